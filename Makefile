@@ -1,0 +1,46 @@
+# make run   - installs what is missing, builds, starts the source run on port 8090
+# make test  - the same set-up, then every test (plain build and sanitizer build)
+# make bench - loopback load test against this server and nginx
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PORT ?= 8090
+
+.PHONY: all deps build run test test-unit test-asan test-launcher test-e2e bench install clean
+
+all: build
+
+deps:
+	bash scripts/install-deps
+
+build: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build -j $(JOBS)
+
+run: build
+	./build/ladlewheel $(PORT)
+
+test: build
+	cd build && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-asan
+	$(MAKE) test-launcher
+	$(MAKE) test-e2e
+
+# The unit and HTTP tests again under AddressSanitizer and UBSan.
+test-asan:
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLW_SANITIZE=ON >/dev/null
+	cmake --build build-asan -j $(JOBS) --target unit_tests http_tests ladlewheel
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+test-launcher:
+	@if [ -x tests/launcher/run.sh ]; then tests/launcher/run.sh; fi
+
+test-e2e:
+	@if [ -x tests/e2e/run.sh ]; then tests/e2e/run.sh; fi
+
+bench: build
+	bash bench/run.sh
+
+install: build
+	cmake --install build --prefix $(or $(PREFIX),$(CURDIR)/build/package)
+
+clean:
+	rm -rf build build-asan

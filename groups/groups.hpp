@@ -1,0 +1,31 @@
+#pragma once
+// Groups, membership and the group's own actions.
+#include <optional>
+#include <string>
+
+#include "groups/frame.hpp"
+
+namespace lw {
+
+inline constexpr std::string_view CODE_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+
+std::string new_code(Db& db);
+void ensure_new_rows(Db& db, int64_t group_id);
+
+// The group with that id and the visitor's membership of it.
+struct Membership {
+  std::optional<GroupRow> group;
+  std::optional<MemberRow> member;
+};
+Membership member(Ctx& c, Db& db, int64_t group_id);
+// The gate of every group endpoint: the group and membership, or ApiError 403
+// "이 그룹의 구성원이 아닙니다".
+std::pair<GroupRow, MemberRow> require_member(Ctx& c, Db& db, int64_t group_id);
+
+Reply api_group_create(Ctx& c, Db& db);  // POST /api/group
+Reply api_join(Ctx& c, Db& db);          // POST /api/join
+
+JsonObject act_settings(GroupCtx& g);
+JsonObject act_leave(GroupCtx& g);
+
+}  // namespace lw

@@ -1,0 +1,26 @@
+#pragma once
+// Where resources and data live. Settled once at start-up, read-only after.
+#include <string>
+
+namespace lw {
+
+struct Paths {
+  std::string base;    // BASE: resource base directory
+  std::string data;    // DATA: data directory
+  std::string static_dir() const { return base + "/static"; }
+  std::string db() const { return data + "/ladlewheel.db"; }
+};
+
+// Source run: BASE is the checkout (fixed at build time); DATA is LW_DATA when
+// set and not empty, else BASE/data.
+Paths source_paths();
+// Packaged build: BASE is the executable's directory; DATA is LW_DATA when set
+// and not empty, else LOCALAPPDATA (or the home directory) joined with
+// "Ladlewheel".
+Paths packaged_paths();
+
+// Creates the directory and any missing parents; an existing one is fine.
+// Throws std::runtime_error with the system's message on failure.
+void make_dirs(const std::string& dir);
+
+}  // namespace lw

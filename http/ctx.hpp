@@ -1,0 +1,49 @@
+#pragma once
+// Everything an endpoint may know about the request it serves.
+#include <string>
+#include <vector>
+
+#include "base/json.hpp"
+#include "http/query.hpp"
+#include "http/request.hpp"
+#include "store/clock.hpp"
+
+namespace lw {
+
+// Fixed at start-up, shared read-only by all requests.
+struct ServerInfo {
+  std::string static_dir;  // STATIC
+  std::string db_path;     // DB
+  std::string data_dir;    // DATA
+  int port = 0;            // the bound port
+  // The LAN addresses, found afresh on each call.
+  std::vector<std::string> (*lan_ips)() = nullptr;
+};
+
+class Ctx {
+ public:
+  Ctx(const Request& req, const ServerInfo& server);
+
+  const Request& req;
+  const ServerInfo& server;
+  std::string path;                  // matched form of the target
+  Query query;                       // parsed query string
+  std::vector<std::string> params;   // captures of the matched route
+  Json body;                         // POST: the JSON body (an object)
+  Moment moment;                     // today and now, fixed for the request
+
+  const std::string& ip() const { return req.ip; }
+  // The Cookie header's text ("" when absent).
+  const std::string& cookie() const;
+  // The visitor id (made on first use when the cookie has none).
+  const std::string& uid();
+  // True when uid() made a new id in this request.
+  bool uid_new() const { return uid_new_; }
+
+ private:
+  std::string uid_;
+  bool uid_resolved_ = false;
+  bool uid_new_ = false;
+};
+
+}  // namespace lw

@@ -1,0 +1,87 @@
+#pragma once
+// A real server on a free port with its own temporary data directory, and
+// raw HTTP clients that can speak from 127.0.0.1 (an administrator by the
+// default address rule) or from 127.0.0.2 (an ordinary LAN visitor).
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/json.hpp"
+#include "host/server.hpp"
+#include "store/db.hpp"
+
+namespace lw::test {
+
+struct HttpResponse {
+  int status = 0;
+  std::string status_line;  // "HTTP/1.0 200 OK"
+  std::vector<std::pair<std::string, std::string>> headers;  // in order
+  std::string body;
+  bool closed_without_reply = false;  // the server closed without any bytes
+
+  // First header of that name (case-insensitive), nullptr when absent.
+  const std::string* header(std::string_view name) const;
+  // The body parsed as JSON (fails the test on bad JSON).
+  Json json() const;
+  // Shorthand: json()["error"] as text, "" when absent.
+  std::string error() const;
+};
+
+// Sends raw bytes to 127.0.0.1:port from the given source address and reads
+// until the server closes. Used for malformed requests.
+HttpResponse raw_exchange(int port, std::string_view bytes, const std::string& from_ip = "127.0.0.1",
+                          int timeout_ms = 15000);
+
+class TestServer {
+ public:
+  // Starts make_server on a free port from start_port in a background thread,
+  // serving the checkout's static/ and a fresh temporary data directory.
+  explicit TestServer(int start_port = 0);
+  ~TestServer();
+  int port() const { return port_; }
+  const std::string& data_dir() const { return data_dir_; }
+  std::string db_path() const { return data_dir_ + "/ladlewheel.db"; }
+  // A direct connection to the server's database, for preparing and checking rows.
+  Db db() const { return open_db(db_path()); }
+  // Marks the first-run setup as done (setting "setup_done" = "1").
+  void mark_setup_done() const;
+
+ private:
+  std::string data_dir_;
+  int port_ = 0;
+  std::unique_ptr<Server> server_;
+  std::thread thread_;
+};
+
+// A browser: keeps the cookies the server sets (lw_uid, lw_adm) and sends
+// them back. from_ip "127.0.0.2" makes an ordinary LAN visitor.
+class Client {
+ public:
+  explicit Client(const TestServer& server, std::string from_ip = "127.0.0.2");
+  HttpResponse get(const std::string& target);
+  HttpResponse post(const std::string& target, const Json& body);
+  HttpResponse post_text(const std::string& target, std::string_view raw_body);
+  // Any request; extra headers are sent as given (after Host).
+  HttpResponse request(const std::string& method, const std::string& target, std::string_view body,
+                       const std::vector<std::pair<std::string, std::string>>& headers = {});
+  // The visitor id (after the first request).
+  const std::string& uid() const { return uid_; }
+  void set_cookie_header(std::string cookie) { forced_cookie_ = std::move(cookie); }
+
+ private:
+  int port_;
+  std::string from_ip_;
+  std::string uid_, adm_;
+  std::string forced_cookie_;
+};
+
+// Creates a group as this client (setup must be done) and returns its id;
+// fails the test on an error reply.
+int64_t make_group(Client& owner, const std::string& name = "점심팟", const std::string& nick = "방장");
+// The group's code, read from the database.
+std::string group_code(const TestServer& server, int64_t group_id);
+
+}  // namespace lw::test
