@@ -1,16 +1,159 @@
-// Placeholder until this area is built: its routes answer 404.
+// Groups and membership: making a group, joining one with its code, and the
+// membership question that every group endpoint asks first.
 #include "groups/groups.hpp"
+
+#include "access/admin.hpp"
+#include "base/kinds.hpp"
+#include "base/random.hpp"
+#include "base/text.hpp"
 #include "http/api_error.hpp"
+#include "store/settings.hpp"
 
 namespace lw {
 
-std::string new_code(Db&) { return "AAAAAA"; }
-void ensure_new_rows(Db&, int64_t) {}
-Membership member(Ctx&, Db&, int64_t) { return {}; }
-std::pair<GroupRow, MemberRow> require_member(Ctx&, Db&, int64_t) { throw ApiError{403, "이 그룹의 구성원이 아닙니다"}; }
-Reply api_group_create(Ctx&, Db&) { throw ApiError{404, "없는 주소입니다"}; }
-Reply api_join(Ctx&, Db&) { throw ApiError{404, "없는 주소입니다"}; }
-JsonObject act_settings(GroupCtx&) { throw ApiError{404, "없는 동작입니다"}; }
-JsonObject act_leave(GroupCtx&) { throw ApiError{404, "없는 동작입니다"}; }
+namespace {
+
+constexpr size_t GROUP_NAME_MAX = 30;
+constexpr size_t NICK_MAX = 20;
+constexpr std::string_view NEW_MEMO = "아직 안 가본 곳";
+constexpr std::string_view NOT_MEMBER = "이 그룹의 구성원이 아닙니다";
+
+GroupRow read_group(SQLite::Statement& q) {
+  GroupRow g;
+  g.id = q.getColumn("id").getInt64();
+  g.name = q.getColumn("name").getString();
+  g.code = q.getColumn("code").getString();
+  g.include_new = q.getColumn("include_new").getInt64();
+  g.exclude_week = q.getColumn("exclude_week").getInt64();
+  g.resp_threshold = q.getColumn("resp_threshold").getInt64();
+  g.member_edit = q.getColumn("member_edit").getInt64();
+  g.created = q.getColumn("created").getString();
+  return g;
+}
+
+}  // namespace
+
+std::string body_text(const Json& body, std::string_view key) {
+  const Json* v = body.get(key);
+  if (!v) return {};
+  if (v->is_string()) return v->as_string();
+  // A number typed where a text belongs is taken as written, so a list of
+  // numbered places or a numeric nick survives a client that sends numbers.
+  if (v->is_number()) return to_json(*v);
+  return {};
+}
+
+// Codes come from the ordinary generator shared with the draws; uniqueness
+// is checked against every group, and the unique index on the column guards
+// the race of two creations drawing the same code at once.
+std::string new_code(Db& db) {
+  SQLite::Statement taken(db, "SELECT 1 FROM groups WHERE code = ?");
+  for (;;) {
+    std::string code;
+    for (int i = 0; i < 6; ++i) code += CODE_ALPHABET[rand_below(CODE_ALPHABET.size())];
+    taken.reset();
+    taken.bind(1, code);
+    if (!taken.executeStep()) return code;
+  }
+}
+
+// Every group lists the pseudo-place once per kind; an existing row of that
+// name and kind (listed or not) is left as it is.
+void ensure_new_rows(Db& db, int64_t group_id) {
+  SQLite::Statement ins(db,
+                        "INSERT INTO restaurants (group_id, name, kind, memo, category, active) "
+                        "VALUES (?, ?, ?, ?, '', 1) ON CONFLICT (group_id, kind, name) DO NOTHING");
+  for (const Kind& k : KINDS) {
+    ins.reset();
+    ins.bind(1, group_id);
+    ins.bind(2, std::string(NEW_NAME));
+    ins.bind(3, std::string(k.code));
+    ins.bind(4, std::string(NEW_MEMO));
+    ins.exec();
+  }
+}
+
+Membership member(Ctx& c, Db& db, int64_t group_id) {
+  Membership m;
+  SQLite::Statement g(db, "SELECT * FROM groups WHERE id = ?");
+  g.bind(1, group_id);
+  if (!g.executeStep()) return m;
+  m.group = read_group(g);
+
+  SQLite::Statement q(db, "SELECT * FROM members WHERE group_id = ? AND uid = ?");
+  q.bind(1, group_id);
+  q.bind(2, c.uid());
+  if (q.executeStep()) {
+    MemberRow r;
+    r.group_id = q.getColumn("group_id").getInt64();
+    r.uid = q.getColumn("uid").getString();
+    r.nick = q.getColumn("nick").getString();
+    r.role = q.getColumn("role").getString();
+    r.joined = q.getColumn("joined").getString();
+    m.member = std::move(r);
+  }
+  return m;
+}
+
+std::pair<GroupRow, MemberRow> require_member(Ctx& c, Db& db, int64_t group_id) {
+  Membership m = member(c, db, group_id);
+  // A missing group and a missing membership look the same from outside, so
+  // group ids cannot be probed.
+  if (!m.group || !m.member) throw ApiError{403, std::string(NOT_MEMBER)};
+  return {std::move(*m.group), std::move(*m.member)};
+}
+
+Reply api_group_create(Ctx& c, Db& db) {
+  if (get_set(db, "setup_done") != "1") throw ApiError{403, "초기 설정이 끝나지 않았습니다"};
+  if (get_set(db, "open_create", "1") != "1" && !is_admin(c, db))
+    throw ApiError{403, "그룹은 관리자만 만들 수 있습니다"};
+
+  std::string name = trim_cut(body_text(c.body, "name"), GROUP_NAME_MAX);
+  std::string nick = trim_cut(body_text(c.body, "nick"), NICK_MAX);
+  if (nick.empty()) nick = "방장";
+  if (name.empty()) throw ApiError{400, "그룹 이름을 입력하세요"};
+
+  std::string code = new_code(db);
+  SQLite::Statement g(db, "INSERT INTO groups (name, code, created) VALUES (?, ?, ?)");
+  g.bind(1, name);
+  g.bind(2, code);
+  g.bind(3, c.moment.now);
+  g.exec();
+  int64_t id = db.getLastInsertRowid();
+
+  SQLite::Statement m(db,
+                      "INSERT INTO members (group_id, uid, nick, role, joined) "
+                      "VALUES (?, ?, ?, 'owner', ?)");
+  m.bind(1, id);
+  m.bind(2, c.uid());
+  m.bind(3, nick);
+  m.bind(4, c.moment.now);
+  m.exec();
+
+  ensure_new_rows(db, id);
+  return ok_reply({{"group_id", id}, {"code", code}});
+}
+
+Reply api_join(Ctx& c, Db& db) {
+  std::string code = to_upper(trim(body_text(c.body, "code")));
+  SQLite::Statement g(db, "SELECT id FROM groups WHERE code = ?");
+  g.bind(1, code);
+  if (code.empty() || !g.executeStep()) throw ApiError{400, "공유코드가 맞지 않습니다"};
+  int64_t id = g.getColumn(0).getInt64();
+
+  std::string nick = trim_cut(body_text(c.body, "nick"), NICK_MAX);
+  if (nick.empty()) nick = "손님";
+
+  // Joining again changes nothing: nick, role and join time stay.
+  SQLite::Statement m(db,
+                      "INSERT INTO members (group_id, uid, nick, role, joined) "
+                      "VALUES (?, ?, ?, 'member', ?) ON CONFLICT (group_id, uid) DO NOTHING");
+  m.bind(1, id);
+  m.bind(2, c.uid());
+  m.bind(3, nick);
+  m.bind(4, c.moment.now);
+  m.exec();
+  return ok_reply({{"group_id", id}});
+}
 
 }  // namespace lw

@@ -9,6 +9,10 @@ namespace lw {
 
 inline constexpr std::string_view CODE_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
+// A text member of a request body: absent, null, true/false, arrays and
+// objects give empty text; a number gives its JSON text ("7", "4.5").
+std::string body_text(const Json& body, std::string_view key);
+
 std::string new_code(Db& db);
 void ensure_new_rows(Db& db, int64_t group_id);
 

@@ -1,12 +1,161 @@
-// Placeholder until this area is built: its routes answer 404.
+// The group's list: add_rests, the one routine through which every way of
+// adding places merges into the list, and the editing actions.
 #include "groups/list_edit.hpp"
+
+#include "base/ints.hpp"
+#include "base/kinds.hpp"
+#include "base/text.hpp"
+#include "groups/groups.hpp"
 #include "http/api_error.hpp"
 
 namespace lw {
 
-Merged add_rests(Db&, int64_t, const std::vector<ListItem>&, std::string_view) { return {}; }
-JsonObject act_add(GroupCtx&) { throw ApiError{404, "없는 동작입니다"}; }
-JsonObject act_edit(GroupCtx&) { throw ApiError{404, "없는 동작입니다"}; }
-JsonObject act_del(GroupCtx&) { throw ApiError{404, "없는 동작입니다"}; }
+namespace {
+
+constexpr size_t PLACE_NAME_MAX = 30;
+constexpr size_t CATEGORY_MAX = 20;
+constexpr size_t MEMO_MAX = 60;
+
+}  // namespace
+
+// Entries are unique per group, kind and name whether listed or removed, so
+// every item either meets its one entry or makes it. Each lookup sees the
+// writes of earlier items, which is what counts a repeated name once as
+// added and then as skipped.
+Merged add_rests(Db& db, int64_t group_id, const std::vector<ListItem>& items,
+                 std::string_view default_kind) {
+  SQLite::Statement find(db,
+                         "SELECT id, active, category, memo FROM restaurants "
+                         "WHERE group_id = ? AND kind = ? AND name = ?");
+  SQLite::Statement fill(db, "UPDATE restaurants SET category = ?, memo = ? WHERE id = ?");
+  SQLite::Statement revive(db,
+                           "UPDATE restaurants SET active = 1, category = ?, memo = ? WHERE id = ?");
+  SQLite::Statement insert(db,
+                           "INSERT INTO restaurants (group_id, name, kind, memo, category, active) "
+                           "VALUES (?, ?, ?, ?, ?, 1)");
+  Merged r;
+  for (const ListItem& item : items) {
+    std::string name = trim_cut(item.name, PLACE_NAME_MAX);
+    std::string kind = item.kind && !item.kind->empty() ? *item.kind : std::string(default_kind);
+    std::string category = trim_cut(item.category.value_or(""), CATEGORY_MAX);
+    std::string memo = trim_cut(item.memo.value_or(""), MEMO_MAX);
+    if (name.empty() || name == NEW_NAME || !is_kind(kind)) {
+      ++r.skipped;
+      continue;
+    }
+
+    find.reset();
+    find.bind(1, group_id);
+    find.bind(2, kind);
+    find.bind(3, name);
+    if (!find.executeStep()) {
+      insert.reset();
+      insert.bind(1, group_id);
+      insert.bind(2, name);
+      insert.bind(3, kind);
+      insert.bind(4, memo);
+      insert.bind(5, category);
+      insert.exec();
+      ++r.added;
+      continue;
+    }
+    int64_t id = find.getColumn("id").getInt64();
+    bool active = find.getColumn("active").getInt64() != 0;
+    std::string own_category = find.getColumn("category").getString();
+    std::string own_memo = find.getColumn("memo").getString();
+    find.reset();
+
+    if (active) {
+      // A listed entry keeps what it has and only takes what it lacks.
+      std::string new_category = own_category.empty() ? category : own_category;
+      std::string new_memo = own_memo.empty() ? memo : own_memo;
+      if (new_category != own_category || new_memo != own_memo) {
+        fill.reset();
+        fill.bind(1, new_category);
+        fill.bind(2, new_memo);
+        fill.bind(3, id);
+        fill.exec();
+      }
+      ++r.skipped;
+    } else {
+      // A removed entry comes back as the item describes it.
+      revive.reset();
+      revive.bind(1, category);
+      revive.bind(2, memo);
+      revive.bind(3, id);
+      revive.exec();
+      ++r.added;
+    }
+  }
+  return r;
+}
+
+JsonObject act_add(GroupCtx& g) {
+  const Json& b = g.body();
+  std::string kind = body_text(b, "kind");
+  if (!is_kind(kind)) kind = "meal";
+  ListItem item{body_text(b, "name"), kind, body_text(b, "category"), body_text(b, "memo")};
+  // Nothing added means the name was taken or unusable; the error reply also
+  // undoes any blank filling of the entry that was met.
+  if (add_rests(g.db, g.group.id, {item}).added == 0)
+    throw ApiError{400, "이미 있거나 쓸 수 없는 이름입니다"};
+  return {};
+}
+
+JsonObject act_edit(GroupCtx& g) {
+  const Json& b = g.body();
+  int64_t id = read_int_member(b, "id", 0);
+  std::string new_name = trim_cut(body_text(b, "name"), PLACE_NAME_MAX);
+
+  SQLite::Statement q(g.db, "SELECT name, kind FROM restaurants WHERE id = ? AND group_id = ?");
+  q.bind(1, id);
+  q.bind(2, g.group.id);
+  bool found = q.executeStep();
+  std::string name = found ? q.getColumn("name").getString() : "";
+  std::string kind = found ? q.getColumn("kind").getString() : "";
+  q.reset();
+  if (!found || name == NEW_NAME || new_name.empty() || new_name == NEW_NAME)
+    throw ApiError{400, "수정할 수 없는 식당입니다"};
+
+  if (new_name != name) {
+    SQLite::Statement clash(g.db,
+                            "SELECT 1 FROM restaurants WHERE group_id = ? AND kind = ? AND name = ? "
+                            "AND active = 1");
+    clash.bind(1, g.group.id);
+    clash.bind(2, kind);
+    clash.bind(3, new_name);
+    if (clash.executeStep()) throw ApiError{400, "같은 이름의 식당이 이미 있습니다"};
+  }
+
+  // A removed entry that holds the new name gives way, so that names stay
+  // unique per group and kind.
+  SQLite::Statement gone(g.db,
+                         "DELETE FROM restaurants WHERE group_id = ? AND kind = ? AND name = ? "
+                         "AND active = 0 AND id <> ?");
+  gone.bind(1, g.group.id);
+  gone.bind(2, kind);
+  gone.bind(3, new_name);
+  gone.bind(4, id);
+  gone.exec();
+
+  SQLite::Statement up(g.db, "UPDATE restaurants SET name = ?, category = ?, memo = ? WHERE id = ?");
+  up.bind(1, new_name);
+  up.bind(2, trim_cut(body_text(b, "category"), CATEGORY_MAX));
+  up.bind(3, trim_cut(body_text(b, "memo"), MEMO_MAX));
+  up.bind(4, id);
+  up.exec();
+  return {};
+}
+
+// Removing only clears the flag; adding the name again brings the entry back.
+JsonObject act_del(GroupCtx& g) {
+  SQLite::Statement q(g.db,
+                      "UPDATE restaurants SET active = 0 WHERE id = ? AND group_id = ? AND name <> ?");
+  q.bind(1, read_int_member(g.body(), "id", 0));
+  q.bind(2, g.group.id);
+  q.bind(3, std::string(NEW_NAME));
+  q.exec();
+  return {};
+}
 
 }  // namespace lw

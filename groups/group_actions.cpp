@@ -1,0 +1,55 @@
+// The group's own actions: its settings and leaving it.
+#include <algorithm>
+
+#include "base/ints.hpp"
+#include "base/text.hpp"
+#include "groups/groups.hpp"
+#include "http/api_error.hpp"
+
+namespace lw {
+
+// Saves the whole settings form at once: a flag missing from the body is
+// switched off, a missing threshold goes back to 3, and a name that is not
+// a non-empty text keeps the current one.
+JsonObject act_settings(GroupCtx& g) {
+  if (!g.manager) throw ApiError{403, "방장만 바꿀 수 있습니다"};
+  const Json& b = g.body();
+  auto flag = [&](std::string_view key) -> int64_t {
+    const Json* v = b.get(key);
+    return v && v->is_set() ? 1 : 0;
+  };
+  int64_t include_new = flag("include_new");
+  int64_t exclude_week = flag("exclude_week");
+  int64_t member_edit = flag("member_edit");
+  // Reading fails (and so the request, before any write) for a value that
+  // is no integer.
+  int64_t threshold = std::clamp<int64_t>(read_int_member(b, "resp_threshold", 3), 1, 20);
+  // The choice is made on the untrimmed text: a name of blanks is taken and
+  // trims to empty text.
+  std::string name = body_text(b, "name");
+  if (name.empty()) name = g.group.name;
+  name = trim_cut(name, 30);
+
+  SQLite::Statement q(g.db,
+                      "UPDATE groups SET include_new = ?, exclude_week = ?, resp_threshold = ?, "
+                      "member_edit = ?, name = ? WHERE id = ?");
+  q.bind(1, include_new);
+  q.bind(2, exclude_week);
+  q.bind(3, threshold);
+  q.bind(4, member_edit);
+  q.bind(5, name);
+  q.bind(6, g.group.id);
+  q.exec();
+  return {};
+}
+
+// Anybody may leave, the owner too; the group, its list and its history stay.
+JsonObject act_leave(GroupCtx& g) {
+  SQLite::Statement q(g.db, "DELETE FROM members WHERE group_id = ? AND uid = ?");
+  q.bind(1, g.group.id);
+  q.bind(2, g.member.uid);
+  q.exec();
+  return {};
+}
+
+}  // namespace lw
