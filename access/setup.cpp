@@ -1,16 +1,221 @@
-// Placeholder until this area is built: its routes answer 404.
+// What /api/me tells, the first-run setup, the administrator's settings, the
+// deletion of groups and each visitor's preferred way of showing the draw.
 #include "access/setup.hpp"
+
+#include <string>
+#include <vector>
+
+#include "access/admin.hpp"
+#include "access/rules.hpp"
+#include "base/ints.hpp"
+#include "base/kinds.hpp"
+#include "base/text.hpp"
 #include "http/api_error.hpp"
+#include "store/settings.hpp"
 
 namespace lw {
 
-Json urls(Ctx&, Db&) { return JsonObject{}; }
-void save_admin(Ctx&, Db&, const Json&) {}
-Reply api_me(Ctx&, Db&) { throw ApiError{404, "없는 주소입니다"}; }
-Reply api_admin_get(Ctx&, Db&) { throw ApiError{404, "없는 주소입니다"}; }
-Reply api_setup(Ctx&, Db&) { throw ApiError{404, "없는 주소입니다"}; }
-Reply api_admin_settings(Ctx&, Db&) { throw ApiError{404, "없는 주소입니다"}; }
-Reply api_admin_delgroup(Ctx&, Db&) { throw ApiError{404, "없는 주소입니다"}; }
-Reply api_view(Ctx&, Db&) { throw ApiError{404, "없는 주소입니다"}; }
+namespace {
+
+constexpr size_t TITLE_MAX = 40;
+constexpr size_t PUBLIC_URL_MAX = 200;
+
+bool is_loopback(const Ctx& c) { return c.ip() == "127.0.0.1" || c.ip() == "::1"; }
+
+bool open_create(Db& db) { return get_set(db, "open_create", "1") == "1"; }
+
+Json ip_array(const std::vector<std::string>& ips) {
+  JsonArray a;
+  for (const std::string& ip : ips) a.emplace_back(ip);
+  return a;
+}
+
+[[noreturn]] void bad_address(const std::string& piece) {
+  throw BadAddress("IP 형식이 올바르지 않습니다: " + piece);
+}
+
+// The address list as typed. A text is the usual form; a number or an array
+// of texts and numbers (the form /api/admin shows) is taken as the same list;
+// null counts as no list. Anything else cannot name addresses.
+std::string admin_ips_text(const Json* v) {
+  if (!v || v->is_null()) return {};
+  if (auto t = pin_text(v)) return *t;
+  if (v->is_array()) {
+    std::string joined;
+    for (const Json& e : v->as_array()) {
+      auto t = pin_text(&e);
+      if (!t) bad_address(to_json(e));
+      joined += *t;
+      joined += ',';
+    }
+    return joined;
+  }
+  bad_address(to_json(*v));
+}
+
+}  // namespace
+
+Json urls(Ctx& c, Db& db) {
+  JsonArray lan;
+  if (c.server.lan_ips) {
+    for (const std::string& ip : c.server.lan_ips())
+      lan.emplace_back("http://" + ip + ":" + std::to_string(c.server.port));
+  }
+  return JsonObject{{"lan", std::move(lan)}, {"public", get_set(db, "public_url")}};
+}
+
+void save_admin(Ctx&, Db& db, const Json& body) {
+  // Everything is checked before the first write, so a refused address list
+  // leaves every setting as it was even without the rollback.
+  std::string bad;
+  std::vector<std::string> ips = split_admin_ips(admin_ips_text(body.get("admin_ips")), &bad);
+  if (!bad.empty()) bad_address(bad);
+  // The installing PC always stays an administrator.
+  for (const std::string& loop : default_admin_ips()) {
+    bool present = false;
+    for (const std::string& ip : ips) present = present || ip == loop;
+    if (!present) ips.push_back(loop);
+  }
+
+  const Json* title = body.get("title");
+  std::string title_text;
+  if (title) {
+    // The choice between the given title and the default comes before the
+    // trim, so a title of blanks is stored as empty text.
+    bool given = title->is_string() && !title->as_string().empty();
+    title_text = trim_cut(given ? title->as_string() : std::string(APP_NAME), TITLE_MAX);
+  }
+
+  // A PIN can be changed but never removed: an unset pin keeps the old one.
+  // Values that are neither text nor number name no PIN and change nothing.
+  const Json* pin = body.get("pin");
+  std::optional<std::string> new_pin;
+  if (pin && pin->is_set()) new_pin = pin_text(pin);
+
+  // A public address that is neither text nor number (null included) clears
+  // the stored one: the member is there, but it names no address.
+  const Json* pub = body.get("public_url");
+  std::string pub_text;
+  if (pub) pub_text = trim_cut(pin_text(pub).value_or(""), PUBLIC_URL_MAX);
+
+  const Json* oc = body.get("open_create");
+
+  put_set(db, "admin_ips", to_json(ip_array(ips)));
+  if (title) put_set(db, "title", title_text);
+  if (new_pin) put_set(db, "pin_hash", hash_pin(*new_pin));
+  if (pub) put_set(db, "public_url", pub_text);
+  if (oc) put_set(db, "open_create", oc->is_set() ? "1" : "0");
+}
+
+Reply api_me(Ctx& c, Db& db) {
+  JsonArray groups;
+  SQLite::Statement q(db,
+                      "SELECT g.id AS id, g.name AS name, g.code AS code, m.role AS role, m.nick AS nick "
+                      "FROM members m JOIN groups g ON g.id = m.group_id "
+                      "WHERE m.uid = ? ORDER BY g.id");
+  q.bind(1, c.uid());
+  while (q.executeStep()) {
+    groups.emplace_back(JsonObject{{"id", q.getColumn("id").getInt64()},
+                                   {"name", q.getColumn("name").getString()},
+                                   {"code", q.getColumn("code").getString()},
+                                   {"role", q.getColumn("role").getString()},
+                                   {"nick", q.getColumn("nick").getString()}});
+  }
+
+  std::string view = "slot";
+  SQLite::Statement pv(db, "SELECT view FROM prefs WHERE uid = ?");
+  pv.bind(1, c.uid());
+  if (pv.executeStep()) view = pv.getColumn("view").getString();
+
+  JsonObject kinds;
+  for (const Kind& k : KINDS) kinds.emplace_back(std::string(k.code), Json(k.label));
+
+  return ok_reply({{"uid", c.uid()},
+                   {"ip", c.ip()},
+                   {"title", get_set(db, "title", APP_NAME)},
+                   {"setup_done", get_set(db, "setup_done") == "1"},
+                   {"is_admin", is_admin(c, db)},
+                   {"is_local", is_loopback(c)},
+                   {"view", view},
+                   {"groups", std::move(groups)},
+                   {"kinds", std::move(kinds)},
+                   {"new_name", NEW_NAME},
+                   {"open_create", open_create(db)},
+                   {"urls", urls(c, db)}});
+}
+
+Reply api_admin_get(Ctx& c, Db& db) {
+  if (!is_admin(c, db)) throw ApiError{403, "관리자만 볼 수 있습니다"};
+
+  JsonArray groups;
+  SQLite::Statement q(db,
+                      "SELECT g.id AS id, g.name AS name, g.code AS code, "
+                      "(SELECT COUNT(*) FROM members m WHERE m.group_id = g.id) AS members, "
+                      "(SELECT COUNT(*) FROM restaurants r WHERE r.group_id = g.id AND r.active <> 0 "
+                      "AND r.name <> ?) AS rests "
+                      "FROM groups g ORDER BY g.id");
+  q.bind(1, std::string(NEW_NAME));
+  while (q.executeStep()) {
+    groups.emplace_back(JsonObject{{"id", q.getColumn("id").getInt64()},
+                                   {"name", q.getColumn("name").getString()},
+                                   {"code", q.getColumn("code").getString()},
+                                   {"members", q.getColumn("members").getInt64()},
+                                   {"rests", q.getColumn("rests").getInt64()}});
+  }
+
+  return ok_reply({{"admin_ips", ip_array(stored_admin_ips(db))},
+                   {"has_pin", !get_set(db, "pin_hash").empty()},
+                   {"title", get_set(db, "title", APP_NAME)},
+                   {"public_url", get_set(db, "public_url")},
+                   {"open_create", open_create(db)},
+                   {"groups", std::move(groups)}});
+}
+
+Reply api_setup(Ctx& c, Db& db) {
+  if (get_set(db, "setup_done") == "1") {
+    if (!is_admin(c, db)) throw ApiError{403, "관리자만 설정할 수 있습니다"};
+  } else if (!is_loopback(c)) {
+    throw ApiError{403, "설치한 PC에서 초기 설정을 먼저 해주세요"};
+  }
+  // A refused address escapes as it is and ends as a server error reply.
+  save_admin(c, db, c.body);
+  put_set(db, "setup_done", "1");
+  return ok_reply();
+}
+
+Reply api_admin_settings(Ctx& c, Db& db) {
+  if (!is_admin(c, db)) throw ApiError{403, "관리자만 바꿀 수 있습니다"};
+  try {
+    save_admin(c, db, c.body);
+  } catch (const BadAddress& e) {
+    throw ApiError{400, e.what()};
+  }
+  return ok_reply();
+}
+
+Reply api_admin_delgroup(Ctx& c, Db& db) {
+  if (!is_admin(c, db)) throw ApiError{403, "관리자만 지울 수 있습니다"};
+  int64_t id = read_int_member(c.body, "group_id", 0);
+  // Members, list, spins with their votes, and visits go with the group
+  // through the foreign-key cascades.
+  SQLite::Statement del(db, "DELETE FROM groups WHERE id = ?");
+  del.bind(1, id);
+  del.exec();
+  return ok_reply();
+}
+
+Reply api_view(Ctx& c, Db& db) {
+  const Json* v = c.body.get("view");
+  bool ok = v && v->is_string() && !v->has_lone_surrogate() &&
+            (v->as_string() == "slot" || v->as_string() == "roulette");
+  if (!ok) throw ApiError{400, "슬롯머신 또는 룰렛만 선택할 수 있습니다"};
+  SQLite::Statement up(db,
+                       "INSERT INTO prefs (uid, view) VALUES (?, ?) "
+                       "ON CONFLICT(uid) DO UPDATE SET view = excluded.view");
+  up.bind(1, c.uid());
+  up.bind(2, v->as_string());
+  up.exec();
+  return ok_reply();
+}
 
 }  // namespace lw
