@@ -1,13 +1,50 @@
-// Placeholder until this area is built: its routes answer 404.
+// Reading spins and their votes, shared by the actions and the snapshot.
 #include "draw/draw.hpp"
-#include "http/api_error.hpp"
 
 namespace lw {
 
-JsonObject act_spin(GroupCtx&) { throw ApiError{404, "없는 동작입니다"}; }
-JsonObject act_vote(GroupCtx&) { throw ApiError{404, "없는 동작입니다"}; }
-JsonObject act_confirm(GroupCtx&) { throw ApiError{404, "없는 동작입니다"}; }
-JsonObject act_rename(GroupCtx&) { throw ApiError{404, "없는 동작입니다"}; }
-Reply api_state(Ctx&, Db&) { throw ApiError{404, "없는 주소입니다"}; }
+std::optional<SpinRow> todays_spin(Db& db, int64_t group_id, std::string_view kind,
+                                   std::string_view today) {
+  SQLite::Statement q(db,
+                      "SELECT id, group_id, kind, name, d, ts, status, by_uid, category FROM spins "
+                      "WHERE group_id = ? AND kind = ? AND d = ? ORDER BY id DESC LIMIT 1");
+  q.bind(1, group_id);
+  q.bind(2, std::string(kind));
+  q.bind(3, std::string(today));
+  if (!q.executeStep()) return std::nullopt;
+  SpinRow s;
+  s.id = q.getColumn("id").getInt64();
+  s.group_id = q.getColumn("group_id").getInt64();
+  s.kind = q.getColumn("kind").getString();
+  s.name = q.getColumn("name").getString();
+  s.d = q.getColumn("d").getString();
+  s.ts = q.getColumn("ts").getString();
+  s.status = q.getColumn("status").getString();
+  s.by_uid = q.getColumn("by_uid").getString();
+  s.category = q.getColumn("category").getString();
+  return s;
+}
+
+VoteCount vote_count(Db& db, int64_t spin_id) {
+  SQLite::Statement q(db,
+                      "SELECT COALESCE(SUM(vote = 1), 0) AS up, COALESCE(SUM(vote = -1), 0) AS down "
+                      "FROM votes WHERE spin_id = ?");
+  q.bind(1, spin_id);
+  q.executeStep();
+  return {q.getColumn("up").getInt64(), q.getColumn("down").getInt64()};
+}
+
+Json spin_info(Db& db, const std::optional<SpinRow>& spin, std::string_view uid) {
+  if (!spin) return nullptr;
+  VoteCount n = vote_count(db, spin->id);
+  int64_t mine = 0;
+  SQLite::Statement q(db, "SELECT vote FROM votes WHERE spin_id = ? AND uid = ?");
+  q.bind(1, spin->id);
+  q.bind(2, std::string(uid));
+  if (q.executeStep()) mine = q.getColumn("vote").getInt64();
+  return JsonObject{{"id", spin->id},     {"name", spin->name}, {"category", spin->category},
+                    {"status", spin->status}, {"ts", spin->ts},     {"up", n.up},
+                    {"down", n.down},     {"mine", mine}};
+}
 
 }  // namespace lw
