@@ -1,0 +1,587 @@
+// Administrator rights, PIN login, first-run setup, the administrator's
+// settings and group deletion, /api/me and the view preference, through HTTP.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "access/admin.hpp"
+#include "base/json.hpp"
+#include "store/settings.hpp"
+#include "tests/support/test_server.hpp"
+
+namespace lw::test {
+namespace {
+
+const std::string LOOPBACK_ONLY = "[\"127.0.0.1\", \"::1\"]";
+const std::string TOKEN_RE = "[0-9a-f]{32}";
+
+std::string setting(const TestServer& srv, const std::string& key, const std::string& def = "<absent>") {
+  Db db = srv.db();
+  return get_set(db, key, def);
+}
+
+void put_setting(const TestServer& srv, const std::string& key, const std::string& value) {
+  Db db = srv.db();
+  put_set(db, key, value);
+}
+
+int64_t count(const TestServer& srv, const std::string& sql) {
+  Db db = srv.db();
+  return db.execAndGet(sql).getInt64();
+}
+
+std::vector<std::string> keys(const Json& obj) {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : obj.as_object()) out.push_back(k);
+  return out;
+}
+
+bool me_is_admin(Client& c) { return c.get("/api/me").json().get("is_admin")->as_bool(); }
+
+TEST(AccessSetup, FirstSetupOnlyFromTheInstallingPcThenOnlyByAdministrators) {
+  TestServer srv;
+  Client lan(srv, "127.0.0.2"), local(srv, "127.0.0.1");
+
+  auto r = lan.post("/api/setup", JsonObject{{"title", "우리 점심"}});
+  EXPECT_EQ(r.status, 403);
+  EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"설치한 PC에서 초기 설정을 먼저 해주세요\"}");
+  EXPECT_EQ(setting(srv, "setup_done"), "<absent>");
+  EXPECT_EQ(setting(srv, "title"), "<absent>");
+  EXPECT_FALSE(lan.get("/api/me").json().get("setup_done")->as_bool());
+
+  r = local.post("/api/setup", JsonObject{{"title", "우리 점심"}, {"pin", "4321"}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "{\"ok\": true}");
+  EXPECT_EQ(setting(srv, "setup_done"), "1");
+  EXPECT_EQ(setting(srv, "title"), "우리 점심");
+  EXPECT_EQ(setting(srv, "admin_ips"), LOOPBACK_ONLY);
+  EXPECT_EQ(setting(srv, "pin_hash"), hash_pin("4321"));
+  Json me = lan.get("/api/me").json();
+  EXPECT_TRUE(me.get("setup_done")->as_bool());
+  EXPECT_EQ(me.get("title")->as_string(), "우리 점심");
+
+  r = lan.post("/api/setup", JsonObject{{"title", "가로채기"}});
+  EXPECT_EQ(r.status, 403);
+  EXPECT_EQ(r.error(), "관리자만 설정할 수 있습니다");
+  EXPECT_EQ(setting(srv, "title"), "우리 점심");
+
+  // Once set up, a setup run by an administrator is a settings save.
+  r = local.post("/api/setup", JsonObject{{"title", "새 제목"}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(setting(srv, "title"), "새 제목");
+  EXPECT_EQ(setting(srv, "pin_hash"), hash_pin("4321"));
+
+  // An administrator by PIN may run it from another PC too.
+  ASSERT_EQ(lan.post("/api/admin/login", JsonObject{{"pin", "4321"}}).status, 200);
+  EXPECT_EQ(lan.post("/api/setup", JsonObject{{"title", "원격"}}).status, 200);
+  EXPECT_EQ(setting(srv, "title"), "원격");
+}
+
+TEST(AccessSetup, BadAddressWritesNothingInEitherEndpoint) {
+  TestServer srv;
+  Client local(srv, "127.0.0.1");
+  JsonObject body{{"admin_ips", "10.0.0.1, gateway 10.0.0.2"},
+                  {"title", "바뀐 제목"},
+                  {"pin", "9999"},
+                  {"public_url", "http://x"},
+                  {"open_create", false}};
+
+  auto r = local.post("/api/setup", body);
+  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.error(), "서버 오류: IP 형식이 올바르지 않습니다: gateway");
+  for (const char* k : {"setup_done", "admin_ips", "title", "pin_hash", "public_url", "open_create"})
+    EXPECT_EQ(setting(srv, k), "<absent>") << k;
+
+  ASSERT_EQ(local.post("/api/setup", JsonObject{{"admin_ips", "10.0.0.9"}, {"title", "처음"}}).status, 200);
+  const std::string ips = setting(srv, "admin_ips");
+  r = local.post("/api/admin/settings", body);
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"IP 형식이 올바르지 않습니다: gateway\"}");
+  EXPECT_EQ(setting(srv, "admin_ips"), ips);
+  EXPECT_EQ(setting(srv, "title"), "처음");
+  for (const char* k : {"pin_hash", "public_url", "open_create"}) EXPECT_EQ(setting(srv, k), "<absent>") << k;
+}
+
+TEST(AccessSettings, AddressListRules) {
+  TestServer srv;
+  srv.mark_setup_done();
+  Client local(srv, "127.0.0.1");
+  struct Case {
+    Json admin_ips;  // null: member left out
+    std::string stored;
+  } cases[] = {
+      {Json(), LOOPBACK_ONLY},
+      {Json(""), LOOPBACK_ONLY},
+      {Json("10.0.0.5, 10.0.0.6  10.0.0.7"),
+       "[\"10.0.0.5\", \"10.0.0.6\", \"10.0.0.7\", \"127.0.0.1\", \"::1\"]"},
+      {Json("::1 10.0.0.1 10.0.0.1"), "[\"::1\", \"10.0.0.1\", \"10.0.0.1\", \"127.0.0.1\"]"},
+      {Json("127.0.0.1"), LOOPBACK_ONLY},
+      {Json("10.0.0.256"), "[\"10.0.0.256\", \"127.0.0.1\", \"::1\"]"},
+      // The list as /api/admin shows it is taken back as well.
+      {Json(JsonArray{Json("10.0.0.5"), Json("::1")}), "[\"10.0.0.5\", \"::1\", \"127.0.0.1\"]"},
+  };
+  for (const auto& c : cases) {
+    JsonObject body;
+    if (!c.admin_ips.is_null()) body.emplace_back("admin_ips", c.admin_ips);
+    auto r = local.post("/api/admin/settings", body);
+    EXPECT_EQ(r.status, 200) << to_json(c.admin_ips) << r.body;
+    EXPECT_EQ(setting(srv, "admin_ips"), c.stored) << to_json(c.admin_ips);
+  }
+
+  struct Bad {
+    Json admin_ips;
+    std::string message;
+  } bads[] = {
+      {Json("gateway"), "IP 형식이 올바르지 않습니다: gateway"},
+      {Json("10.0.0.1 1"), "IP 형식이 올바르지 않습니다: 1"},
+      {Json(std::string(46, '1')), "IP 형식이 올바르지 않습니다: " + std::string(46, '1')},
+      {Json(true), "IP 형식이 올바르지 않습니다: true"},
+      {Json(JsonArray{Json("10.0.0.1"), Json(JsonObject{})}), "IP 형식이 올바르지 않습니다: {}"},
+  };
+  for (const auto& b : bads) {
+    auto r = local.post("/api/admin/settings", JsonObject{{"admin_ips", b.admin_ips}});
+    EXPECT_EQ(r.status, 400) << to_json(b.admin_ips);
+    EXPECT_EQ(r.error(), b.message);
+  }
+  EXPECT_EQ(setting(srv, "admin_ips"), "[\"10.0.0.5\", \"::1\", \"127.0.0.1\"]");
+}
+
+TEST(AccessSettings, ListedAddressIsAdministratorAndBrokenListFallsBackToLoopback) {
+  TestServer srv;
+  srv.mark_setup_done();
+  Client local(srv, "127.0.0.1"), lan(srv, "127.0.0.2");
+  EXPECT_FALSE(me_is_admin(lan));
+  ASSERT_EQ(local.post("/api/admin/settings", JsonObject{{"admin_ips", "127.0.0.2"}}).status, 200);
+  EXPECT_TRUE(me_is_admin(lan));
+  EXPECT_EQ(lan.get("/api/admin").status, 200);
+
+  put_setting(srv, "admin_ips", "[\"127.0.0.2\"");  // damaged by hand
+  EXPECT_FALSE(me_is_admin(lan));
+  EXPECT_TRUE(me_is_admin(local));
+  Json admin = local.get("/api/admin").json();
+  EXPECT_EQ(to_json(*admin.get("admin_ips")), LOOPBACK_ONLY);
+}
+
+TEST(AccessSettings, TitlePublicAddressAndOpenCreate) {
+  TestServer srv;
+  srv.mark_setup_done();
+  Client local(srv, "127.0.0.1");
+  auto save = [&](JsonObject body) {
+    auto r = local.post("/api/admin/settings", body);
+    EXPECT_EQ(r.status, 200) << r.body;
+  };
+  std::string fifty;
+  for (int i = 0; i < 50; ++i) fifty += "가";
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += "가";
+
+  struct TitleCase {
+    Json title;
+    std::string stored;
+  } titles[] = {
+      {Json(fifty), forty},
+      {Json("  점심 투표  "), "점심 투표"},
+      {Json(""), "라들휠"},
+      {Json("   "), ""},  // the default is chosen before the trim
+      {Json(5), "라들휠"},
+      {Json(), "라들휠"},
+  };
+  for (const auto& t : titles) {
+    save({{"title", t.title}});
+    EXPECT_EQ(setting(srv, "title"), t.stored) << to_json(t.title);
+  }
+  save({{"title", "그대로"}});
+  save({});
+  EXPECT_EQ(setting(srv, "title"), "그대로");
+
+  std::string long_url = "  http://" + std::string(250, 'a');
+  struct UrlCase {
+    Json url;
+    std::string stored;
+  } urls[] = {
+      {Json(" http://lunch.example:8090 "), "http://lunch.example:8090"},
+      {Json(long_url), "http://" + std::string(193, 'a')},
+      {Json(8090), "8090"},
+      {Json(), ""},  // null clears it
+      {Json("http://again"), "http://again"},
+      {Json(JsonArray{Json("x")}), ""},
+  };
+  for (const auto& u : urls) {
+    save({{"public_url", u.url}});
+    EXPECT_EQ(setting(srv, "public_url"), u.stored) << to_json(u.url);
+  }
+  save({{"public_url", "http://kept"}});
+  save({{"title", "다른 것"}});
+  EXPECT_EQ(setting(srv, "public_url"), "http://kept");
+
+  struct OpenCase {
+    Json value;
+    std::string stored;
+    bool shown;
+  } opens[] = {
+      {Json(false), "0", false}, {Json(true), "1", true}, {Json(0), "0", false},   {Json("no"), "1", true},
+      {Json(""), "0", false},    {Json(2), "1", true},    {Json(), "0", false},    {Json(JsonArray{}), "0", false},
+  };
+  Client lan(srv, "127.0.0.2");
+  for (const auto& o : opens) {
+    save({{"open_create", o.value}});
+    EXPECT_EQ(setting(srv, "open_create"), o.stored) << to_json(o.value);
+    EXPECT_EQ(lan.get("/api/me").json().get("open_create")->as_bool(), o.shown) << to_json(o.value);
+  }
+  save({{"title", "x"}});
+  EXPECT_EQ(setting(srv, "open_create"), "0");
+  EXPECT_EQ(setting(srv, "setup_done"), "1");
+}
+
+TEST(AccessSettings, OnlyAdministratorsSaveSettings) {
+  TestServer srv;
+  srv.mark_setup_done();
+  Client lan(srv, "127.0.0.2");
+  auto r = lan.post("/api/admin/settings", JsonObject{{"title", "몰래"}, {"admin_ips", "127.0.0.2"}});
+  EXPECT_EQ(r.status, 403);
+  EXPECT_EQ(r.error(), "관리자만 바꿀 수 있습니다");
+  EXPECT_EQ(setting(srv, "title"), "<absent>");
+  EXPECT_EQ(setting(srv, "admin_ips"), "<absent>");
+}
+
+TEST(AccessPin, ChangedButNeverRemoved) {
+  TestServer srv;
+  srv.mark_setup_done();
+  Client local(srv, "127.0.0.1");
+  auto save_pin = [&](const Json& pin) {
+    EXPECT_EQ(local.post("/api/admin/settings", JsonObject{{"pin", pin}}).status, 200) << to_json(pin);
+    return setting(srv, "pin_hash");
+  };
+  EXPECT_EQ(save_pin(Json("")), "<absent>");
+  EXPECT_EQ(save_pin(Json(0)), "<absent>");
+  EXPECT_EQ(save_pin(Json(true)), "<absent>");  // not a PIN text: never stored
+  EXPECT_EQ(save_pin(Json("1234")), hash_pin("1234"));
+  for (const Json& keep : {Json(""), Json(0), Json(), Json(false), Json(true), Json(JsonArray{Json("9")}),
+                           Json(JsonObject{{"a", 1}})})
+    EXPECT_EQ(save_pin(keep), hash_pin("1234")) << to_json(keep);
+  EXPECT_EQ(local.post("/api/admin/settings", JsonObject{}).status, 200);
+  EXPECT_EQ(setting(srv, "pin_hash"), hash_pin("1234"));
+  EXPECT_EQ(save_pin(Json(5678)), hash_pin("5678"));
+  EXPECT_EQ(save_pin(Json(" 비밀 ")), hash_pin(" 비밀 "));  // no trimming: the PIN is what was typed
+
+  Json admin = local.get("/api/admin").json();
+  EXPECT_TRUE(admin.get("has_pin")->as_bool());
+}
+
+TEST(AccessLogin, NoPinSetRefusesEveryAttempt) {
+  TestServer srv;
+  srv.mark_setup_done();
+  Client lan(srv, "127.0.0.2");
+  for (const Json& body : {Json(JsonObject{}), Json(JsonObject{{"pin", ""}}), Json(JsonObject{{"pin", "1234"}}),
+                           Json(JsonObject{{"pin", Json()}})}) {
+    auto r = lan.post("/api/admin/login", body);
+    EXPECT_EQ(r.status, 403) << to_json(body);
+    EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"PIN이 맞지 않습니다\"}");
+    EXPECT_EQ(r.header("Set-Cookie") ? r.header("Set-Cookie")->find("lw_adm") : std::string::npos,
+              std::string::npos);
+  }
+  put_setting(srv, "pin_hash", "");  // an empty stored digest is no PIN either
+  EXPECT_EQ(lan.post("/api/admin/login", JsonObject{{"pin", ""}}).status, 403);
+  EXPECT_EQ(count(srv, "SELECT COUNT(*) FROM sessions"), 0);
+}
+
+TEST(AccessLogin, RightPinMakesASessionThatGrantsAdministratorFromAnotherPc) {
+  TestServer srv;
+  srv.mark_setup_done();
+  Client local(srv, "127.0.0.1");
+  ASSERT_EQ(local.post("/api/admin/settings", JsonObject{{"pin", 2468}}).status, 200);
+
+  Client lan(srv, "127.0.0.2");
+  for (const Json& wrong : {Json("2469"), Json(""), Json(" 2468"), Json(2468.5), Json(true), Json(JsonArray{})}) {
+    auto r = lan.post("/api/admin/login", JsonObject{{"pin", wrong}});
+    EXPECT_EQ(r.status, 403) << to_json(wrong);
+    EXPECT_EQ(r.error(), "PIN이 맞지 않습니다");
+  }
+  EXPECT_EQ(count(srv, "SELECT COUNT(*) FROM sessions"), 0);
+  EXPECT_FALSE(me_is_admin(lan));
+  EXPECT_EQ(lan.get("/api/admin").status, 403);
+
+  // A fresh browser: its visitor cookie comes first, then the session cookie.
+  Client fresh(srv, "127.0.0.2");
+  auto r = fresh.post("/api/admin/login", JsonObject{{"pin", "2468"}});
+  ASSERT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "{\"ok\": true}");
+  std::vector<std::string> cookies;
+  for (const auto& [name, value] : r.headers)
+    if (name == "Set-Cookie") cookies.push_back(value);
+  ASSERT_EQ(cookies.size(), 2u);
+  EXPECT_EQ(cookies[0].rfind("lw_uid=", 0), 0u) << cookies[0];
+  EXPECT_TRUE(std::regex_match(cookies[1],
+                               std::regex("lw_adm=(" + TOKEN_RE + "); Path=/; Max-Age=2592000; SameSite=Lax")))
+      << cookies[1];
+  std::string token = cookies[1].substr(7, 32);
+  {
+    Db db = srv.db();
+    SQLite::Statement q(db, "SELECT created FROM sessions WHERE token = ?");
+    q.bind(1, token);
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_TRUE(std::regex_match(q.getColumn(0).getString(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?)")));
+  }
+  EXPECT_TRUE(me_is_admin(fresh));
+  EXPECT_EQ(fresh.get("/api/admin").status, 200);
+  EXPECT_FALSE(me_is_admin(lan));  // the other browser stays ordinary
+
+  // A browser that already has its visitor cookie gets only the session one;
+  // each login makes a token of its own. The number PIN matches its text.
+  r = lan.post("/api/admin/login", JsonObject{{"pin", 2468}});
+  ASSERT_EQ(r.status, 200);
+  ASSERT_NE(r.header("Set-Cookie"), nullptr);
+  EXPECT_EQ(r.header("Set-Cookie")->rfind("lw_adm=", 0), 0u);
+  EXPECT_NE(r.header("Set-Cookie")->substr(7, 32), token);
+  EXPECT_EQ(count(srv, "SELECT COUNT(*) FROM sessions"), 2);
+  EXPECT_TRUE(me_is_admin(lan));
+
+  // The same token sent by hand from yet another browser works; the token is
+  // found wherever it sits in the header.
+  Client other(srv, "127.0.0.2");
+  other.set_cookie_header("theme=dark; lw_adm=nope; lw_adm=" + token);
+  EXPECT_TRUE(me_is_admin(other));
+}
+
+TEST(AccessLogin, UnknownOrMalformedSessionCookieGivesNoRights) {
+  TestServer srv;
+  srv.mark_setup_done();
+  std::string known;
+  {
+    Db db = srv.db();
+    known = "00112233445566778899aabbccddeeff";
+    db.exec("INSERT INTO sessions (token, created) VALUES ('" + known + "', '2025-01-01T12:00:00')");
+  }
+  for (std::string cookie : {std::string("lw_adm=ffeeddccbbaa99887766554433221100"),
+                             std::string("lw_adm=00112233445566778899AABBCCDDEEFF"),
+                             std::string("lw_adm=00112233445566778899aabbccddee"), std::string("lw_adm=")}) {
+    Client c(srv, "127.0.0.2");
+    c.set_cookie_header(cookie);
+    EXPECT_FALSE(me_is_admin(c)) << cookie;
+    auto r = c.get("/api/admin");
+    EXPECT_EQ(r.status, 403) << cookie;
+    EXPECT_EQ(r.error(), "관리자만 볼 수 있습니다");
+    EXPECT_EQ(c.post("/api/admin/delgroup", JsonObject{{"group_id", 1}}).status, 403);
+  }
+  Client c(srv, "127.0.0.2");
+  c.set_cookie_header("lw_adm=" + known);
+  EXPECT_TRUE(me_is_admin(c));
+}
+
+TEST(AccessMe, MembersInOrderWithGroupsKindsAndAddresses) {
+  TestServer srv;
+  srv.mark_setup_done();
+  Client lan(srv, "127.0.0.2"), local(srv, "127.0.0.1");
+  int64_t first = make_group(lan, "점심팟", "철수");
+  int64_t other = make_group(local, "남의 팟", "영희");
+  int64_t second = make_group(lan, "커피팟", "철수2");
+  ASSERT_EQ(lan.post("/api/join", JsonObject{{"code", group_code(srv, other)}, {"nick", "손님"}}).status, 200);
+
+  auto r = lan.get("/api/me");
+  ASSERT_EQ(r.status, 200);
+  Json me = r.json();
+  EXPECT_EQ(keys(me), (std::vector<std::string>{"ok", "uid", "ip", "title", "setup_done", "is_admin", "is_local",
+                                                "view", "groups", "kinds", "new_name", "open_create", "urls"}));
+  EXPECT_TRUE(me.get("ok")->as_bool());
+  EXPECT_EQ(me.get("uid")->as_string(), lan.uid());
+  EXPECT_EQ(me.get("ip")->as_string(), "127.0.0.2");
+  EXPECT_EQ(me.get("title")->as_string(), "라들휠");
+  EXPECT_FALSE(me.get("is_admin")->as_bool());
+  EXPECT_FALSE(me.get("is_local")->as_bool());
+  EXPECT_EQ(me.get("view")->as_string(), "slot");
+  EXPECT_EQ(to_json(*me.get("kinds")), "{\"meal\": \"식사\", \"dessert\": \"디저트·커피\"}");
+  EXPECT_EQ(me.get("new_name")->as_string(), "안 가본 데 가기");
+  EXPECT_TRUE(me.get("open_create")->as_bool());
+
+  const std::string expect_groups =
+      "[{\"id\": " + std::to_string(first) + ", \"name\": \"점심팟\", \"code\": \"" + group_code(srv, first) +
+      "\", \"role\": \"owner\", \"nick\": \"철수\"}, {\"id\": " + std::to_string(other) +
+      ", \"name\": \"남의 팟\", \"code\": \"" + group_code(srv, other) +
+      "\", \"role\": \"member\", \"nick\": \"손님\"}, {\"id\": " + std::to_string(second) +
+      ", \"name\": \"커피팟\", \"code\": \"" + group_code(srv, second) + "\", \"role\": \"owner\", \"nick\": \"철수2\"}]";
+  EXPECT_EQ(to_json(*me.get("groups")), expect_groups);
+
+  const Json& urls = *me.get("urls");
+  EXPECT_EQ(keys(urls), (std::vector<std::string>{"lan", "public"}));
+  for (const Json& u : urls.get("lan")->as_array())
+    EXPECT_TRUE(std::regex_match(u.as_string(), std::regex(R"(http://\d+\.\d+\.\d+\.\d+:)" + std::to_string(srv.port()))))
+        << u.as_string();
+  EXPECT_EQ(urls.get("public")->as_string(), "");
+
+  ASSERT_EQ(local.post("/api/admin/settings", JsonObject{{"public_url", "http://점심.example"}, {"title", "밥"}}).status,
+            200);
+  me = local.get("/api/me").json();
+  EXPECT_TRUE(me.get("is_admin")->as_bool());
+  EXPECT_TRUE(me.get("is_local")->as_bool());
+  EXPECT_EQ(me.get("ip")->as_string(), "127.0.0.1");
+  EXPECT_EQ(me.get("title")->as_string(), "밥");
+  EXPECT_EQ(me.get("urls")->get("public")->as_string(), "http://점심.example");
+  EXPECT_EQ(me.get("groups")->as_array().size(), 1u);
+
+  // A first visit is answered with the id that the reply's cookie carries.
+  Client fresh(srv, "127.0.0.2");
+  r = fresh.get("/api/me");
+  ASSERT_NE(r.header("Set-Cookie"), nullptr);
+  EXPECT_EQ(r.header("Set-Cookie")->rfind("lw_uid=" + r.json().get("uid")->as_string(), 0), 0u);
+  EXPECT_EQ(r.json().get("groups")->as_array().size(), 0u);
+}
+
+TEST(AccessMe, SetupStateBeforeSetup) {
+  TestServer srv;
+  Client lan(srv, "127.0.0.2");
+  Json me = lan.get("/api/me").json();
+  EXPECT_FALSE(me.get("setup_done")->as_bool());
+  EXPECT_TRUE(me.get("open_create")->as_bool());
+  put_setting(srv, "setup_done", "yes");  // only "1" counts
+  EXPECT_FALSE(lan.get("/api/me").json().get("setup_done")->as_bool());
+}
+
+TEST(AccessAdmin, ShowsSettingsAndCountsPerGroup) {
+  TestServer srv;
+  srv.mark_setup_done();
+  Client lan(srv, "127.0.0.2"), local(srv, "127.0.0.1"), guest(srv, "127.0.0.3");
+
+  auto r = lan.get("/api/admin");
+  EXPECT_EQ(r.status, 403);
+  EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"관리자만 볼 수 있습니다\"}");
+
+  Json admin = local.get("/api/admin").json();
+  EXPECT_EQ(to_json(admin),
+            "{\"ok\": true, \"admin_ips\": [\"127.0.0.1\", \"::1\"], \"has_pin\": false, \"title\": \"라들휠\", "
+            "\"public_url\": \"\", \"open_create\": true, \"groups\": []}");
+
+  int64_t g1 = make_group(lan, "첫째", "가");
+  int64_t g2 = make_group(lan, "둘째", "나");
+  ASSERT_EQ(guest.post("/api/join", JsonObject{{"code", group_code(srv, g1)}, {"nick", "다"}}).status, 200);
+  {
+    Db db = srv.db();
+    // Start from a known list: whatever the group began with, plus three
+    // live places, one removed place, and NEW_NAME (never counted).
+    db.exec("DELETE FROM restaurants WHERE group_id = " + std::to_string(g1) + " AND name <> '안 가본 데 가기'");
+    SQLite::Statement ins(db, "INSERT INTO restaurants (group_id, name, kind, active) VALUES (?, ?, ?, ?)");
+    struct Row {
+      const char* name;
+      const char* kind;
+      int active;
+    } rows[] = {{"김밥집", "meal", 1}, {"국수집", "meal", 1}, {"카페", "dessert", 1}, {"닫은 집", "meal", 0}};
+    for (const auto& row : rows) {
+      ins.bind(1, g1);
+      ins.bind(2, row.name);
+      ins.bind(3, row.kind);
+      ins.bind(4, row.active);
+      ins.exec();
+      ins.reset();
+    }
+    db.exec("DELETE FROM restaurants WHERE group_id = " + std::to_string(g2) + " AND name <> '안 가본 데 가기'");
+  }
+  ASSERT_EQ(local.post("/api/admin/settings", JsonObject{{"admin_ips", "10.1.1.1"},
+                                                        {"pin", "77"},
+                                                        {"title", "관리"},
+                                                        {"public_url", "http://p"},
+                                                        {"open_create", false}})
+                .status,
+            200);
+  admin = local.get("/api/admin").json();
+  EXPECT_EQ(keys(admin), (std::vector<std::string>{"ok", "admin_ips", "has_pin", "title", "public_url",
+                                                   "open_create", "groups"}));
+  EXPECT_EQ(to_json(*admin.get("admin_ips")), "[\"10.1.1.1\", \"127.0.0.1\", \"::1\"]");
+  EXPECT_TRUE(admin.get("has_pin")->as_bool());
+  EXPECT_EQ(admin.get("title")->as_string(), "관리");
+  EXPECT_EQ(admin.get("public_url")->as_string(), "http://p");
+  EXPECT_FALSE(admin.get("open_create")->as_bool());
+  EXPECT_EQ(to_json(*admin.get("groups")),
+            "[{\"id\": " + std::to_string(g1) + ", \"name\": \"첫째\", \"code\": \"" + group_code(srv, g1) +
+                "\", \"members\": 2, \"rests\": 3}, {\"id\": " + std::to_string(g2) + ", \"name\": \"둘째\", \"code\": \"" +
+                group_code(srv, g2) + "\", \"members\": 1, \"rests\": 0}]");
+}
+
+TEST(AccessDelgroup, RemovesEveryRowOfTheGroupAndNothingElse) {
+  TestServer srv;
+  srv.mark_setup_done();
+  Client lan(srv, "127.0.0.2"), local(srv, "127.0.0.1");
+  int64_t doomed = make_group(lan, "지울 팟", "가");
+  int64_t kept = make_group(lan, "남을 팟", "가");
+  auto fill = [&](int64_t g) {
+    Db db = srv.db();
+    std::string id = std::to_string(g);
+    db.exec("INSERT INTO members (group_id, uid, nick, role, joined) VALUES (" + id +
+            ", 'aaaaaaaaaaaaaaaa', '동료', 'member', '2025-03-03T12:00:00')");
+    db.exec("INSERT INTO restaurants (group_id, name, kind) VALUES (" + id + ", '백반집', 'meal')");
+    for (const char* status : {"rejected", "confirmed"}) {
+      db.exec("INSERT INTO spins (group_id, kind, name, d, ts, status, by_uid) VALUES (" + id +
+              ", 'meal', '백반집', '2025-03-03', '2025-03-03T12:00:00', '" + status + "', 'aaaaaaaaaaaaaaaa')");
+      std::string spin = std::to_string(db.getLastInsertRowid());
+      db.exec("INSERT INTO votes (spin_id, uid, vote) VALUES (" + spin + ", 'aaaaaaaaaaaaaaaa', 1)");
+      db.exec("INSERT INTO votes (spin_id, uid, vote) VALUES (" + spin + ", 'bbbbbbbbbbbbbbbb', -1)");
+      if (std::string(status) == "confirmed")
+        db.exec("INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (" + id + ", 'meal', '백반집', '2025-03-03', " +
+                spin + ")");
+    }
+  };
+  fill(doomed);
+  fill(kept);
+  auto rows_of = [&](int64_t g) {
+    std::string id = std::to_string(g);
+    return count(srv, "SELECT (SELECT COUNT(*) FROM groups WHERE id = " + id +
+                          ") + (SELECT COUNT(*) FROM members WHERE group_id = " + id +
+                          ") + (SELECT COUNT(*) FROM restaurants WHERE group_id = " + id +
+                          ") + (SELECT COUNT(*) FROM spins WHERE group_id = " + id +
+                          ") + (SELECT COUNT(*) FROM votes WHERE spin_id IN (SELECT id FROM spins WHERE group_id = " +
+                          id + ")) + (SELECT COUNT(*) FROM visits WHERE group_id = " + id + ")");
+  };
+  const int64_t kept_rows = rows_of(kept);
+  ASSERT_GT(rows_of(doomed), 0);
+
+  auto r = lan.post("/api/admin/delgroup", JsonObject{{"group_id", doomed}});
+  EXPECT_EQ(r.status, 403);
+  EXPECT_EQ(r.error(), "관리자만 지울 수 있습니다");  // the owner is no administrator
+  EXPECT_GT(rows_of(doomed), 0);
+
+  r = local.post("/api/admin/delgroup", JsonObject{{"group_id", std::to_string(doomed)}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "{\"ok\": true}");
+  EXPECT_EQ(rows_of(doomed), 0);
+  EXPECT_EQ(count(srv, "SELECT COUNT(*) FROM votes WHERE spin_id NOT IN (SELECT id FROM spins)"), 0);
+  EXPECT_EQ(rows_of(kept), kept_rows);
+  EXPECT_EQ(lan.get("/api/me").json().get("groups")->as_array().size(), 1u);
+
+  // Gone already, never there, or no id at all: still a success.
+  for (const Json& body : {Json(JsonObject{{"group_id", doomed}}), Json(JsonObject{{"group_id", 99999}}),
+                           Json(JsonObject{})})
+    EXPECT_EQ(local.post("/api/admin/delgroup", body).status, 200) << to_json(body);
+
+  r = local.post("/api/admin/delgroup", JsonObject{{"group_id", "둘"}});
+  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.error().rfind("서버 오류: ", 0), 0u) << r.error();
+  EXPECT_EQ(rows_of(kept), kept_rows);
+}
+
+TEST(AccessView, SlotOrRouletteOnly) {
+  TestServer srv;
+  Client lan(srv, "127.0.0.2");
+  EXPECT_EQ(lan.get("/api/me").json().get("view")->as_string(), "slot");
+  ASSERT_EQ(lan.post("/api/view", JsonObject{{"view", "roulette"}}).status, 200);
+  EXPECT_EQ(lan.get("/api/me").json().get("view")->as_string(), "roulette");
+
+  for (const Json& bad : {Json("wheel"), Json("Roulette"), Json(" slot"), Json(""), Json(1), Json(), Json(JsonArray{})}) {
+    auto r = lan.post("/api/view", JsonObject{{"view", bad}});
+    EXPECT_EQ(r.status, 400) << to_json(bad);
+    EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"슬롯머신 또는 룰렛만 선택할 수 있습니다\"}");
+  }
+  EXPECT_EQ(lan.post("/api/view", JsonObject{}).status, 400);
+  EXPECT_EQ(lan.get("/api/me").json().get("view")->as_string(), "roulette");
+
+  ASSERT_EQ(lan.post("/api/view", JsonObject{{"view", "slot"}}).status, 200);
+  EXPECT_EQ(lan.get("/api/me").json().get("view")->as_string(), "slot");
+  EXPECT_EQ(count(srv, "SELECT COUNT(*) FROM prefs WHERE uid = '" + lan.uid() + "'"), 1);
+
+  // Each visitor keeps a preference of their own.
+  Client other(srv, "127.0.0.2");
+  EXPECT_EQ(other.get("/api/me").json().get("view")->as_string(), "slot");
+}
+
+}  // namespace
+}  // namespace lw::test
