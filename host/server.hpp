@@ -28,6 +28,8 @@ class Server {
   // From another thread: returns once the serving loop has stopped, without
   // waiting for requests in progress.
   virtual void shutdown() = 0;
+  // Asks the serving loop to stop and returns at once; safe in a signal handler.
+  virtual void request_stop() noexcept = 0;
   virtual int port() const = 0;
   virtual std::string host() const = 0;
 };

@@ -1,0 +1,41 @@
+// The source run: ladlewheel [PORT]. Serves until Ctrl+C.
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "base/ints.hpp"
+#include "base/kinds.hpp"
+#include "host/paths.hpp"
+#include "host/server.hpp"
+
+namespace {
+lw::Server* g_server = nullptr;
+extern "C" void on_interrupt(int) {
+  if (g_server) g_server->request_stop();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    lw::Paths paths = lw::source_paths();
+    lw::make_dirs(paths.data);
+    int port = 8090;
+    if (argc > 1) {
+      auto n = lw::parse_int_text(argv[1]);
+      if (!n) throw std::runtime_error(std::string("포트 번호가 정수가 아닙니다: '") + argv[1] + "'");
+      port = static_cast<int>(std::clamp<int64_t>(*n, -1, 70000));
+    }
+    std::unique_ptr<lw::Server> server = lw::make_server(port, paths);
+    std::cout << lw::APP_NAME << " 실행 중: http://localhost:" << server->port() << "  (종료: Ctrl+C)" << std::endl;
+    g_server = server.get();
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+    server->serve_forever();
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << std::endl;
+    return 1;
+  }
+}

@@ -1,0 +1,77 @@
+#include "host/routes.hpp"
+
+#include "access/admin.hpp"
+#include "access/setup.hpp"
+#include "draw/draw.hpp"
+#include "groups/groups.hpp"
+#include "groups/list_edit.hpp"
+#include "lists/lists.hpp"
+#include "stats/stats.hpp"
+
+namespace lw {
+
+namespace {
+constexpr std::string_view HTML = "text/html; charset=utf-8";
+constexpr std::string_view ICO = "image/x-icon";
+constexpr std::string_view PNG = "image/png";
+constexpr std::string_view TEXT = "text/plain; charset=utf-8";
+using K = GetRoute::Kind;
+}  // namespace
+
+// First match wins.
+const std::vector<GetRoute>& get_routes() {
+  static const std::vector<GetRoute> routes = {
+      {"/", K::File, "index.html", HTML},
+      {"/index.html", K::File, "index.html", HTML},
+      {"/<code>", K::File, "index.html", HTML},
+      {"/j/<code>", K::File, "index.html", HTML},
+      {"/favicon.ico", K::File, "favicon.ico", ICO, true},
+      {"/favicon-32.png", K::File, "favicon-32.png", PNG, true},
+      {"/apple-touch-icon.png", K::File, "apple-touch-icon.png", PNG, true},
+      {"/manual.txt", K::File, "manual.txt", TEXT},
+      {"/template.xlsx", K::Template, "xlsx", {}},
+      {"/template.csv", K::Template, "csv", {}},
+      {"/template.tsv", K::Template, "tsv", {}},
+      {"/api/me", K::Api, {}, {}, false, api_me},
+      {"/api/g/<id>/state", K::Api, {}, {}, false, api_state},
+      {"/api/g/<id>/export", K::Api, {}, {}, false, api_export},
+      {"/api/admin", K::Api, {}, {}, false, api_admin_get},
+      {"/api/admin/stats", K::Api, {}, {}, false, api_admin_stats},
+      {"/api/g/<id>/stats", K::Api, {}, {}, false, api_group_stats},
+  };
+  return routes;
+}
+
+const std::vector<PostRoute>& post_routes() {
+  static const std::vector<PostRoute> routes = {
+      {"/api/setup", api_setup},
+      {"/api/admin/login", api_admin_login},
+      {"/api/admin/settings", api_admin_settings},
+      {"/api/admin/delgroup", api_admin_delgroup},
+      {"/api/view", api_view},
+      {"/api/group", api_group_create},
+      {"/api/join", api_join},
+      {"/api/g/<id>/<action>", nullptr},
+  };
+  return routes;
+}
+
+const std::vector<ActionEntry>& group_actions() {
+  static const std::vector<ActionEntry> actions = {
+      {"add", Gate::Editor, act_add},
+      {"edit", Gate::Editor, act_edit},
+      {"del", Gate::Editor, act_del},
+      {"upload", Gate::Editor, act_upload},
+      {"paste", Gate::Editor, act_paste},
+      {"import", Gate::Editor, act_import},
+      {"settings", Gate::Member, act_settings},  // checks the manager right itself
+      {"leave", Gate::Member, act_leave},
+      {"spin", Gate::Member, act_spin},
+      {"vote", Gate::Member, act_vote},
+      {"confirm", Gate::Member, act_confirm},
+      {"rename", Gate::Member, act_rename},
+  };
+  return actions;
+}
+
+}  // namespace lw

@@ -1,0 +1,34 @@
+#pragma once
+// The routing tables and the group action table.
+#include <string_view>
+#include <vector>
+
+#include "groups/frame.hpp"
+#include "http/ctx.hpp"
+#include "http/reply.hpp"
+#include "store/db.hpp"
+
+namespace lw {
+
+using DbEndpoint = Reply (*)(Ctx&, Db&);
+
+struct GetRoute {
+  enum class Kind { File, Template, Api };
+  std::string_view pattern;
+  Kind kind;
+  std::string_view target;  // File: file name in STATIC; Template: extension
+  std::string_view ctype;   // File only
+  bool cached = false;      // File only: public, a day
+  DbEndpoint fn = nullptr;  // Api only
+};
+
+struct PostRoute {
+  std::string_view pattern;
+  DbEndpoint fn;  // nullptr: the group action frame
+};
+
+const std::vector<GetRoute>& get_routes();
+const std::vector<PostRoute>& post_routes();
+const std::vector<ActionEntry>& group_actions();
+
+}  // namespace lw

@@ -1,0 +1,107 @@
+#include "store/db.hpp"
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace lw {
+
+namespace {
+
+// Created in this order; the category columns come from the migration so that
+// old and new files end with the same column layout.
+const char* const SCHEMA[] = {
+    "CREATE TABLE IF NOT EXISTS settings (k TEXT PRIMARY KEY, v TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS sessions (token TEXT PRIMARY KEY, created TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS groups ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " name TEXT NOT NULL,"
+    " code TEXT NOT NULL UNIQUE,"
+    " include_new INTEGER NOT NULL DEFAULT 1,"
+    " exclude_week INTEGER NOT NULL DEFAULT 1,"
+    " resp_threshold INTEGER NOT NULL DEFAULT 3,"
+    " member_edit INTEGER NOT NULL DEFAULT 1,"
+    " created TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS members ("
+    " group_id INTEGER NOT NULL REFERENCES groups(id) ON DELETE CASCADE,"
+    " uid TEXT NOT NULL,"
+    " nick TEXT NOT NULL,"
+    " role TEXT NOT NULL DEFAULT 'member',"
+    " joined TEXT NOT NULL,"
+    " PRIMARY KEY (group_id, uid))",
+    "CREATE TABLE IF NOT EXISTS restaurants ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " group_id INTEGER NOT NULL REFERENCES groups(id) ON DELETE CASCADE,"
+    " name TEXT NOT NULL,"
+    " kind TEXT NOT NULL DEFAULT 'meal',"
+    " memo TEXT NOT NULL DEFAULT '',"
+    " active INTEGER NOT NULL DEFAULT 1,"
+    " UNIQUE (group_id, kind, name))",
+    "CREATE TABLE IF NOT EXISTS spins ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " group_id INTEGER NOT NULL REFERENCES groups(id) ON DELETE CASCADE,"
+    " kind TEXT NOT NULL,"
+    " name TEXT NOT NULL,"
+    " d TEXT NOT NULL,"
+    " ts TEXT NOT NULL,"
+    " status TEXT NOT NULL DEFAULT 'open',"
+    " by_uid TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS votes ("
+    " spin_id INTEGER NOT NULL REFERENCES spins(id) ON DELETE CASCADE,"
+    " uid TEXT NOT NULL,"
+    " vote INTEGER NOT NULL,"
+    " PRIMARY KEY (spin_id, uid))",
+    "CREATE TABLE IF NOT EXISTS visits ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " group_id INTEGER NOT NULL REFERENCES groups(id) ON DELETE CASCADE,"
+    " kind TEXT NOT NULL,"
+    " name TEXT NOT NULL,"
+    " d TEXT NOT NULL,"
+    " spin_id INTEGER,"
+    " changed_from TEXT)",
+    "CREATE TABLE IF NOT EXISTS prefs (uid TEXT PRIMARY KEY, view TEXT NOT NULL)",
+};
+
+bool has_column(Db& db, const std::string& table, const std::string& column) {
+  SQLite::Statement q(db, "SELECT name FROM pragma_table_info(?)");
+  q.bind(1, table);
+  while (q.executeStep())
+    if (q.getColumn(0).getString() == column) return true;
+  return false;
+}
+
+}  // namespace
+
+Db open_db(const std::string& path) {
+  Db db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 10000);
+  db.exec("PRAGMA foreign_keys = ON");
+  return db;
+}
+
+void init_db(const std::string& path) {
+  Db db = open_db(path);
+  for (const char* sql : SCHEMA) db.exec(sql);
+  for (const char* table : {"restaurants", "spins"})
+    if (!has_column(db, table, "category"))
+      db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN category TEXT NOT NULL DEFAULT ''");
+}
+
+WriteTx::WriteTx(Db& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+
+WriteTx::~WriteTx() {
+  if (!done_) {
+    try {
+      db_.exec("ROLLBACK");
+    } catch (...) {
+      // The connection is dropped right after; SQLite discards the writes then.
+    }
+  }
+}
+
+void WriteTx::commit() {
+  db_.exec("COMMIT");
+  done_ = true;
+}
+
+}  // namespace lw
