@@ -219,10 +219,12 @@ JsonObject group_figures(Db& db, int64_t group_id, std::string_view today_view) 
   for (const auto& k : keys) weeks.push_back(JsonObject{{"w", k}, {"n", per_week[k]}});
 
   // Only visitors who are members now: the join with members drops the rest.
+  // CROSS JOIN keeps SQLite's loop order: one pass over the spins, each
+  // spin's votes and each voter's membership then found by their keys.
   SQLite::Statement vq(db,
-                       "SELECT m.nick, COUNT(*) AS n FROM votes vo "
-                       "JOIN spins s ON s.id = vo.spin_id "
-                       "JOIN members m ON m.group_id = s.group_id AND m.uid = vo.uid "
+                       "SELECT m.nick, COUNT(*) AS n FROM spins s "
+                       "CROSS JOIN votes vo ON vo.spin_id = s.id "
+                       "CROSS JOIN members m ON m.group_id = s.group_id AND m.uid = vo.uid "
                        "WHERE s.group_id = ? GROUP BY m.uid, m.nick "
                        "ORDER BY n DESC, m.nick, m.uid LIMIT ?");
   vq.bind(1, group_id);
