@@ -1,0 +1,67 @@
+// Windows: where the executable lives, and handing a URL to the shell. The
+// POSIX forms live in platform.cpp. Sockets need no start-up call here: Asio
+// runs WSAStartup itself.
+#ifdef _WIN32
+
+#include "host/platform.hpp"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lw {
+namespace {
+
+std::wstring widen(const std::string& s) {
+  if (s.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+std::string narrow(const std::wstring& w) {
+  if (w.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string s(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                      nullptr);
+  return s;
+}
+
+}  // namespace
+
+// The module file name of the running program, in UTF-8, without its last
+// component. The buffer grows until the whole name fits.
+std::string executable_dir() {
+  std::vector<wchar_t> buf(MAX_PATH);
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) throw std::runtime_error("실행 파일 위치를 알 수 없습니다");
+    if (n < buf.size()) {
+      std::wstring path(buf.data(), n);
+      auto slash = path.find_last_of(L"\\/");
+      if (slash == std::wstring::npos) return ".";
+      return narrow(path.substr(0, slash));
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+// The shell opens the URL with the default browser and returns without
+// waiting for it. A failure (no browser registered) is ignored.
+void open_url(const std::string& url) {
+  std::wstring w = widen(url);
+  ShellExecuteW(nullptr, L"open", w.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+}  // namespace lw
+
+#endif  // _WIN32
