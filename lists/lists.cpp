@@ -1,13 +1,94 @@
-// Placeholder until this area is built: its routes answer 404.
+// The group endpoints of list import and export.
 #include "lists/lists.hpp"
+
+#include "base/ints.hpp"
+#include "base/kinds.hpp"
+#include "base/text.hpp"
+#include "groups/groups.hpp"
+#include "groups/list_edit.hpp"
 #include "http/api_error.hpp"
+#include "lists/list_code.hpp"
+#include "lists/parse_upload.hpp"
+#include "lists/read_error.hpp"
 
 namespace lw {
 
-JsonObject act_upload(GroupCtx&) { throw ApiError{404, "없는 동작입니다"}; }
-JsonObject act_paste(GroupCtx&) { throw ApiError{404, "없는 동작입니다"}; }
-JsonObject act_import(GroupCtx&) { throw ApiError{404, "없는 동작입니다"}; }
-Reply api_export(Ctx&, Db&) { throw ApiError{404, "없는 주소입니다"}; }
-Reply template_reply(std::string_view) { throw ApiError{404, "없는 주소입니다"}; }
+namespace {
+
+JsonObject merged_members(const Merged& m) { return {{"added", Json(m.added)}, {"skipped", Json(m.skipped)}}; }
+
+// A body member read as text: unset values (absent, null, false, 0, empty
+// text, array or object) are empty text; any other non-string is a fault.
+std::string pasted_text(const Json& body, std::string_view key) {
+  const Json* v = body.get(key);
+  if (!v || !v->is_set()) return {};
+  if (!v->is_string()) throw std::runtime_error(std::string(key) + " 값이 글자가 아닙니다");
+  return v->as_string();  // throws for a text with a lone surrogate
+}
+
+}  // namespace
+
+JsonObject act_upload(GroupCtx& g) {
+  std::string name = g.c.query.get("name");
+  if (trim(name).empty()) name = "x.csv";
+  std::vector<ListItem> items;
+  try {
+    items = parse_upload(name, g.c.req.body);
+  } catch (const ReadError& e) {
+    throw ApiError{400, std::string("파일을 읽지 못했습니다: ") + e.what()};
+  }
+  if (items.empty()) throw ApiError{400, "읽을 식당이 없습니다. 양식을 확인하세요"};
+  return merged_members(add_rests(g.db, g.group.id, items, "meal"));
+}
+
+JsonObject act_paste(GroupCtx& g) {
+  // Reading failures of pasted text are not the user's file: they end as a
+  // server error, like any other fault of the request.
+  std::string text = pasted_text(g.body(), "text");
+  std::vector<ListItem> items = parse_upload("paste.tsv", text);
+  if (items.empty()) throw ApiError{400, "읽을 식당이 없습니다"};
+  std::string kind = "meal";
+  if (const Json* k = g.body().get("kind")) {
+    if (k->is_array() || k->is_object()) throw std::runtime_error("kind 값이 올바르지 않습니다");
+    if (k->is_string() && !k->has_lone_surrogate() && is_kind(k->as_string())) kind = k->as_string();
+  }
+  return merged_members(add_rests(g.db, g.group.id, items, kind));
+}
+
+JsonObject act_import(GroupCtx& g) {
+  const ApiError invalid{400, "목록 공유코드가 올바르지 않습니다"};
+  const Json* v = g.body().get("code");
+  std::string code;
+  if (v && v->is_string()) {
+    // A lone surrogate can stand neither in the prefix nor in Base64 text.
+    if (v->has_lone_surrogate()) throw invalid;
+    code = trim(v->as_string());
+  } else if (v && v->is_set()) {
+    throw std::runtime_error("code 값이 글자가 아닙니다");
+  }
+  DecodedCode decoded;
+  try {
+    decoded = decode_list_code(code);
+  } catch (const BadListCode&) {
+    throw invalid;
+  }
+  return merged_members(add_rests(g.db, g.group.id, code_items(decoded), "meal"));
+}
+
+Reply api_export(Ctx& c, Db& db) {
+  int64_t id = c.params.empty() ? 0 : parse_int_text(c.params[0]).value_or(0);
+  require_member(c, db, id);
+  SQLite::Statement q(db,
+                      "SELECT name, kind, category, memo FROM restaurants "
+                      "WHERE group_id = ? AND active = 1 AND name <> ? ORDER BY kind COLLATE BINARY, name COLLATE BINARY");
+  q.bind(1, id);
+  q.bind(2, std::string(NEW_NAME));
+  std::vector<CodeRow> rows;
+  while (q.executeStep())
+    rows.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString(),
+                    q.getColumn(3).getString()});
+  std::string code = encode_list_code(rows);
+  return ok_reply({{"code", Json(std::move(code))}, {"count", Json(static_cast<int64_t>(rows.size()))}});
+}
 
 }  // namespace lw

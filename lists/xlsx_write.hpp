@@ -1,0 +1,28 @@
+#pragma once
+// Writing a one-sheet XLSX workbook of text cells.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lw {
+
+// Column letters of a column index from 0: 0 -> A, 25 -> Z, 26 -> AA,
+// 701 -> ZZ, 702 -> AAA.
+std::string col_letter(size_t index);
+
+// One inline-string cell element of the worksheet, row and column from 0.
+std::string cell(size_t row, size_t col, std::string_view value);
+
+// The worksheet's name in the workbook.
+inline constexpr std::string_view SHEET_NAME = "식당목록";
+
+// The five parts of the package, in archive order, as (entry name, XML text).
+std::vector<std::pair<std::string, std::string>> xlsx_parts(const std::vector<std::vector<std::string>>& rows);
+
+// The bytes of an XLSX workbook whose one worksheet holds the rows, every
+// value as text. Each entry is deflated at level 6 and stamped with the
+// current local time.
+std::string make_xlsx(const std::vector<std::vector<std::string>>& rows);
+
+}  // namespace lw
