@@ -53,6 +53,15 @@ class ListEdit : public ::testing::Test {
     if (!q.executeStep()) return std::nullopt;
     return find(q.getColumn(0).getString(), q.getColumn(1).getString());
   }
+  // The id of a meal entry of any group.
+  int64_t place_id(int64_t group_id, const std::string& name) {
+    Db db = srv.db();
+    SQLite::Statement q(db, "SELECT id FROM restaurants WHERE group_id = ? AND kind = 'meal' AND name = ?");
+    q.bind(1, group_id);
+    q.bind(2, name);
+    EXPECT_TRUE(q.executeStep()) << name;
+    return q.getColumn(0).getInt64();
+  }
   int64_t count() {
     Db db = srv.db();
     SQLite::Statement q(db, "SELECT COUNT(*) FROM restaurants WHERE group_id = ?");
@@ -142,16 +151,15 @@ TEST_F(ListEdit, RemoveTouchesOnlyRealEntriesOfThisGroup) {
   Client other(srv);
   int64_t theirs_gid = make_group(other, "저녁팟");
   ASSERT_EQ(other.post("/api/g/" + std::to_string(theirs_gid) + "/add", JsonObject{{"name", "냉면"}}).status, 200);
-  Db db = srv.db();
-  SQLite::Statement q(db, "SELECT id FROM restaurants WHERE group_id = ? AND name = '냉면'");
-  q.bind(1, theirs_gid);
-  ASSERT_TRUE(q.executeStep());
-  int64_t theirs = q.getColumn(0).getInt64();
+  int64_t theirs = place_id(theirs_gid, "냉면");
   EXPECT_EQ(act(owner, "del", {{"id", theirs}}).status, 200);
-  SQLite::Statement still(db, "SELECT active FROM restaurants WHERE id = ?");
-  still.bind(1, theirs);
-  ASSERT_TRUE(still.executeStep());
-  EXPECT_EQ(still.getColumn(0).getInt64(), 1);
+  {
+    Db db = srv.db();
+    SQLite::Statement still(db, "SELECT active FROM restaurants WHERE id = ?");
+    still.bind(1, theirs);
+    ASSERT_TRUE(still.executeStep());
+    EXPECT_EQ(still.getColumn(0).getInt64(), 1);
+  }
 
   EXPECT_EQ(act(owner, "del", {}).status, 200);
   EXPECT_EQ(act(owner, "del", {{"id", 999999}}).status, 200);
@@ -192,14 +200,7 @@ TEST_F(ListEdit, EditRefusesWhatCannotBeEdited) {
   Client other(srv);
   int64_t theirs_gid = make_group(other, "저녁팟");
   ASSERT_EQ(other.post("/api/g/" + std::to_string(theirs_gid) + "/add", JsonObject{{"name", "냉면"}}).status, 200);
-  int64_t theirs = 0;
-  {
-    Db db = srv.db();
-    SQLite::Statement q(db, "SELECT id FROM restaurants WHERE group_id = ? AND name = '냉면'");
-    q.bind(1, theirs_gid);
-    ASSERT_TRUE(q.executeStep());
-    theirs = q.getColumn(0).getInt64();
-  }
+  int64_t theirs = place_id(theirs_gid, "냉면");
   const JsonObject refused[] = {
       {{"name", "라면"}},
       {{"id", 999999}, {"name", "라면"}},
