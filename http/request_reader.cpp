@@ -89,7 +89,7 @@ bool RequestReader::read_line(std::string& line, bool& too_long) {
       return true;
     }
     if (!fill()) {
-      if (pos_ < buf_.size()) {  // a last line without its line end
+      if (!failed_ && pos_ < buf_.size()) {  // a last line without its line end
         line.assign(buf_, pos_, buf_.size() - pos_);
         pos_ = buf_.size();
         return true;

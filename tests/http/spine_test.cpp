@@ -1,0 +1,372 @@
+// The server spine through real sockets: start-up, cookies, routing, reply
+// headers, static files, malformed requests and the bounds of the HTTP layer.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "http/limits.hpp"
+#include "tests/support/test_server.hpp"
+
+using namespace lw;
+using namespace lw::test;
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string static_file(const std::string& name) { return read_file(std::string(LW_SOURCE_DIR) + "/static/" + name); }
+
+// A listening socket on 0.0.0.0:port, or -1.
+int hold_port(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A start port whose window of twenty is free now.
+int free_window() {
+  static std::mt19937 rng(std::random_device{}());
+  for (;;) {
+    int start = 30000 + static_cast<int>(rng() % 25000);
+    bool ok = true;
+    for (int p = start; p < start + 20 && ok; ++p) {
+      int fd = hold_port(p);
+      ok = fd >= 0;
+      if (fd >= 0) ::close(fd);
+    }
+    if (ok) return start;
+  }
+}
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out, err;
+};
+
+// Starts the source run with a port argument and a temporary LW_DATA; reads
+// its first output line (or its end), then interrupts it as Ctrl+C would.
+RunResult run_source(const std::string& port_arg, const std::string& data_dir) {
+  int out_pipe[2], err_pipe[2];
+  EXPECT_EQ(::pipe(out_pipe), 0);
+  EXPECT_EQ(::pipe(err_pipe), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out_pipe[1], 1);
+    ::dup2(err_pipe[1], 2);
+    ::setenv("LW_DATA", data_dir.c_str(), 1);
+    std::string bin = std::string(LW_BINARY_DIR) + "/ladlewheel";
+    ::execl(bin.c_str(), bin.c_str(), port_arg.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  RunResult r;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  char buf[4096];
+  bool exited = false;
+  while (std::chrono::steady_clock::now() < until && r.out.find('\n') == std::string::npos) {
+    pollfd p[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    ::poll(p, 2, 100);
+    if (p[0].revents & POLLIN) {
+      ssize_t n = ::read(out_pipe[0], buf, sizeof buf);
+      if (n > 0) r.out.append(buf, static_cast<size_t>(n));
+    }
+    if (p[1].revents & POLLIN) {
+      ssize_t n = ::read(err_pipe[0], buf, sizeof buf);
+      if (n > 0) r.err.append(buf, static_cast<size_t>(n));
+    }
+    int status;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      exited = true;
+      r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+  }
+  if (!exited) {
+    ::kill(pid, SIGINT);
+    int status;
+    ::waitpid(pid, &status, 0);
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  ssize_t n;
+  ::fcntl(err_pipe[0], F_SETFL, O_NONBLOCK);
+  while ((n = ::read(err_pipe[0], buf, sizeof buf)) > 0) r.err.append(buf, static_cast<size_t>(n));
+  ::close(out_pipe[0]);
+  ::close(err_pipe[0]);
+  return r;
+}
+
+std::string temp_dir() {
+  std::string t = (std::filesystem::temp_directory_path() / "lw-spine-XXXXXX").string();
+  return ::mkdtemp(t.data());
+}
+
+std::vector<std::string> header_names(const HttpResponse& r) {
+  std::vector<std::string> names;
+  for (const auto& h : r.headers) names.push_back(h.first);
+  return names;
+}
+
+}  // namespace
+
+TEST(StartUp, TakenPortMovesTheSearchOnAndTheLineShowsTheBoundPort) {
+  int start = free_window();
+  int held = hold_port(start);
+  ASSERT_GE(held, 0);
+  std::string data = temp_dir() + "/nested/data";  // missing parents are created
+  RunResult r = run_source(std::to_string(start), data);
+  ::close(held);
+  EXPECT_EQ(r.out, "라들휠 실행 중: http://localhost:" + std::to_string(start + 1) + "  (종료: Ctrl+C)\n");
+  EXPECT_EQ(r.err, "");       // Ctrl+C ends quietly
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(std::filesystem::exists(data + "/ladlewheel.db"));
+}
+
+TEST(StartUp, NoFreePortAmongTwentyAndBadArgument) {
+  int start = free_window();
+  std::vector<int> held;
+  for (int p = start; p < start + 20; ++p) held.push_back(hold_port(p));
+  RunResult r = run_source(std::to_string(start), temp_dir());
+  for (int fd : held) ::close(fd);
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.err.find("사용 가능한 포트가 없습니다"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+
+  RunResult bad = run_source("eighty", temp_dir());
+  EXPECT_NE(bad.exit_code, 0);
+  EXPECT_NE(bad.err.find("eighty"), std::string::npos) << bad.err;
+}
+
+class Spine : public ::testing::Test {
+ protected:
+  TestServer srv;
+};
+
+TEST_F(Spine, VisitorCookieIsSetOnceAndOnlyForWellFormedIds) {
+  Client a(srv);
+  HttpResponse first = a.get("/");
+  ASSERT_EQ(first.status, 200);
+  const std::string* set = first.header("Set-Cookie");
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->size(), std::string("lw_uid=0123456789abcdef; Path=/; Max-Age=315360000; SameSite=Lax").size());
+  EXPECT_EQ(a.uid().size(), 16u);
+  EXPECT_EQ(a.get("/").header("Set-Cookie"), nullptr);
+  EXPECT_EQ(a.get("/api/me").json().get("uid")->as_string(), a.uid());
+
+  Client upper(srv);
+  upper.set_cookie_header("lw_uid=ABCDEF0123456789");
+  HttpResponse u = upper.get("/api/me");
+  ASSERT_NE(u.header("Set-Cookie"), nullptr);
+  EXPECT_NE(u.json().get("uid")->as_string(), "abcdef0123456789");
+
+  Client longer(srv);
+  longer.set_cookie_header("theme=dark; lw_uid=0123456789abcdef0123456789abcdef01234567");
+  HttpResponse l = longer.get("/api/me");
+  EXPECT_EQ(l.header("Set-Cookie"), nullptr);
+  EXPECT_EQ(l.json().get("uid")->as_string(), "0123456789abcdef0123456789abcdef");
+
+  // Error replies and 404s carry the new cookie too.
+  Client fresh(srv);
+  HttpResponse nf = fresh.get("/nowhere");
+  EXPECT_EQ(nf.status, 404);
+  EXPECT_NE(nf.header("Set-Cookie"), nullptr);
+}
+
+TEST_F(Spine, PageRoutesServeIndexAndOthersAreNotFound) {
+  std::string index = static_file("index.html");
+  ASSERT_FALSE(index.empty());
+  Client c(srv);
+  for (const char* path : {"/", "/index.html", "/abc123", "/j/ABC123", "/AbC12z?x=1", "//index.html", "/;p"}) {
+    HttpResponse r = c.get(path);
+    EXPECT_EQ(r.status, 200) << path;
+    EXPECT_EQ(*r.header("Content-Type"), "text/html; charset=utf-8") << path;
+    EXPECT_EQ(r.body, index) << path;
+  }
+  for (const char* path : {"/abc12", "/j/abc1234", "/abc1234", "/j/", "/template", "/template.XLSX",
+                           "/template.xls", "/api/g/x/state", "/api/me/", "/static/index.html", "/%61pi/me"}) {
+    HttpResponse r = c.get(path);
+    EXPECT_EQ(r.status, 404) << path;
+    EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"없는 주소입니다\"}") << path;
+  }
+}
+
+TEST_F(Spine, StaticFilesByteForByteWithTheirTypesAndCaching) {
+  struct Case {
+    const char* path;
+    const char* file;
+    const char* type;
+    const char* cache;
+  } cases[] = {
+      {"/favicon.ico", "favicon.ico", "image/x-icon", "public, max-age=86400"},
+      {"/favicon-32.png", "favicon-32.png", "image/png", "public, max-age=86400"},
+      {"/apple-touch-icon.png", "apple-touch-icon.png", "image/png", "public, max-age=86400"},
+      {"/manual.txt", "manual.txt", "text/plain; charset=utf-8", "no-store"},
+  };
+  Client c(srv);
+  c.get("/");
+  for (const Case& k : cases) {
+    HttpResponse r = c.get(k.path);
+    EXPECT_EQ(r.status, 200) << k.path;
+    EXPECT_EQ(r.body, static_file(k.file)) << k.path;
+    EXPECT_FALSE(r.body.empty()) << k.path;
+    EXPECT_EQ(*r.header("Content-Type"), k.type);
+    EXPECT_EQ(*r.header("Cache-Control"), k.cache);
+    EXPECT_EQ(header_names(r), (std::vector<std::string>{"Server", "Date", "Content-Type", "Content-Length",
+                                                         "Cache-Control"}));
+    EXPECT_EQ(*r.header("Content-Length"), std::to_string(r.body.size()));
+  }
+}
+
+TEST_F(Spine, JsonReplyFormAndHeaderOrder) {
+  Client c(srv);
+  HttpResponse r = c.get("/api/me");
+  EXPECT_EQ(r.status_line, "HTTP/1.0 200 OK");
+  EXPECT_EQ(header_names(r), (std::vector<std::string>{"Server", "Date", "Content-Type", "Content-Length",
+                                                       "Cache-Control", "Set-Cookie"}));
+  EXPECT_EQ(*r.header("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(*r.header("Cache-Control"), "no-store");
+  EXPECT_EQ(*r.header("Date"), r.header("Date")->substr(0, 26) + "GMT");
+  EXPECT_EQ(r.body.find("{\"ok\": true, \"uid\": "), 0u) << r.body;
+}
+
+TEST_F(Spine, PostBodyRules) {
+  Client c(srv);
+  struct Case {
+    const char* body;
+    int status;
+    const char* error_prefix;
+  } cases[] = {
+      {"[1]", 500, "서버 오류: "},
+      {"null", 500, "서버 오류: "},
+      {"{", 400, "JSON 오류"},
+      {"\xEF\xBB\xBF{}", 400, "JSON 오류"},
+      {"{\"code\": \"x\"} trailing", 400, "JSON 오류"},
+      {"{\"a\": \xff}", 500, "서버 오류: "},  // not UTF-8
+  };
+  for (const Case& k : cases) {
+    HttpResponse r = c.post_text("/api/join", k.body);
+    EXPECT_EQ(r.status, k.status) << k.body;
+    EXPECT_EQ(r.error().rfind(k.error_prefix, 0), 0u) << k.body << " -> " << r.body;
+  }
+  // Body decoding comes before routing; an unknown POST path is 404.
+  EXPECT_EQ(c.post_text("/api/nothing", "{").status, 400);
+  EXPECT_EQ(c.post_text("/api/nothing", "{}").error(), "없는 주소입니다");
+  // An empty body is an empty object.
+  EXPECT_EQ(c.post_text("/api/view", "").error(), "슬롯머신 또는 룰렛만 선택할 수 있습니다");
+  // A chunked body without Content-Length counts as empty.
+  std::string chunked = "POST /api/view HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                        "10\r\n{\"view\": \"slot\"}\r\n0\r\n\r\n";
+  EXPECT_EQ(raw_exchange(srv.port(), chunked, "127.0.0.2").error(), "슬롯머신 또는 룰렛만 선택할 수 있습니다");
+}
+
+TEST_F(Spine, ContentLengthRules) {
+  auto post = [&](const std::string& cl, const std::string& body) {
+    return raw_exchange(srv.port(), "POST /api/view HTTP/1.0\r\nContent-Length: " + cl + "\r\n\r\n" + body,
+                        "127.0.0.2");
+  };
+  EXPECT_TRUE(post("abc", "{}").closed_without_reply);
+  EXPECT_EQ(post(" 16 ", "{\"view\": \"slot\"}").status, 200);
+  EXPECT_EQ(post("1_6", "{\"view\": \"slot\"}").status, 200);
+
+  auto t0 = std::chrono::steady_clock::now();
+  HttpResponse neg = post("-5", "");
+  EXPECT_EQ(neg.status, 400);
+  EXPECT_FALSE(neg.error().empty());
+  HttpResponse big = post(std::to_string(MAX_BODY + 1), "");  // refused before any body arrives
+  EXPECT_EQ(big.status, 413);
+  EXPECT_EQ(big.json().get("ok")->as_bool(), false);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(IDLE_SECONDS));
+
+  // The first Content-Length counts.
+  HttpResponse two = raw_exchange(
+      srv.port(), "POST /api/view HTTP/1.0\r\ncontent-length: 16\r\nContent-Length: 2\r\n\r\n{\"view\": \"slot\"}",
+      "127.0.0.2");
+  EXPECT_EQ(two.status, 200);
+}
+
+TEST_F(Spine, HttpLayerErrorsAreShortPagesWithoutCookieOrEnvelope) {
+  struct Case {
+    std::string request;
+    int status;
+  } cases[] = {
+      {"HEAD / HTTP/1.0\r\n\r\n", 501},
+      {"PUT / HTTP/1.0\r\n\r\n", 501},
+      {"get / HTTP/1.0\r\n\r\n", 501},
+      {"GET /\r\n\r\n", 400},
+      {"GET / HTTP/1.0 extra\r\n\r\n", 400},
+      {"GET / FTP/1.0\r\n\r\n", 400},
+      {"GET / HTTP/1\r\n\r\n", 400},
+      {"GET / HTTP/2.0\r\n\r\n", 505},
+      {"GET /" + std::string(70000, 'a') + " HTTP/1.0\r\n\r\n", 414},
+      {"GET / HTTP/1.0\r\nX-Long: " + std::string(70000, 'b') + "\r\n\r\n", 431},
+  };
+  std::string many = "GET / HTTP/1.0\r\n";
+  for (int i = 0; i < 100; ++i) many += "X-H" + std::to_string(i) + ": v\r\n";
+  for (const Case& k : cases) {
+    HttpResponse r = raw_exchange(srv.port(), k.request);
+    EXPECT_EQ(r.status, k.status) << k.request.substr(0, 40);
+    EXPECT_EQ(r.status_line.rfind("HTTP/1.0 ", 0), 0u);
+    ASSERT_NE(r.header("Connection"), nullptr) << k.request.substr(0, 40);
+    EXPECT_EQ(*r.header("Connection"), "close");
+    EXPECT_EQ(r.header("Set-Cookie"), nullptr);
+    EXPECT_EQ(r.header("Content-Type")->rfind("text/html", 0), 0u);
+    if (k.status != 501 || k.request[0] != 'H') EXPECT_NE(r.body.find("<html"), std::string::npos);
+  }
+  EXPECT_EQ(raw_exchange(srv.port(), many + "\r\n").status, 431);
+  std::string fewer = "GET / HTTP/1.0\r\n";
+  for (int i = 0; i < 99; ++i) fewer += "X-H" + std::to_string(i) + ": v\r\n";
+  EXPECT_EQ(raw_exchange(srv.port(), fewer + "\r\n").status, 200);
+  // An empty request line or a connection closed at once gets no reply.
+  EXPECT_TRUE(raw_exchange(srv.port(), "\r\n").closed_without_reply);
+  EXPECT_TRUE(raw_exchange(srv.port(), "").closed_without_reply);
+}
+
+// Silent clients are dropped after the idle limit; connections beyond the
+// thread cap wait their turn instead of failing.
+TEST_F(Spine, SilentClientsAreDroppedAndExtraConnectionsWait) {
+  std::vector<int> silent;
+  for (int i = 0; i < MAX_CONNECTIONS + 8; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in dst{};
+    dst.sin_family = AF_INET;
+    dst.sin_port = htons(static_cast<uint16_t>(srv.port()));
+    inet_pton(AF_INET, "127.0.0.1", &dst.sin_addr);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof dst), 0);
+    ::send(fd, "GET / HT", 8, MSG_NOSIGNAL);  // and then nothing
+    silent.push_back(fd);
+  }
+  auto t0 = std::chrono::steady_clock::now();
+  HttpResponse r = raw_exchange(srv.port(), "GET /api/me HTTP/1.0\r\n\r\n", "127.0.0.1", (IDLE_SECONDS + 20) * 1000);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(IDLE_SECONDS + 15));
+  // The first silent client has been closed by the server by now.
+  char b;
+  pollfd p{silent[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1);
+  EXPECT_EQ(::recv(silent[0], &b, 1, 0), 0);
+  for (int fd : silent) ::close(fd);
+}

@@ -1,0 +1,121 @@
+// The database file: schema, migration of older files, settings, time texts.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "store/clock.hpp"
+#include "store/db.hpp"
+#include "store/settings.hpp"
+
+using namespace lw;
+
+namespace {
+
+struct TempDb {
+  std::string dir, path;
+  TempDb() {
+    std::string t = (std::filesystem::temp_directory_path() / "lw-store-XXXXXX").string();
+    dir = ::mkdtemp(t.data());
+    path = dir + "/ladlewheel.db";
+  }
+  ~TempDb() { std::filesystem::remove_all(dir); }
+};
+
+std::vector<std::string> columns(Db& db, const std::string& table) {
+  std::vector<std::string> out;
+  SQLite::Statement q(db, "SELECT name FROM pragma_table_info(?)");
+  q.bind(1, table);
+  while (q.executeStep()) out.push_back(q.getColumn(0).getString());
+  return out;
+}
+
+}  // namespace
+
+TEST(Schema, NineTablesInOrderWithCategoryLast) {
+  TempDb t;
+  init_db(t.path);
+  Db db = open_db(t.path);
+  std::vector<std::string> tables;
+  SQLite::Statement q(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+  while (q.executeStep()) tables.push_back(q.getColumn(0).getString());
+  EXPECT_EQ(tables, (std::vector<std::string>{"settings", "sessions", "groups", "members", "restaurants", "spins",
+                                              "votes", "visits", "prefs"}));
+  EXPECT_EQ(columns(db, "restaurants"),
+            (std::vector<std::string>{"id", "group_id", "name", "kind", "memo", "active", "category"}));
+  EXPECT_EQ(columns(db, "spins"),
+            (std::vector<std::string>{"id", "group_id", "kind", "name", "d", "ts", "status", "by_uid", "category"}));
+  EXPECT_EQ(db.execAndGet("PRAGMA foreign_keys").getInt(), 1);
+}
+
+TEST(Schema, OldFileGainsCategoriesOnceAndKeepsRows) {
+  TempDb t;
+  {
+    Db old(t.path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    old.exec("CREATE TABLE groups (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, code TEXT NOT NULL UNIQUE,"
+             " include_new INTEGER NOT NULL DEFAULT 1, exclude_week INTEGER NOT NULL DEFAULT 1,"
+             " resp_threshold INTEGER NOT NULL DEFAULT 3, member_edit INTEGER NOT NULL DEFAULT 1, created TEXT NOT NULL)");
+    old.exec("CREATE TABLE restaurants (id INTEGER PRIMARY KEY AUTOINCREMENT, group_id INTEGER NOT NULL"
+             " REFERENCES groups(id) ON DELETE CASCADE, name TEXT NOT NULL, kind TEXT NOT NULL DEFAULT 'meal',"
+             " memo TEXT NOT NULL DEFAULT '', active INTEGER NOT NULL DEFAULT 1, UNIQUE (group_id, kind, name))");
+    old.exec("CREATE TABLE spins (id INTEGER PRIMARY KEY AUTOINCREMENT, group_id INTEGER NOT NULL REFERENCES groups(id)"
+             " ON DELETE CASCADE, kind TEXT NOT NULL, name TEXT NOT NULL, d TEXT NOT NULL, ts TEXT NOT NULL,"
+             " status TEXT NOT NULL DEFAULT 'open', by_uid TEXT NOT NULL)");
+    old.exec("INSERT INTO groups (name, code, created) VALUES ('g', 'ABCDEF', '2024-01-01T12:00:00')");
+    old.exec("INSERT INTO restaurants (group_id, name) VALUES (1, '김밥')");
+    old.exec("INSERT INTO spins (group_id, kind, name, d, ts, by_uid) VALUES (1, 'meal', '김밥', '2024-01-01', 'x', 'u')");
+  }
+  init_db(t.path);
+  init_db(t.path);  // a second start changes nothing
+  Db db = open_db(t.path);
+  EXPECT_EQ(columns(db, "restaurants").back(), "category");
+  EXPECT_EQ(columns(db, "spins").back(), "category");
+  EXPECT_EQ(columns(db, "restaurants").size(), 7u);
+  EXPECT_EQ(db.execAndGet("SELECT category FROM restaurants WHERE name = '김밥'").getString(), "");
+  EXPECT_EQ(db.execAndGet("SELECT category FROM spins").getString(), "");
+  EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'prefs'").getInt(), 1);
+}
+
+TEST(Settings, DefaultThenUpsert) {
+  TempDb t;
+  init_db(t.path);
+  Db db = open_db(t.path);
+  EXPECT_EQ(get_set(db, "title"), "");
+  EXPECT_EQ(get_set(db, "title", "라들휠"), "라들휠");
+  put_set(db, "title", "점심");
+  put_set(db, "title", "저녁");
+  EXPECT_EQ(get_set(db, "title", "라들휠"), "저녁");
+  EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM settings").getInt(), 1);
+}
+
+TEST(WriteTransaction, DroppedWithoutCommitLeavesFileUnchanged) {
+  TempDb t;
+  init_db(t.path);
+  {
+    Db db = open_db(t.path);
+    WriteTx tx(db);
+    put_set(db, "a", "1");
+  }
+  {
+    Db db = open_db(t.path);
+    WriteTx tx(db);
+    put_set(db, "b", "2");
+    tx.commit();
+  }
+  Db db = open_db(t.path);
+  EXPECT_EQ(get_set(db, "a", "none"), "none");
+  EXPECT_EQ(get_set(db, "b"), "2");
+}
+
+TEST(TimeTexts, DayAndTimestampWithAndWithoutFraction) {
+  LocalTime t{2024, 3, 5, 7, 8, 9, 0};
+  EXPECT_EQ(day_text(t), "2024-03-05");
+  EXPECT_EQ(timestamp_text(t), "2024-03-05T07:08:09");
+  t.micro = 1234;
+  EXPECT_EQ(timestamp_text(t), "2024-03-05T07:08:09.001234");
+  t.micro = 999999;
+  EXPECT_EQ(timestamp_text(t), "2024-03-05T07:08:09.999999");
+  Moment m = Moment::current();
+  EXPECT_EQ(m.today.size(), 10u);
+  EXPECT_EQ(m.now.substr(0, 10), m.today);
+}
