@@ -3,7 +3,6 @@
 #include <SQLiteCpp/Exception.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "base/ints.hpp"
 #include "base/text.hpp"
@@ -30,13 +29,14 @@ std::string latin1_to_utf8(std::string_view s) {
 
 Reply static_file(const ServerInfo& server, const GetRoute& r) {
   std::string path = server.static_dir + "/" + std::string(r.target);
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error("파일을 찾을 수 없습니다: " + std::string(r.target));
-  std::ostringstream ss;
-  ss << in.rdbuf();
   Reply rep;
   rep.ctype = std::string(r.ctype);
-  rep.body = ss.str();
+  rep.body.resize(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  if (!in.read(rep.body.data(), static_cast<std::streamsize>(rep.body.size())))
+    throw std::runtime_error("파일을 읽을 수 없습니다: " + std::string(r.target));
   if (r.cached) rep.extra.emplace_back("Cache-Control", "public, max-age=86400");
   return rep;
 }

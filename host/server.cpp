@@ -72,12 +72,12 @@ class AsioServer : public Server {
       std::lock_guard<std::mutex> lock(m_);
       running_ = true;
     }
-    io_.restart();
-    arm();
-    while (!stop_.load()) io_.run_for(std::chrono::milliseconds(500));
     asio::error_code ec;
-    acceptor_.cancel(ec);
-    io_.poll();
+    acceptor_.non_blocking(true, ec);
+    while (!stop_.load()) {
+      if (!wait_readable(acceptor_, 500)) continue;
+      accept_ready();
+    }
     {
       std::lock_guard<std::mutex> lock(m_);
       running_ = false;
@@ -97,30 +97,36 @@ class AsioServer : public Server {
   std::string host() const override { return acceptor_.local_endpoint().address().to_string(); }
 
  private:
-  void arm() {
-    acceptor_.async_accept([this](const asio::error_code& ec, tcp::socket sock) {
-      if (!ec) {
-        // At most MAX_CONNECTIONS threads serve at once; further connections
-        // wait in the listen queue until one ends.
-        while (!shared_->slots.try_acquire_for(std::chrono::milliseconds(500)))
-          if (stop_.load()) return;
-        std::shared_ptr<Shared> shared = shared_;
-        try {
-          std::thread([shared, s = std::move(sock)]() mutable {
-            try {
-              serve_connection(std::move(s), *shared);
-            } catch (...) {
-            }
-            shared->slots.release();
-          }).detach();
-        } catch (const std::system_error&) {
-          shared_->slots.release();  // no thread to be had: the connection is dropped
-        }
+  // Takes every connection that is waiting, one thread each. The listen
+  // queue is short, so it is emptied at once rather than one per wake-up.
+  void accept_ready() {
+    for (;;) {
+      // At most MAX_CONNECTIONS threads serve at once; further connections
+      // wait in the listen queue until one ends.
+      while (!shared_->slots.try_acquire_for(std::chrono::milliseconds(500)))
+        if (stop_.load()) return;
+      tcp::socket sock(io_);
+      asio::error_code ec;
+      acceptor_.accept(sock, ec);
+      if (ec) {
+        shared_->slots.release();
+        if (ec != asio::error::would_block && ec != asio::error::try_again)
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));  // e.g. out of file handles
+        return;
       }
-      if (ec && ec != asio::error::operation_aborted)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // e.g. out of file handles
-      if (!stop_.load() && ec != asio::error::operation_aborted) arm();
-    });
+      std::shared_ptr<Shared> shared = shared_;
+      try {
+        std::thread([shared, s = std::move(sock)]() mutable {
+          try {
+            serve_connection(std::move(s), *shared);
+          } catch (...) {
+          }
+          shared->slots.release();
+        }).detach();
+      } catch (const std::system_error&) {
+        shared_->slots.release();  // no thread to be had: the connection is dropped
+      }
+    }
   }
 
   asio::io_context io_;

@@ -6,6 +6,7 @@
 #ifdef _WIN32
 #include <winsock2.h>
 #else
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #endif
@@ -25,6 +26,16 @@ void set_timeouts(asio::ip::tcp::socket& s, int seconds) {
 #endif
 }
 }  // namespace
+
+bool wait_readable(asio::ip::tcp::acceptor& a, int ms) {
+#ifdef _WIN32
+  WSAPOLLFD p{a.native_handle(), POLLRDNORM, 0};
+  return WSAPoll(&p, 1, ms) > 0;
+#else
+  pollfd p{a.native_handle(), POLLIN, 0};
+  return ::poll(&p, 1, ms) > 0;
+#endif
+}
 
 SocketStream::SocketStream(asio::ip::tcp::socket& s, int idle_seconds) : s_(s) {
   set_timeouts(s_, idle_seconds);

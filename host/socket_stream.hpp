@@ -6,6 +6,9 @@
 
 namespace lw {
 
+// True when the acceptor has a connection waiting, within ms milliseconds.
+bool wait_readable(asio::ip::tcp::acceptor& a, int ms);
+
 class SocketStream : public ByteStream {
  public:
   SocketStream(asio::ip::tcp::socket& s, int idle_seconds);
