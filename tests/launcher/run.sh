@@ -5,7 +5,7 @@
 # the first port is taken), a data path that looks like Tcl staying plain
 # text, the "브라우저로 열기" button, a clean exit with status 0 through "종료"
 # and through the window manager's close request with the port free again,
-# and failures before any window (no free port, no data directory).
+# and failures before any window (no free port, no data directory, no display).
 #
 # Usage, from anywhere: tests/launcher/run.sh [LAUNCHER]   (default build/launcher)
 # Leaves a screenshot of the window in tests/launcher/artifacts/launcher.png.
@@ -201,5 +201,18 @@ wait_exit "$lpid"
 [ -s "$work/nodata.err" ] || fail "no error text on stderr"
 [ ! -s "$work/opened" ] || fail "the browser was opened"
 : >"$work/nodata.err"
+
+# 4. No display for the window: the error on stderr, a non-zero status, and
+#    the server it had started is gone again.
+current="no display"
+port4=$("${helper[@]}" free-port 8090)
+env -u DISPLAY PATH="$work/bin:$PATH" LW_DATA="$work/data4" "$launcher" >"$work/nodisplay.out" 2>"$work/nodisplay.err" &
+lpid=$!
+pids+=("$lpid")
+wait_exit "$lpid"
+[ "$status" -ne 0 ] || fail "exit status 0 without a display"
+[ -s "$work/nodisplay.err" ] || fail "no error text on stderr"
+[ -z "$(ss -Hltn "sport = :$port4")" ] || fail "port $port4 still has a listener"
+: >"$work/nodisplay.err"
 
 echo "launcher test passed (ports $port1 and $port2; screenshot tests/launcher/artifacts/launcher.png)"
