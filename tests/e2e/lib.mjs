@@ -1,0 +1,88 @@
+// Shared helpers of the browser tests: the server addresses from run.sh, browsers
+// with a chosen viewport, waiting for conditions, and screenshots.
+import { chromium } from 'playwright-core';
+import fs from 'node:fs';
+import path from 'node:path';
+
+export const URL = process.env.LW_URL;
+export const LAN_URL = process.env.LW_LAN_URL;
+export const ARTIFACTS = process.env.LW_ARTIFACTS || path.resolve('artifacts');
+export const SHOTS = process.env.LW_SHOTS || '';
+if (!URL || !LAN_URL) throw new Error('LW_URL and LW_LAN_URL are unset: start the tests through run.sh');
+
+export const PHONE = { width: 360, height: 780 };
+export const DESKTOP = { width: 1280, height: 800 };
+
+let browser = null;
+export async function launch() {
+  if (!browser) browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium' });
+  return browser;
+}
+export async function closeBrowser() { if (browser) await browser.close(); browser = null; }
+
+/* A user is one browser context (its own cookies) with one page. Page errors,
+   console errors and any alert() are collected so that tests can assert none happened. */
+export async function newUser(base, opts = {}) {
+  const b = await launch();
+  const context = await b.newContext({
+    viewport: opts.viewport || PHONE,
+    reducedMotion: opts.reducedMotion || 'no-preference',
+    colorScheme: opts.colorScheme || 'light',
+    locale: 'ko-KR',
+    acceptDownloads: true,
+  });
+  const page = await context.newPage();
+  const user = { base, context, page, errors: [], alerts: [] };
+  page.on('pageerror', e => user.errors.push('page error: ' + e.message));
+  page.on('console', m => { if (m.type() === 'error' && !/status of 4\d\d/.test(m.text())) user.errors.push('console: ' + m.text()); });
+  page.on('dialog', d => { user.alerts.push(d.message()); d.dismiss().catch(() => {}); });
+  user.open = async (p = '/') => { await page.goto(base + p); await page.waitForSelector('main :is(h1, h2)'); };
+  return user;
+}
+
+export const sleep = ms => new Promise(r => setTimeout(r, ms));
+
+/* Polls fn until it returns something other than false/undefined, or throws after the timeout. */
+export async function eventually(fn, message, timeout = 15000) {
+  const end = Date.now() + timeout;
+  let last = null;
+  for (;;) {
+    try {
+      const v = await fn();
+      if (v !== false && v !== undefined) return v;
+    } catch (e) { last = e; }
+    if (Date.now() > end) throw new Error('timed out: ' + message + (last ? ' (' + last.message + ')' : ''));
+    await sleep(120);
+  }
+}
+
+export async function textOf(page, selector) {
+  const t = await page.locator(selector).first().textContent({ timeout: 5000 });
+  return (t || '').trim();
+}
+
+/* Waits until the element's text contains the wanted text, and returns the text. */
+export function waitText(page, selector, wanted, timeout) {
+  return eventually(async () => {
+    const loc = page.locator(selector);
+    const n = await loc.count();
+    for (let i = 0; i < n; i++) {
+      const t = ((await loc.nth(i).textContent()) || '').trim();
+      if (t.includes(wanted)) return t;
+    }
+    return false;
+  }, `"${wanted}" in ${selector}`, timeout);
+}
+
+export async function shot(page, name, { full = true } = {}) {
+  fs.mkdirSync(ARTIFACTS, { recursive: true });
+  await page.evaluate(() => document.activeElement && document.activeElement.blur && document.activeElement.blur());
+  await sleep(150);
+  const file = path.join(ARTIFACTS, name + '.png');
+  await page.screenshot({ path: file, fullPage: full });
+  if (SHOTS) {
+    fs.mkdirSync(SHOTS, { recursive: true });
+    fs.copyFileSync(file, path.join(SHOTS, name + '.png'));
+  }
+  return file;
+}
