@@ -203,16 +203,37 @@ class Archive {
   std::vector<std::pair<std::string, zip_uint64_t>> names_;
 };
 
+// The shared-string table, kept as one text with the entries' end offsets:
+// a part of many tiny entries then costs a few bytes per entry, not a string
+// object each.
+class StringTable {
+ public:
+  void open() { ends_.push_back(text_.size()); }
+  void append(std::string_view s) {
+    text_ += s;
+    ends_.back() = text_.size();
+  }
+  size_t size() const { return ends_.size(); }
+  std::string at(size_t i) const {
+    size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return text_.substr(begin, ends_[i] - begin);
+  }
+
+ private:
+  std::string text_;
+  std::vector<size_t> ends_;
+};
+
 // xl/sharedStrings.xml: each si under the root is one entry, the text of all
 // its t elements (rich-text and phonetic runs alike).
 class SharedStrings : public XmlHandler {
  public:
-  explicit SharedStrings(std::vector<std::string>& out) : out_(out) {}
+  explicit SharedStrings(StringTable& out) : out_(out) {}
   void start(const char* name, const char**) override {
     std::string_view local = main_local(name);
     ++depth_;
     if (depth_ == 2 && local == "si") {
-      out_.emplace_back();
+      out_.open();
       in_si_ = true;
     }
     stack_.push_back(in_si_ && local == "t");
@@ -222,11 +243,11 @@ class SharedStrings : public XmlHandler {
     if (--depth_ == 1) in_si_ = false;
   }
   void text(std::string_view s) override {
-    if (in_si_ && !stack_.empty() && stack_.back()) out_.back() += s;
+    if (in_si_ && !stack_.empty() && stack_.back()) out_.append(s);
   }
 
  private:
-  std::vector<std::string>& out_;
+  StringTable& out_;
   size_t depth_ = 0;
   bool in_si_ = false;
   std::vector<bool> stack_;  // per open element: is it a t inside an si
@@ -235,7 +256,7 @@ class SharedStrings : public XmlHandler {
 // A worksheet: every row at any depth, its direct c children, their values.
 class Sheet : public XmlHandler {
  public:
-  Sheet(const std::vector<std::string>& shared, const std::function<void(SheetRow&&)>& on_row)
+  Sheet(const StringTable& shared, const std::function<void(SheetRow&&)>& on_row)
       : shared_(shared), on_row_(on_row) {}
 
   void start(const char* name, const char** atts) override {
@@ -322,10 +343,10 @@ class Sheet : public XmlHandler {
     auto n = parse_int_text(cell.text);
     if (!n || *n < 0 || static_cast<uint64_t>(*n) >= shared_.size())
       throw ReadError("공유 문자열 번호가 올바르지 않습니다: " + cut(cell.text, 20));
-    return shared_[static_cast<size_t>(*n)];
+    return shared_.at(static_cast<size_t>(*n));
   }
 
-  const std::vector<std::string>& shared_;
+  const StringTable& shared_;
   const std::function<void(SheetRow&&)>& on_row_;
   std::vector<Elem> stack_;
   std::vector<Cell> cells_;  // open cells, innermost last
@@ -338,7 +359,7 @@ class Sheet : public XmlHandler {
 void read_xlsx_rows(std::string_view bytes, const std::function<void(SheetRow&&)>& on_row) {
   Archive zip(bytes);
 
-  std::vector<std::string> shared;
+  StringTable shared;
   if (auto idx = zip.find("xl/sharedStrings.xml")) {
     SharedStrings handler(shared);
     zip.parse(*idx, "xl/sharedStrings.xml", handler);
