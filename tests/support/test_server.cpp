@@ -178,7 +178,8 @@ HttpResponse Client::post_text(const std::string& target, std::string_view raw_b
 int64_t make_group(Client& owner, const std::string& name, const std::string& nick) {
   HttpResponse r = owner.post("/api/group", Json(JsonObject{{"name", name}, {"nick", nick}}));
   EXPECT_EQ(r.status, 200) << r.body;
-  const Json* id = r.json().get("group_id");
+  Json reply = r.json();
+  const Json* id = reply.get("group_id");
   return id && id->is_int() ? id->as_int() : 0;
 }
 
