@@ -26,8 +26,8 @@ std::vector<std::string> stored_admin_ips(Db& db);
 
 // Splits a typed-in address list at every run of commas and white space and
 // checks each piece: 2 to 45 characters from 0-9, a-f, A-F, ":" and ".".
-// The first piece that fails is returned in bad (and the result is then
-// meaningless); duplicates stay; the loopback addresses are not added here.
+// bad receives the first piece that fails, or "" when all pass; duplicates
+// stay; the loopback addresses are not added here.
 std::vector<std::string> split_admin_ips(std::string_view text, std::string* bad);
 
 // The session token of a Cookie header: the 32 lower-case hex digits after
