@@ -154,6 +154,20 @@ std::string raw_inflate(const std::string& data, size_t size) {
   return out;
 }
 
+// The archive with every entry's stored time and date zeroed.
+std::string without_times(std::string zip) {
+  size_t pos = 0;
+  while (u32(zip, pos) == 0x04034b50u) {
+    for (size_t k = 10; k < 14; ++k) zip[pos + k] = 0;
+    pos += 30 + u16(zip, pos + 26) + u16(zip, pos + 28) + u32(zip, pos + 18);
+  }
+  while (u32(zip, pos) == 0x02014b50u) {
+    for (size_t k = 12; k < 16; ++k) zip[pos + k] = 0;
+    pos += 46 + u16(zip, pos + 28) + u16(zip, pos + 30) + u16(zip, pos + 32);
+  }
+  return zip;
+}
+
 // The archive read back field by field from its bytes.
 TEST(Templates, ArchiveLayout) {
   time_t before = time(nullptr);
@@ -220,6 +234,11 @@ TEST(Templates, ArchiveLayout) {
 
   // And the reader reads back what the writer wrote.
   EXPECT_EQ(read_xlsx(zip), ROWS);
+
+  // Built anew on each call: two workbooks differ in their stored times only.
+  std::string again = make_xlsx(template_rows());
+  EXPECT_EQ(without_times(again), without_times(zip));
+  EXPECT_NE(without_times(zip), zip);
 }
 
 std::string slurp(const std::filesystem::path& p) {
