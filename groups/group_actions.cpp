@@ -24,11 +24,12 @@ JsonObject act_settings(GroupCtx& g) {
   // Reading fails (and so the request, before any write) for a value that
   // is no integer.
   int64_t threshold = std::clamp<int64_t>(read_int_member(b, "resp_threshold", 3), 1, 20);
-  // The choice is made on the untrimmed text: a name of blanks is taken and
-  // trims to empty text.
-  std::string name = body_text(b, "name");
-  if (name.empty()) name = g.group.name;
-  name = trim_cut(name, 30);
+  // Only a non-empty text renames (a number or any other value keeps the
+  // current name). The choice is made on the untrimmed text: a name of
+  // blanks is taken and trims to empty text.
+  const Json* given = b.get("name");
+  bool renamed = given && given->is_string() && !given->as_string().empty();
+  std::string name = trim_cut(renamed ? given->as_string() : g.group.name, 30);
 
   SQLite::Statement q(g.db,
                       "UPDATE groups SET include_new = ?, exclude_week = ?, resp_threshold = ?, "

@@ -276,6 +276,8 @@ TEST(Groups, SettingsReadTheWholeForm) {
       {"new name", {{"name", "  새 이름  "}}, {"새 이름", 0, 0, 3, 0}},
       {"empty name keeps", {{"name", ""}}, {"새 이름", 0, 0, 3, 0}},
       {"null name keeps", {{"name", nullptr}}, {"새 이름", 0, 0, 3, 0}},
+      {"number name keeps", {{"name", 5}}, {"새 이름", 0, 0, 3, 0}},
+      {"array name keeps", {{"name", JsonArray{"x"}}}, {"새 이름", 0, 0, 3, 0}},
       {"long name", {{"name", std::string(31, 'x') + "yz"}}, {std::string(30, 'x'), 0, 0, 3, 0}},
       {"blank name empties", {{"name", "   "}}, {"", 0, 0, 3, 0}},
       {"absent name keeps", {}, {"", 0, 0, 3, 0}},
