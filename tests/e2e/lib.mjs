@@ -14,6 +14,7 @@ export const PHONE = { width: 360, height: 780 };
 export const DESKTOP = { width: 1280, height: 800 };
 
 let browser = null;
+const users = [];
 export async function launch() {
   if (!browser) browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium' });
   return browser;
@@ -32,9 +33,11 @@ export async function newUser(base, opts = {}) {
     acceptDownloads: true,
   });
   const page = await context.newPage();
-  const user = { base, context, page, errors: [], alerts: [] };
+  const user = { name: opts.name || 'user' + (users.length + 1), base, context, page, errors: [], alerts: [] };
+  users.push(user);
   page.on('pageerror', e => user.errors.push('page error: ' + e.message));
-  page.on('console', m => { if (m.type() === 'error' && !/status of 4\d\d/.test(m.text())) user.errors.push('console: ' + m.text()); });
+  // Error replies (4xx, 5xx) are part of the tests; Chromium logs each of them.
+  page.on('console', m => { if (m.type() === 'error' && !/status of [45]\d\d/.test(m.text())) user.errors.push('console: ' + m.text()); });
   page.on('dialog', d => { user.alerts.push(d.message()); d.dismiss().catch(() => {}); });
   user.open = async (p = '/') => { await page.goto(base + p); await page.waitForSelector('main :is(h1, h2)'); };
   return user;
@@ -85,4 +88,25 @@ export async function shot(page, name, { full = true } = {}) {
     fs.copyFileSync(file, path.join(SHOTS, name + '.png'));
   }
   return file;
+}
+
+/* Wraps a test body of a flow whose steps build on each other: when one fails,
+   every open page is saved to artifacts/ for a look and the later steps are skipped. */
+let failedStep = null;
+export function step(fn) {
+  return async t => {
+    if (failedStep) { t.skip('skipped: "' + failedStep + '" failed'); return; }
+    try { await fn(t); }
+    catch (e) {
+      failedStep = t && t.name;
+      for (const u of users) if (u.errors.length) console.error(u.name + ' saw: ' + u.errors.join(' | '));
+      fs.mkdirSync(ARTIFACTS, { recursive: true });
+      const tag = String(t && t.name || 'step').replace(/[^\w가-힣]+/g, '-').slice(0, 40);
+      for (const u of users) {
+        if (u.page.isClosed()) continue;
+        await u.page.screenshot({ path: path.join(ARTIFACTS, 'FAILED-' + tag + '-' + u.name + '.png'), fullPage: true }).catch(() => {});
+      }
+      throw e;
+    }
+  };
 }

@@ -1,0 +1,422 @@
+// The whole client in real Chromium against the real server, step by step as a team
+// would use it: A sits at the installing PC (local, administrator), B and C are
+// colleagues on the LAN (through the forwarder, so the server sees 127.0.0.2).
+// The steps build on each other and run in order.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { URL, LAN_URL, PHONE, DESKTOP, newUser, closeBrowser, eventually, textOf, waitText, shot, sleep, step } from './lib.mjs';
+import { decodeQr, modulesFromSvg } from './qr-decode.mjs';
+
+const PIN = '4321';
+const XSS = '<img src=x onerror=alert(1)>';
+let A, B, C;
+const G1 = {}, G2 = {};
+
+before(async () => {
+  A = await newUser(URL, { viewport: DESKTOP, name: 'A' });
+  B = await newUser(LAN_URL, { viewport: PHONE, name: 'B' });
+});
+after(closeBrowser);
+
+const button = (page, name) => page.getByRole('button', { name, exact: true });
+const link = (page, name) => page.getByRole('link', { name, exact: true });
+const formWith = (page, heading) => page.locator('form', { has: page.getByRole('heading', { name: heading, exact: true }) });
+const groupId = page => Number((/#\/g\/(\d+)/.exec(page.url()) || [])[1]);
+const resultName = page => textOf(page, '.result .name');
+/* Waits until the page shows the given spin at rest (the reel or wheel stopped) and returns the shown name. */
+async function landed(page, spinId) {
+  return eventually(async () => {
+    const rest = (await page.locator('.stage[data-spinning="true"]').count()) === 0;
+    const shown = await page.locator('.result').getAttribute('data-spin-id');
+    return rest && shown === String(spinId) ? resultName(page) : false;
+  }, 'spin ' + spinId + ' to land');
+}
+/* Waits until the server has a new spin (other than the one given) and returns the state. */
+async function newSpin(page, id, oldId = null, kind = 'meal') {
+  return eventually(async () => {
+    const st = await serverState(page, id, kind);
+    return st.spin && st.spin.id !== oldId ? st : false;
+  }, 'a new spin on the server');
+}
+async function serverState(page, id, kind = 'meal') {
+  return page.evaluate(async ([id, kind]) => (await fetch('/api/g/' + id + '/state?kind=' + kind)).json(), [id, kind]);
+}
+async function confirmDialog(page, okName) {
+  const dlg = page.locator('dialog[open]');
+  await dlg.waitFor();
+  await dlg.getByRole('button', { name: okName, exact: true }).click();
+  await page.locator('dialog[open]').waitFor({ state: 'detached' }).catch(() => {});
+}
+
+test('before the setup a LAN visitor is sent to the installing PC, which runs it', step(async () => {
+  await B.open('/');
+  await waitText(B.page, 'main h1', '초기 설정이 아직 끝나지 않았습니다');
+  assert.equal(await B.page.getByLabel('관리자 PIN').count(), 0, 'no setup form on a LAN PC');
+
+  await A.open('/');
+  await waitText(A.page, 'main h1', '환영합니다');
+  await A.page.getByLabel('페이지 제목', { exact: true }).fill('우리 점심');
+  await A.page.getByLabel('관리자 PIN', { exact: true }).fill(PIN);
+  await A.page.getByLabel('관리자 IP 주소', { exact: true }).fill('gateway');
+  await button(A.page, '설정 마치기').click();
+  // The server's own message reaches the user unchanged.
+  await waitText(A.page, '.form-msg.err', 'IP 형식이 올바르지 않습니다: gateway');
+  await A.page.getByLabel('관리자 IP 주소', { exact: true }).fill('');
+  await button(A.page, '설정 마치기').click();
+  await waitText(A.page, 'main h1', '우리 점심');
+  assert.equal(await textOf(A.page, '#brand-title'), '우리 점심');
+  await shot(A.page, 'desktop-home-empty', { full: false });
+
+  await button(B.page, '다시 확인').click();
+  await waitText(B.page, 'main h1', '우리 점심');
+  await B.page.getByRole('heading', { name: '공유코드로 참여하기' }).waitFor();
+}));
+
+test('a group is created, and its invite QR code reads back as the join link', step(async () => {
+  const create = formWith(A.page, '새 그룹 만들기');
+  await create.getByLabel('그룹 이름').fill('개발팀 점심');
+  await create.getByLabel('내 별명').fill('민수');
+  await button(A.page, '그룹 만들기').click();
+  await waitText(A.page, 'main h1', '개발팀 점심');
+  await A.page.locator('#group-code').waitFor();
+  G1.id = groupId(A.page);
+  G1.code = await textOf(A.page, '#group-code');
+  assert.match(G1.code, /^[A-HJ-NP-Z2-9]{6}$/);
+  const joinLink = await textOf(A.page, '#join-link');
+  assert.ok(joinLink.endsWith('/j/' + G1.code), joinLink);
+
+  const qr = A.page.locator('.qr svg');
+  const size = Number(await qr.getAttribute('data-qr-size'));
+  const d = await qr.locator('path').getAttribute('d');
+  const read = decodeQr(modulesFromSvg(d, size));
+  assert.equal(read.text, joinLink);
+  assert.equal(read.level, 'M');
+}));
+
+test('a colleague joins through the /j/CODE link and then goes straight to the group', step(async () => {
+  await B.open('/j/' + G1.code.toLowerCase());
+  await waitText(B.page, 'main h2', '초대받은 그룹에 참여하기');
+  assert.equal(await B.page.getByLabel('공유코드').inputValue(), G1.code);
+  const join = formWith(B.page, '초대받은 그룹에 참여하기');
+  await join.getByLabel('내 별명').fill('지은');
+  await button(B.page, '참여하기').click();
+  await waitText(B.page, 'main h1', '개발팀 점심');
+  assert.equal(groupId(B.page), G1.id);
+
+  await B.open('/' + G1.code);
+  await waitText(B.page, 'main h1', '개발팀 점심');
+  assert.equal(await B.page.getByRole('button', { name: '참여하기' }).count(), 0);
+
+  // The owner's member list picks the newcomer up by itself.
+  await waitText(A.page, '.member-list', '지은');
+  await shot(A.page, 'desktop-invite', { full: false });
+}));
+
+test('list: places are added, edited and removed; a name that looks like markup stays text', step(async () => {
+  await link(A.page, '목록').click();
+  const add = formWith(A.page, '한 곳 추가');
+  await add.waitFor();
+  for (const [name, cat, memo] of [['김밥천국', '분식', ''], ['본죽', '한식', '죽 전문'], ['스시로', '일식', '회전초밥'], [XSS, '', '']]) {
+    await add.getByLabel('이름').fill(name);
+    await add.getByLabel('카테고리 (선택)').fill(cat);
+    await add.getByLabel('메모 (선택)').fill(memo);
+    await button(A.page, '식사에 추가').click();
+    await waitText(A.page, 'form .form-msg.ok', '‘' + name + '’을(를) 추가했습니다');
+  }
+  await waitText(A.page, 'main .list', XSS);
+  assert.equal(await A.page.locator('main img').count(), 0, 'no image element was made from the name');
+
+  await add.getByLabel('이름').fill('김밥천국');
+  await button(A.page, '식사에 추가').click();
+  await waitText(A.page, 'form .form-msg.err', '이미 있거나 쓸 수 없는 이름입니다');
+
+  await button(A.page, '본죽 고치기').click();
+  const edit = A.page.locator('form.edit-form');
+  await edit.getByLabel('이름', { exact: true }).fill('본죽&비빔밥');
+  await edit.getByLabel('메모', { exact: true }).fill('죽과 비빔밥');
+  await edit.getByRole('button', { name: '저장' }).click();
+  await waitText(A.page, 'main .list', '본죽&비빔밥');
+  await waitText(A.page, 'main .list', '죽과 비빔밥');
+
+  await button(A.page, '스시로 빼기').click();
+  await waitText(A.page, 'dialog[open]', '‘스시로’ 항목을 목록에서 뺄까요?');
+  await confirmDialog(A.page, '삭제');
+  await eventually(async () => !((await textOf(A.page, 'main .card')).includes('스시로')), '스시로 to leave the list');
+
+  // The colleague sees the same list, with the odd name as plain text and no script run.
+  await link(B.page, '목록').click();
+  await waitText(B.page, 'main .list', XSS);
+  await waitText(B.page, 'main .list', '본죽&비빔밥');
+  assert.equal(await B.page.locator('main img').count(), 0);
+  assert.deepEqual([...A.alerts, ...B.alerts], []);
+}));
+
+test('uploads: the CSV template adds new places and skips listed ones; a broken workbook is refused', step(async () => {
+  const res = await A.page.request.get(URL + '/template.csv');
+  assert.equal(res.status(), 200);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lw-up-'));
+  const csv = path.join(dir, '식당목록_양식.csv');
+  fs.writeFileSync(csv, await res.body());
+  await A.page.getByLabel('파일 (CSV, TSV, XLSX)').setInputFiles(csv);
+  await button(A.page, '파일 올리기').click();
+  // 김밥천국 is listed (skipped); 본죽 is new since the rename; 스시로 comes back; two desserts are new.
+  await waitText(A.page, 'form .form-msg.ok', '식당목록_양식.csv: 4곳 추가, 1곳 건너뜀');
+  await waitText(A.page, 'main .list', '스시로');
+
+  const bad = path.join(dir, 'broken.xlsx');
+  fs.writeFileSync(bad, 'this is not a workbook');
+  await A.page.getByLabel('파일 (CSV, TSV, XLSX)').setInputFiles(bad);
+  await button(A.page, '파일 올리기').click();
+  await waitText(A.page, 'form .form-msg.err', '파일을 읽지 못했습니다: ');
+
+  await A.page.getByRole('tab', { name: '디저트·커피' }).click();
+  await waitText(A.page, 'main .list', '스타벅스');
+  await waitText(A.page, 'main .list', '투썸플레이스');
+  await shot(A.page, 'desktop-list', { full: false });
+  await A.page.getByRole('tab', { name: '식사' }).click();
+  await waitText(A.page, 'main h2', '식사 목록');
+  fs.rmSync(dir, { recursive: true, force: true });
+}));
+
+test('the draw: spinning waits for the server, both browsers land on the same place, and the buttons follow the rules', step(async () => {
+  await link(A.page, '뽑기').click();
+  await link(B.page, '뽑기').click();
+  await button(A.page, '뽑기').waitFor();
+  await button(B.page, '뽑기').waitFor();
+
+  // Hold the server's reply back: nothing may move before it arrives.
+  await A.page.route('**/api/g/*/spin', async route => { await sleep(1200); await route.continue(); });
+  await button(A.page, '뽑기').click();
+  await sleep(700);
+  assert.equal(await A.page.locator('.stage[data-spinning="true"]').count(), 0, 'the reel does not move before the reply');
+  assert.equal(await A.page.locator('.actions [aria-busy="true"]').count(), 1, 'the button shows it is busy');
+  await A.page.locator('.stage[data-spinning="true"]').waitFor({ timeout: 5000 });
+  await A.page.unroute('**/api/g/*/spin');
+
+  const st1 = await newSpin(A.page, G1.id);
+  assert.equal(await landed(A.page, st1.spin.id), st1.spin.name, 'the result is the name the server drew');
+  assert.equal(await textOf(A.page, '.slot-row:nth-child(2)'), st1.spin.name, 'the reel stops on it');
+  assert.equal(await landed(B.page, st1.spin.id), st1.spin.name, 'the colleague sees the same draw');
+  await shot(A.page, 'desktop-draw', { full: false });
+
+  // Threshold 3: the colleague may not draw again yet; the owner may.
+  await waitText(B.page, '.hint', '다시 뽑으려면 싫어요가 3개 이상 필요합니다 (지금 0개)');
+  assert.equal(await button(B.page, '다시 뽑기').count(), 0);
+  assert.equal(await button(B.page, '뽑기').count(), 0);
+  await button(A.page, '다시 뽑기').waitFor();
+
+  // The owner lowers the threshold to 1; one dislike then lets the colleague draw again.
+  await link(A.page, '그룹').click();
+  await A.page.getByLabel('다시 뽑기에 필요한 싫어요 수').fill('1');
+  await button(A.page, '설정 저장').click();
+  await waitText(A.page, '.toast', '그룹 설정을 저장했습니다');
+  await link(A.page, '뽑기').click();
+
+  await B.page.locator('.vote.down').click();
+  await eventually(async () => (await B.page.locator('.vote.down').getAttribute('aria-pressed')) === 'true', 'my dislike to be marked');
+  assert.ok(await B.page.locator('.vote.up').isDisabled(), 'votes are final');
+  assert.equal(await textOf(B.page, '.vote.down .n'), '1');
+  await button(B.page, '다시 뽑기').waitFor();
+
+  // The colleague watches as a roulette wheel and draws again.
+  await B.page.locator('label', { hasText: '룰렛' }).click();
+  await B.page.locator('.wheel').waitFor();
+  await button(B.page, '다시 뽑기').click();
+  const st2 = await newSpin(B.page, G1.id, st1.spin.id);
+  assert.equal(await landed(B.page, st2.spin.id), st2.spin.name);
+  // The wheel's pointer (at the top) stands over the drawn name's segment.
+  const wheel = await B.page.evaluate(() => {
+    const rot = document.querySelector('.wheel .rot');
+    const deg = Number((/rotate\((-?[\d.e-]+)deg\)/.exec(rot.style.transform) || [])[1]);
+    return { deg, n: rot.querySelectorAll('.seg').length, win: rot.querySelector('.seg.win')?.dataset.i };
+  });
+  const under = Math.floor(((((-wheel.deg) % 360) + 360) % 360) / (360 / wheel.n));
+  assert.equal(under, st2.names.indexOf(st2.spin.name));
+  assert.equal(Number(wheel.win), under);
+  assert.equal(await landed(A.page, st2.spin.id), st2.spin.name, 'the owner sees the new draw land');
+  await shot(B.page, 'phone-draw-roulette', { full: false });
+
+  // Likes outnumber dislikes: anyone may confirm.
+  await A.page.locator('.vote.up').click();
+  const confirmName = '‘' + st2.spin.name + '’(으)로 확정하기';
+  await button(B.page, confirmName).waitFor();
+  await B.page.locator('.vote.up').click();
+  await eventually(async () => (await textOf(B.page, '.vote.up .n')) === '2', 'two likes');
+  await button(B.page, confirmName).click();
+  await waitText(B.page, '.result .kicker', '확정');
+  await waitText(A.page, '.result .kicker', '확정');
+  await waitText(A.page, '.today .name', st2.spin.name);
+  for (const p of [A.page, B.page]) {
+    assert.equal(await button(p, '뽑기').count(), 0);
+    assert.equal(await button(p, '다시 뽑기').count(), 0);
+  }
+
+  // The chosen view is kept by the server.
+  await B.page.reload();
+  await B.page.locator('.wheel').waitFor();
+  G1.confirmed = st2.spin.name;
+}));
+
+test('"안 가본 데 가기" can be drawn, confirmed and then given the real name', step(async () => {
+  await A.open('/');
+  const create = formWith(A.page, '새 그룹 만들기');
+  await create.getByLabel('그룹 이름').fill('회식 모임');
+  await button(A.page, '그룹 만들기').click();
+  await waitText(A.page, 'main h1', '회식 모임');
+  G2.id = groupId(A.page);
+  await link(A.page, '뽑기').click();
+  await button(A.page, '뽑기').click();
+  const st = await newSpin(A.page, G2.id);
+  assert.equal(await landed(A.page, st.spin.id), '안 가본 데 가기');
+  await A.page.locator('.vote.up').click();
+  await button(A.page, '‘안 가본 데 가기’(으)로 확정하기').click();
+  const today = A.page.locator('.today');
+  await today.getByLabel('간 곳의 이름').fill('동네분식');
+  await today.getByLabel('카테고리 (선택)').fill('분식');
+  await button(A.page, '이름 저장').click();
+  await waitText(A.page, '.today .name', '동네분식');
+  await waitText(A.page, '.result .name', '동네분식');
+
+  await link(A.page, '기록').click();
+  await waitText(A.page, 'main .list', '동네분식');
+  await waitText(A.page, 'main .list', '뽑을 때는 ‘안 가본 데 가기’');
+  await link(A.page, '목록').click();
+  await waitText(A.page, 'main .list', '동네분식');
+}));
+
+test('a list code carries one group\'s list into another', step(async () => {
+  await A.page.goto(URL + '/#/g/' + G1.id + '/list');
+  await button(A.page, '목록 공유코드 만들기').click();
+  const box = A.page.getByLabel('목록 공유코드', { exact: true });
+  await box.waitFor();
+  const code = await box.inputValue();
+  assert.match(code, /^LW2\./);
+  const count = Number((/(\d+)곳이 담긴/.exec(await textOf(A.page, 'main')) || [])[1]);
+  assert.equal(count, 7, '5 meals (XSS name included) and 2 desserts');
+
+  await A.page.goto(URL + '/#/g/' + G2.id + '/list');
+  const imp = A.page.getByLabel('목록 가져오기');
+  await imp.fill('LW2.broken');
+  await button(A.page, '가져오기').click();
+  await waitText(A.page, 'form .form-msg.err', '목록 공유코드가 올바르지 않습니다');
+  await imp.fill('  ' + code + '\n');
+  await button(A.page, '가져오기').click();
+  await waitText(A.page, 'form .form-msg.ok', count + '곳 추가, 0곳 건너뜀');
+  await waitText(A.page, 'main .list', '김밥천국');
+  await waitText(A.page, 'main .list', XSS);
+}));
+
+test('statistics: the group\'s figures and charts', step(async () => {
+  await A.page.goto(URL + '/#/g/' + G1.id + '/stats');
+  await waitText(A.page, '.tiles', '확정률');
+  const tile = async k => (await A.page.locator('.tile', { hasText: k }).locator('.v').first().textContent()).trim();
+  assert.equal(await tile('뽑기'), '2번');
+  assert.equal(await tile('확정률'), '50%');
+  assert.equal(await tile('구성원'), '2명');
+  assert.ok(await A.page.locator('main svg.chart').count() >= 3, 'charts are drawn');
+  await waitText(A.page, 'main svg.chart', G1.confirmed);
+  await shot(A.page, 'desktop-stats', { full: false });
+}));
+
+test('administration: PIN login from another PC, settings, and deleting a group', step(async () => {
+  await B.open('/#/admin');
+  await waitText(B.page, 'main h1', '관리자 로그인');
+  await B.page.getByLabel('관리자 PIN').fill('0000');
+  await button(B.page, '로그인').click();
+  await waitText(B.page, '.form-msg.err', 'PIN이 맞지 않습니다');
+  await B.page.getByLabel('관리자 PIN').fill(PIN);
+  await button(B.page, '로그인').click();
+  await waitText(B.page, 'main h1', '관리');
+  await waitText(B.page, 'main table', '개발팀 점심');
+  await waitText(B.page, 'main table', '회식 모임');
+
+  // The installing PC turns group creation off for everybody but administrators.
+  await A.open('/#/admin');
+  await waitText(A.page, 'main h1', '관리');
+  await A.page.getByLabel('누구나 그룹을 만들 수 있음').uncheck();
+  await button(A.page, '설정 저장').click();
+  await waitText(A.page, '.toast', '설정을 저장했습니다');
+  await shot(A.page, 'desktop-admin', { full: false });
+
+  C = await newUser(LAN_URL, { viewport: PHONE, reducedMotion: 'reduce', name: 'C' });
+  await C.open('/');
+  await waitText(C.page, 'main', '관리자만 그룹을 만들 수 있습니다');
+
+  await button(B.page, '회식 모임 그룹 지우기').click();
+  await waitText(B.page, 'dialog[open]', '‘회식 모임’ 그룹을 지울까요?');
+  await confirmDialog(B.page, '그룹 지우기');
+  await waitText(B.page, '.toast', '그룹을 지웠습니다: 회식 모임');
+  await eventually(async () => !(await textOf(B.page, 'main table')).includes('회식 모임'), 'the group to leave the table');
+
+  await A.page.goto(URL + '/#/g/' + G2.id);
+  await waitText(A.page, '.form-msg.err', '이 그룹의 구성원이 아닙니다');
+}));
+
+test('with reduced motion the draw fades in without spinning; leaving a group asks first', step(async () => {
+  const join = formWith(C.page, '공유코드로 참여하기');
+  await join.getByLabel('공유코드').fill(' ' + G1.code.toLowerCase() + ' ');
+  await join.getByLabel('내 별명').fill('');
+  await button(C.page, '참여하기').click();
+  await waitText(C.page, 'main h1', '개발팀 점심');
+  await waitText(C.page, '.ghead .meta', '손님');
+
+  await C.page.getByRole('tab', { name: '디저트·커피' }).click();
+  await button(C.page, '뽑기').waitFor();
+  await C.page.evaluate(() => {
+    window.__rows = 0;
+    new MutationObserver(() => { window.__rows = Math.max(window.__rows, document.querySelectorAll('.slot-row').length); })
+      .observe(document.querySelector('main'), { childList: true, subtree: true });
+  });
+  await button(C.page, '뽑기').click();
+  const st = await newSpin(C.page, G1.id, null, 'dessert');
+  assert.equal(await landed(C.page, st.spin.id), st.spin.name);
+  assert.ok(await C.page.evaluate(() => window.__rows) <= 3, 'no long reel was built to spin');
+  await shot(C.page, 'phone-draw-slot', { full: false });
+
+  await link(C.page, '그룹').click();
+  await button(C.page, '그룹 나가기').click();
+  await waitText(C.page, 'dialog[open]', '이 그룹에서 나갈까요?');
+  await confirmDialog(C.page, '취소');
+  await waitText(C.page, 'main h1', '개발팀 점심');
+  await button(C.page, '그룹 나가기').click();
+  await confirmDialog(C.page, '나가기');
+  await waitText(C.page, 'main', '아직 참여한 그룹이 없습니다');
+}));
+
+test('screenshots of the main screens at phone and desktop sizes, light and dark', step(async () => {
+  await B.page.goto(LAN_URL + '/#/');
+  await waitText(B.page, 'main h1', '우리 점심');
+  await shot(B.page, 'phone-home');
+  await B.page.goto(LAN_URL + '/#/g/' + G1.id + '/list');
+  await waitText(B.page, 'main .list', '김밥천국');
+  await shot(B.page, 'phone-list', { full: false });
+  await B.page.goto(LAN_URL + '/#/g/' + G1.id + '/info');
+  await B.page.locator('.qr svg').waitFor();
+  await shot(B.page, 'phone-invite', { full: false });
+  await B.page.goto(LAN_URL + '/#/g/' + G1.id + '/stats');
+  await waitText(B.page, '.tiles', '확정률');
+  await shot(B.page, 'phone-stats');
+
+  const D = await newUser(LAN_URL, { viewport: PHONE, colorScheme: 'dark', name: 'D' });
+  await D.open('/j/' + G1.code);
+  await formWith(D.page, '초대받은 그룹에 참여하기').getByLabel('내 별명').fill('도윤');
+  await button(D.page, '참여하기').click();
+  await waitText(D.page, 'main h1', '개발팀 점심');
+  await waitText(D.page, '.result .kicker', '확정');
+  await shot(D.page, 'phone-dark-draw', { full: false });
+  await D.page.setViewportSize(DESKTOP);
+  await D.page.goto(LAN_URL + '/#/g/' + G1.id + '/history');
+  await waitText(D.page, 'main .list', G1.confirmed);
+  await shot(D.page, 'desktop-dark-history', { full: false });
+  assert.deepEqual(D.errors, []);
+}));
+
+test('no browser met a script error or an alert', () => {
+  for (const u of [A, B, C]) {
+    assert.deepEqual(u.errors, []);
+    assert.deepEqual(u.alerts, []);
+  }
+});
