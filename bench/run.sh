@@ -35,7 +35,7 @@ port=$(sed -n 's/.*localhost:\([0-9]*\).*/\1/p' "$work/srv.out")
 # nginx with a throw-away configuration on another loopback port.
 nport=$(free_port)
 mkdir -p "$work/www" "$work/ng"
-cp static/index.html "$work/www/index.html"
+cp static/index.html "$work/www/index.html"; cp static/manual.txt "$work/www/manual.txt"
 cat > "$work/nginx.conf" <<CONF
 worker_processes auto;
 pid $work/nginx.pid;
@@ -72,7 +72,12 @@ run "http://127.0.0.1:$port/" "ladlewheel  GET /"
 lw=$(cat "$work/last")
 run "http://127.0.0.1:$nport/" "nginx       GET /"
 ng=$(cat "$work/last")
+run "http://127.0.0.1:$port/manual.txt" "ladlewheel  GET /manual.txt"
+lw_small=$(cat "$work/last")
+run "http://127.0.0.1:$nport/manual.txt" "nginx       GET /manual.txt"
+ng_small=$(cat "$work/last")
 run "http://127.0.0.1:$port/api/me" "ladlewheel  GET /api/me"
 peak=$(awk '/VmHWM/ {print $2}' "/proc/$srv_pid/status")
-echo "ratio ladlewheel/nginx on GET /: $(awk -v a="$lw" -v b="$ng" 'BEGIN { printf "%.2f", a / b }')"
+echo "ratio ladlewheel/nginx on GET / ($(wc -c < static/index.html) bytes): $(awk -v a="$lw" -v b="$ng" 'BEGIN { printf "%.2f", a / b }')"
+echo "ratio ladlewheel/nginx on GET /manual.txt ($(wc -c < static/manual.txt) bytes): $(awk -v a="$lw_small" -v b="$ng_small" 'BEGIN { printf "%.2f", a / b }')"
 echo "ladlewheel peak resident memory: $((peak / 1024)) MB ($peak kB)"

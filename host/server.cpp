@@ -13,6 +13,7 @@
 #include "host/app.hpp"
 #include "host/lan.hpp"
 #include "host/socket_stream.hpp"
+#include "host/threads.hpp"
 #include "http/limits.hpp"
 #include "http/reply_writer.hpp"
 #include "http/request_reader.hpp"
@@ -115,17 +116,15 @@ class AsioServer : public Server {
         return;
       }
       std::shared_ptr<Shared> shared = shared_;
-      try {
-        std::thread([shared, s = std::move(sock)]() mutable {
-          try {
-            serve_connection(std::move(s), *shared);
-          } catch (...) {
-          }
-          shared->slots.release();
-        }).detach();
-      } catch (const std::system_error&) {
+      auto serve = [shared, s = std::make_shared<tcp::socket>(std::move(sock))]() {
+        try {
+          serve_connection(std::move(*s), *shared);
+        } catch (...) {
+        }
+        shared->slots.release();
+      };
+      if (!start_thread(std::move(serve)))
         shared_->slots.release();  // no thread to be had: the connection is dropped
-      }
     }
   }
 

@@ -1,0 +1,166 @@
+#include "host/threads.hpp"
+
+#ifdef _WIN32
+
+#include <thread>
+
+namespace lw {
+
+bool start_thread(std::function<void()> fn) {
+  try {
+    std::thread(std::move(fn)).detach();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace lw
+
+#else
+
+#include <malloc.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace lw {
+
+namespace {
+
+constexpr size_t STACK_SIZE = 1024 * 1024;  // deep enough for the JSON depth bound and SQLite
+constexpr size_t KEEP_STACKS = 96;          // above the connection cap, so the busy case reuses
+
+struct Stack {
+  void* base = nullptr;  // the mapping, guard page first
+  size_t size = 0;
+};
+
+// Hands out stacks, and takes them back once their thread has been joined
+// (pthread_join returns only after the thread has left its stack for good).
+class Pool {
+ public:
+  bool start(std::function<void()> fn) {
+    Stack s = take();
+    if (!s.base) return false;
+    auto* job = new Job{this, std::move(fn), s, {}};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    size_t guard = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    pthread_attr_setstack(&attr, static_cast<char*>(s.base) + guard, s.size - guard);
+    int rc = pthread_create(&job->self, &attr, &Pool::run, job);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+      give_back(s);
+      delete job;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  struct Job {
+    Pool* pool;
+    std::function<void()> fn;
+    Stack stack;
+    pthread_t self;
+  };
+
+  static void* run(void* arg) {
+    auto* job = static_cast<Job*>(arg);
+    try {
+      job->fn();
+    } catch (...) {
+    }
+    job->fn = nullptr;
+    job->pool->finished(job);
+    return nullptr;
+  }
+
+  Stack take() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (!free_.empty()) {
+        Stack s = free_.back();
+        free_.pop_back();
+        return s;
+      }
+    }
+    Stack s;
+    s.size = STACK_SIZE;
+    void* p = mmap(nullptr, s.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (p == MAP_FAILED) return {};
+    mprotect(p, static_cast<size_t>(sysconf(_SC_PAGESIZE)), PROT_NONE);  // guard page
+    s.base = p;
+    return s;
+  }
+
+  void give_back(Stack s) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (free_.size() < KEEP_STACKS)
+      free_.push_back(s);
+    else
+      munmap(s.base, s.size);
+  }
+
+  void finished(Job* job) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      done_.push_back(job);
+    }
+    cv_.notify_one();
+  }
+
+
+ public:
+  // Joins finished threads and recycles their stacks; runs for the process.
+  void reap() {
+    for (;;) {
+      Job* job;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [&] { return !done_.empty(); });
+        job = done_.front();
+        done_.pop_front();
+      }
+      pthread_join(job->self, nullptr);
+      give_back(job->stack);
+      delete job;
+    }
+  }
+
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<Stack> free_;
+  std::deque<Job*> done_;
+};
+
+}  // namespace
+
+bool start_thread(std::function<void()> fn) {
+  // One pool for the process, never destroyed: threads may outlive any server.
+  static Pool* pool = [] {
+    // The same cost hides in the allocator: a request thread that frees a
+    // large reply would hand the memory back to the system at once. Keep up
+    // to a few MB for the next request instead, and give the arenas a bound.
+    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 2 * 1024 * 1024);
+    mallopt(M_ARENA_MAX, 4);
+    auto* p = new Pool;
+    std::thread([p] { p->reap(); }).detach();
+    return p;
+  }();
+  return pool->start(std::move(fn));
+}
+
+}  // namespace lw
+
+#endif
