@@ -79,7 +79,12 @@ export function waitText(page, selector, wanted, timeout) {
 
 export async function shot(page, name, { full = true } = {}) {
   fs.mkdirSync(ARTIFACTS, { recursive: true });
-  await page.evaluate(() => document.activeElement && document.activeElement.blur && document.activeElement.blur());
+  // A clean picture: no focus ring, no passing toasts, from the top of the page.
+  await page.evaluate(() => {
+    if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
+    document.querySelectorAll('.toast').forEach(t => t.remove());
+    window.scrollTo(0, 0);
+  });
   await sleep(150);
   const file = path.join(ARTIFACTS, name + '.png');
   await page.screenshot({ path: file, fullPage: full });
