@@ -154,13 +154,29 @@ test('list: places are added, edited and removed; a name that looks like markup 
   assert.deepEqual([...A.alerts, ...B.alerts], []);
 }));
 
+test('keyboard: the kind tabs follow the arrow keys and the focused control is outlined', step(async () => {
+  const tab = A.page.getByRole('tab', { name: '식사' });
+  await tab.focus();
+  await A.page.keyboard.press('ArrowRight');
+  const dessert = A.page.getByRole('tab', { name: '디저트·커피' });
+  await eventually(async () => (await dessert.getAttribute('aria-selected')) === 'true', 'the dessert tab to be chosen');
+  assert.ok(await dessert.evaluate(e => e === document.activeElement), 'focus follows the chosen tab');
+  await waitText(A.page, 'main h2', '디저트·커피 목록');
+  await A.page.keyboard.press('ArrowLeft');
+  await waitText(A.page, 'main h2', '식사 목록');
+  await A.page.keyboard.press('Tab');
+  const ring = await A.page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
+  assert.notEqual(ring, 'none', 'the focused control shows a ring');
+}));
+
 test('uploads: the CSV template adds new places and skips listed ones; a broken workbook is refused', step(async () => {
   const res = await A.page.request.get(URL + '/template.csv');
   assert.equal(res.status(), 200);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lw-up-'));
   const csv = path.join(dir, '식당목록_양식.csv');
   fs.writeFileSync(csv, await res.body());
-  await A.page.getByLabel('파일 (CSV, TSV, XLSX)').setInputFiles(csv);
+  await A.page.locator('#up-file').setInputFiles(csv);
+  await waitText(A.page, '#up-name', '식당목록_양식.csv');
   await button(A.page, '파일 올리기').click();
   // 김밥천국 is listed (skipped); 본죽 is new since the rename; 스시로 comes back; two desserts are new.
   await waitText(A.page, 'form .form-msg.ok', '식당목록_양식.csv: 4곳 추가, 1곳 건너뜀');
@@ -168,14 +184,14 @@ test('uploads: the CSV template adds new places and skips listed ones; a broken 
 
   const bad = path.join(dir, 'broken.xlsx');
   fs.writeFileSync(bad, 'this is not a workbook');
-  await A.page.getByLabel('파일 (CSV, TSV, XLSX)').setInputFiles(bad);
+  await A.page.locator('#up-file').setInputFiles(bad);
   await button(A.page, '파일 올리기').click();
   await waitText(A.page, 'form .form-msg.err', '파일을 읽지 못했습니다: ');
 
   await A.page.getByRole('tab', { name: '디저트·커피' }).click();
   await waitText(A.page, 'main .list', '스타벅스');
   await waitText(A.page, 'main .list', '투썸플레이스');
-  await shot(A.page, 'desktop-list', { full: false });
+  await shot(A.page, 'desktop-list', { full: false, doc: true });
   await A.page.getByRole('tab', { name: '식사' }).click();
   await waitText(A.page, 'main h2', '식사 목록');
   fs.rmSync(dir, { recursive: true, force: true });
@@ -200,7 +216,7 @@ test('the draw: spinning waits for the server, both browsers land on the same pl
   assert.equal(await landed(A.page, st1.spin.id), st1.spin.name, 'the result is the name the server drew');
   assert.equal(await textOf(A.page, '.slot-row:nth-child(2)'), st1.spin.name, 'the reel stops on it');
   assert.equal(await landed(B.page, st1.spin.id), st1.spin.name, 'the colleague sees the same draw');
-  await shot(A.page, 'desktop-draw', { full: false });
+  await shot(A.page, 'desktop-draw', { doc: true });
 
   // Threshold 3: the colleague may not draw again yet; the owner may.
   await waitText(B.page, '.hint', '다시 뽑으려면 싫어요가 3개 이상 필요합니다 (지금 0개)');
@@ -237,7 +253,7 @@ test('the draw: spinning waits for the server, both browsers land on the same pl
   assert.equal(under, st2.names.indexOf(st2.spin.name));
   assert.equal(Number(wheel.win), under);
   assert.equal(await landed(A.page, st2.spin.id), st2.spin.name, 'the owner sees the new draw land');
-  await shot(B.page, 'phone-draw-roulette', { full: false });
+  await shot(B.page, 'phone-draw-roulette', { full: false, doc: true });
 
   // Likes outnumber dislikes: anyone may confirm.
   await A.page.locator('.vote.up').click();
@@ -318,7 +334,7 @@ test('statistics: the group\'s figures and charts', step(async () => {
   assert.equal(await tile('구성원'), '2명');
   assert.ok(await A.page.locator('main svg.chart').count() >= 3, 'charts are drawn');
   await waitText(A.page, 'main svg.chart', G1.confirmed);
-  await shot(A.page, 'desktop-stats', { full: false });
+  await shot(A.page, 'desktop-stats', { full: false, doc: true });
 }));
 
 test('administration: PIN login from another PC, settings, and deleting a group', step(async () => {
@@ -339,7 +355,7 @@ test('administration: PIN login from another PC, settings, and deleting a group'
   await A.page.getByLabel('누구나 그룹을 만들 수 있음').uncheck();
   await button(A.page, '설정 저장').click();
   await waitText(A.page, '.toast', '설정을 저장했습니다');
-  await shot(A.page, 'desktop-admin', { full: false });
+  await shot(A.page, 'desktop-admin', { full: false, doc: true });
 
   C = await newUser(LAN_URL, { viewport: PHONE, reducedMotion: 'reduce', name: 'C' });
   await C.open('/');
@@ -374,7 +390,7 @@ test('with reduced motion the draw fades in without spinning; leaving a group as
   const st = await newSpin(C.page, G1.id, null, 'dessert');
   assert.equal(await landed(C.page, st.spin.id), st.spin.name);
   assert.ok(await C.page.evaluate(() => window.__rows) <= 3, 'no long reel was built to spin');
-  await shot(C.page, 'phone-draw-slot', { full: false });
+  await shot(C.page, 'phone-draw-slot', { full: false, doc: true });
 
   await link(C.page, '그룹').click();
   await button(C.page, '그룹 나가기').click();
@@ -395,7 +411,7 @@ test('screenshots of the main screens at phone and desktop sizes, light and dark
   await shot(B.page, 'phone-list', { full: false });
   await B.page.goto(LAN_URL + '/#/g/' + G1.id + '/info');
   await B.page.locator('.qr svg').waitFor();
-  await shot(B.page, 'phone-invite', { full: false });
+  await shot(B.page, 'phone-invite', { full: false, doc: true });
   await B.page.goto(LAN_URL + '/#/g/' + G1.id + '/stats');
   await waitText(B.page, '.tiles', '확정률');
   await shot(B.page, 'phone-stats');
@@ -406,7 +422,7 @@ test('screenshots of the main screens at phone and desktop sizes, light and dark
   await button(D.page, '참여하기').click();
   await waitText(D.page, 'main h1', '개발팀 점심');
   await waitText(D.page, '.result .kicker', '확정');
-  await shot(D.page, 'phone-dark-draw', { full: false });
+  await shot(D.page, 'phone-dark-draw', { full: false, doc: true });
   await D.page.setViewportSize(DESKTOP);
   await D.page.goto(LAN_URL + '/#/g/' + G1.id + '/history');
   await waitText(D.page, 'main .list', G1.confirmed);

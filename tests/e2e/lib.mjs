@@ -77,7 +77,8 @@ export function waitText(page, selector, wanted, timeout) {
   }, `"${wanted}" in ${selector}`, timeout);
 }
 
-export async function shot(page, name, { full = true } = {}) {
+/* Saves a screenshot to artifacts/; with doc set, also to docs/ when run.sh --shots asked for it. */
+export async function shot(page, name, { full = true, doc = false } = {}) {
   fs.mkdirSync(ARTIFACTS, { recursive: true });
   // A clean picture: no focus ring, no passing toasts, from the top of the page.
   await page.evaluate(() => {
@@ -88,7 +89,7 @@ export async function shot(page, name, { full = true } = {}) {
   await sleep(150);
   const file = path.join(ARTIFACTS, name + '.png');
   await page.screenshot({ path: file, fullPage: full });
-  if (SHOTS) {
+  if (SHOTS && doc) {
     fs.mkdirSync(SHOTS, { recursive: true });
     fs.copyFileSync(file, path.join(SHOTS, name + '.png'));
   }
