@@ -371,7 +371,7 @@ test('administration: PIN login from another PC, settings, and deleting a group'
   await waitText(A.page, '.form-msg.err', '이 그룹의 구성원이 아닙니다');
 }));
 
-test('with reduced motion the draw fades in without spinning; leaving a group asks first', step(async () => {
+test('with reduced motion the draw fades in without spinning; a hidden tab stops polling; leaving a group asks first', step(async () => {
   const join = formWith(C.page, '공유코드로 참여하기');
   await join.getByLabel('공유코드').fill(' ' + G1.code.toLowerCase() + ' ');
   await join.getByLabel('내 별명').fill('');
@@ -391,6 +391,22 @@ test('with reduced motion the draw fades in without spinning; leaving a group as
   assert.equal(await landed(C.page, st.spin.id), st.spin.name);
   assert.ok(await C.page.evaluate(() => window.__rows) <= 3, 'no long reel was built to spin');
   await shot(C.page, 'phone-draw-slot', { full: false, doc: true });
+
+  // A hidden tab stops asking for the state; showing it again asks at once.
+  const asked = [];
+  C.page.on('request', r => { if (r.url().includes('/state?')) asked.push(Date.now()); });
+  const visibility = hidden => C.page.evaluate(h => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await eventually(() => asked.length > 0, 'a poll while visible');
+  await visibility(true);
+  asked.length = 0;
+  await sleep(9000);
+  assert.equal(asked.length, 0, 'no polling while hidden');
+  await visibility(false);
+  await eventually(() => asked.length > 0, 'a fetch on showing the tab', 1500);
 
   await link(C.page, '그룹').click();
   await button(C.page, '그룹 나가기').click();
