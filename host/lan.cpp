@@ -7,13 +7,23 @@
 
 namespace lw {
 
+std::vector<std::string> order_lan_ips(const std::string& primary, std::vector<std::string> collected) {
+  auto loopback = [](const std::string& a) { return a.rfind("127.", 0) == 0; };
+  std::set<std::string> others(collected.begin(), collected.end());  // plain text order
+  std::vector<std::string> out;
+  if (!primary.empty() && !loopback(primary)) out.push_back(primary);
+  for (const std::string& a : others)
+    if (!loopback(a) && a != primary) out.push_back(a);
+  return out;
+}
+
 std::vector<std::string> lan_ips() {
-  std::set<std::string> found;  // std::set orders as plain text
+  std::vector<std::string> found;
   try {
     asio::io_context io;
     asio::ip::tcp::resolver resolver(io);
     for (const auto& entry : resolver.resolve(asio::ip::tcp::v4(), asio::ip::host_name(), ""))
-      found.insert(entry.endpoint().address().to_string());
+      found.push_back(entry.endpoint().address().to_string());
   } catch (...) {
     // The host-name lookup may fail; the list is then shorter.
   }
@@ -29,12 +39,7 @@ std::vector<std::string> lan_ips() {
   } catch (...) {
   }
 
-  auto loopback = [](const std::string& a) { return a.rfind("127.", 0) == 0; };
-  std::vector<std::string> out;
-  if (!primary.empty() && !loopback(primary)) out.push_back(primary);
-  for (const std::string& a : found)
-    if (!loopback(a) && a != primary) out.push_back(a);
-  return out;
+  return order_lan_ips(primary, std::move(found));
 }
 
 }  // namespace lw

@@ -8,4 +8,8 @@ namespace lw {
 // the rest in text order. Never fails; may be empty.
 std::vector<std::string> lan_ips();
 
+// The ordering rule of lan_ips: the primary address (when set and not
+// loopback) first, then every other non-loopback address in text order.
+std::vector<std::string> order_lan_ips(const std::string& primary, std::vector<std::string> collected);
+
 }  // namespace lw

@@ -334,7 +334,8 @@ TEST_F(Spine, HttpLayerErrorsAreShortPagesWithoutCookieOrEnvelope) {
     EXPECT_EQ(*r.header("Connection"), "close");
     EXPECT_EQ(r.header("Set-Cookie"), nullptr);
     EXPECT_EQ(r.header("Content-Type")->rfind("text/html", 0), 0u);
-    if (k.status != 501 || k.request[0] != 'H') EXPECT_NE(r.body.find("<html"), std::string::npos);
+    bool head = k.request.rfind("HEAD", 0) == 0;  // a HEAD reply has no body
+    EXPECT_EQ(r.body.find("<html") != std::string::npos, !head) << k.request.substr(0, 40);
   }
   EXPECT_EQ(raw_exchange(srv.port(), many + "\r\n").status, 431);
   std::string fewer = "GET / HTTP/1.0\r\n";

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "host/lan.hpp"
 #include "host/paths.hpp"
 
 using namespace lw;
@@ -38,4 +39,12 @@ TEST(Paths, DataDirectoryChoice) {
   ::unsetenv("LOCALAPPDATA");
   ::setenv("HOME", "/home/someone", 1);
   EXPECT_EQ(packaged_paths().data, "/home/someone/Ladlewheel");
+}
+
+TEST(LanAddresses, PrimaryFirstThenTextOrderWithoutLoopback) {
+  EXPECT_EQ(order_lan_ips("192.168.0.9", {"192.168.0.10", "127.0.1.1", "192.168.0.9", "10.0.0.2", "9.1.1.1"}),
+            (std::vector<std::string>{"192.168.0.9", "10.0.0.2", "192.168.0.10", "9.1.1.1"}));
+  EXPECT_EQ(order_lan_ips("", {"10.0.0.2", "10.0.0.2"}), (std::vector<std::string>{"10.0.0.2"}));
+  EXPECT_EQ(order_lan_ips("127.0.0.1", {"127.0.1.1"}), (std::vector<std::string>{}));
+  for (const std::string& a : lan_ips()) EXPECT_NE(a.rfind("127.", 0), 0u) << a;
 }
