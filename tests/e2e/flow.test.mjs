@@ -119,7 +119,7 @@ test('list: places are added, edited and removed; a name that looks like markup 
   await link(A.page, '목록').click();
   const add = formWith(A.page, '한 곳 추가');
   await add.waitFor();
-  for (const [name, cat, memo] of [['김밥천국', '분식', ''], ['본죽', '한식', '죽 전문'], ['스시로', '일식', '회전초밥'], [XSS, '', '']]) {
+  for (const [name, cat, memo] of [['김밥천국', '분식', ''], ['본죽', '한식', '죽 전문'], ['스시로', '일식', '회전초밥'], [XSS, '특수문자', '']]) {
     await add.getByLabel('이름').fill(name);
     await add.getByLabel('카테고리 (선택)').fill(cat);
     await add.getByLabel('메모 (선택)').fill(memo);
@@ -150,6 +150,14 @@ test('list: places are added, edited and removed; a name that looks like markup 
   await link(B.page, '목록').click();
   await waitText(B.page, 'main .list', XSS);
   await waitText(B.page, 'main .list', '본죽&비빔밥');
+  assert.equal(await B.page.locator('main img').count(), 0);
+  // On the phone's reel too, filtered down to that one place: text, and the page keeps its width.
+  await link(B.page, '뽑기').click();
+  await B.page.locator('#cat-filter').selectOption('특수문자');
+  await waitText(B.page, '.slot', XSS);
+  await shot(B.page, 'phone-draw-long-name', { full: false });
+  await B.page.locator('#cat-filter').selectOption('');
+  await waitText(B.page, '.card-head', '4곳');   // 김밥천국, 본죽&비빔밥, the odd name, 안 가본 데 가기
   assert.equal(await B.page.locator('main img').count(), 0);
   assert.deepEqual([...A.alerts, ...B.alerts], []);
 }));
@@ -447,7 +455,7 @@ test('screenshots of the main screens at phone and desktop sizes, light and dark
 }));
 
 test('no browser met a script error or an alert', () => {
-  for (const u of [A, B, C]) {
+  for (const u of [A, B, C].filter(Boolean)) {
     assert.deepEqual(u.errors, []);
     assert.deepEqual(u.alerts, []);
   }

@@ -60,6 +60,8 @@ export async function eventually(fn, message, timeout = 15000) {
 }
 
 export async function textOf(page, selector) {
+  const all = await page.locator(selector).allTextContents();
+  if (all.length) return all[0].trim();
   const t = await page.locator(selector).first().textContent({ timeout: 5000 });
   return (t || '').trim();
 }
@@ -67,13 +69,9 @@ export async function textOf(page, selector) {
 /* Waits until the element's text contains the wanted text, and returns the text. */
 export function waitText(page, selector, wanted, timeout) {
   return eventually(async () => {
-    const loc = page.locator(selector);
-    const n = await loc.count();
-    for (let i = 0; i < n; i++) {
-      const t = ((await loc.nth(i).textContent()) || '').trim();
-      if (t.includes(wanted)) return t;
-    }
-    return false;
+    // allTextContents does not wait for elements, so a re-render in between is harmless.
+    const found = (await page.locator(selector).allTextContents()).map(t => t.trim()).find(t => t.includes(wanted));
+    return found === undefined ? false : found;
   }, `"${wanted}" in ${selector}`, timeout);
 }
 
@@ -87,6 +85,9 @@ export async function shot(page, name, { full = true, doc = false } = {}) {
     window.scrollTo(0, 0);
   });
   await sleep(150);
+  // Every main screen fits its width: nothing may push the page sideways on a phone.
+  const { scroll, width } = await page.evaluate(() => ({ scroll: document.documentElement.scrollWidth, width: window.innerWidth }));
+  if (scroll > width) throw new Error(name + ': the page is ' + scroll + ' px wide on a ' + width + ' px screen');
   const file = path.join(ARTIFACTS, name + '.png');
   await page.screenshot({ path: file, fullPage: full });
   if (SHOTS && doc) {
