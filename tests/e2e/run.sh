@@ -61,4 +61,4 @@ export LW_SHOTS="$shots"
 export CHROMIUM="${CHROMIUM:-/usr/bin/chromium}"
 echo "e2e: server $LW_URL, LAN visitor through $LW_LAN_URL"
 cd "$here"
-node --test --test-concurrency=1 --test-reporter=spec ./*.test.mjs
+node --test --test-concurrency=1 ./*.test.mjs

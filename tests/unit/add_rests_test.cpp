@@ -1,8 +1,6 @@
 // The merge routine against a real database file.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "groups/groups.hpp"
 #include "groups/list_edit.hpp"
 #include "store/db.hpp"
+#include "tests/support/temp_db.hpp"
 
 namespace lw {
 namespace {
@@ -24,17 +23,8 @@ struct Entry {
 class AddRests : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lw_add_rests_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    init_db(dir_ + "/ladlewheel.db");
-    db_.emplace(open_db(dir_ + "/ladlewheel.db"));
     gid_ = make_group("ABCDEF");
     other_ = make_group("GHJKLM");
-  }
-  void TearDown() override {
-    db_.reset();
-    std::filesystem::remove_all(dir_);
   }
 
   int64_t make_group(const std::string& code) {
@@ -68,8 +58,8 @@ class AddRests : public ::testing::Test {
     return add_rests(*db_, gid_, items, def);
   }
 
-  std::string dir_;
-  std::optional<Db> db_;
+  test::TempDb tmp_;
+  Db* db_ = &tmp_.db();
   int64_t gid_ = 0, other_ = 0;
 };
 

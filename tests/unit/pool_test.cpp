@@ -1,14 +1,12 @@
 #include "draw/pool.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/kinds.hpp"
+#include "tests/support/temp_db.hpp"
 
 namespace lw {
 namespace {
@@ -20,21 +18,12 @@ using Names = std::vector<std::string>;
 class Pool : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/lw_pool_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    init_db(dir_ + "/ladlewheel.db");
-    db_.emplace(open_db(dir_ + "/ladlewheel.db"));
     db().exec("INSERT INTO groups (name, code, created) VALUES ('g', 'AAAAAA', 't')");
     group_.id = db().getLastInsertRowid();
     db().exec("INSERT INTO groups (name, code, created) VALUES ('other', 'BBBBBB', 't')");
     other_ = db().getLastInsertRowid();
     rest(NEW_NAME, "meal");
     rest(NEW_NAME, "dessert");
-  }
-  void TearDown() override {
-    db_.reset();
-    std::filesystem::remove_all(dir_);
   }
 
   Db& db() { return *db_; }
@@ -64,8 +53,8 @@ class Pool : public ::testing::Test {
     return pool(db(), group_, kind, category, today);
   }
 
-  std::string dir_;
-  std::optional<Db> db_;
+  test::TempDb tmp_;
+  Db* db_ = &tmp_.db();
   GroupRow group_;
   int64_t other_ = 0;
 };

@@ -1,8 +1,6 @@
 // Usage figures against a fresh database file, rows written directly.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +10,7 @@
 #include "base/kinds.hpp"
 #include "stats/figures.hpp"
 #include "store/db.hpp"
+#include "tests/support/temp_db.hpp"
 
 namespace lw {
 namespace {
@@ -19,16 +18,7 @@ namespace {
 class StatsFigures : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "lw-stats-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    init_db(dir_ + "/ladlewheel.db");
-    db_ = std::make_unique<Db>(open_db(dir_ + "/ladlewheel.db"));
     db_->exec("PRAGMA synchronous = OFF");  // a throwaway file: no need to wait for the disk
-  }
-  void TearDown() override {
-    db_.reset();
-    std::filesystem::remove_all(dir_);
   }
   Db& db() { return *db_; }
 
@@ -102,8 +92,8 @@ class StatsFigures : public ::testing::Test {
   }
 
  private:
-  std::string dir_;
-  std::unique_ptr<Db> db_;
+  test::TempDb tmp_;
+  Db* db_ = &tmp_.db();
   int codes_ = 0;
 };
 
