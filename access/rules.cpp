@@ -2,6 +2,7 @@
 #include "access/rules.hpp"
 
 #include "base/text.hpp"
+#include "http/cookie.hpp"
 #include "store/settings.hpp"
 
 namespace lw {
@@ -16,7 +17,6 @@ bool address_char(char32_t ch) {
 constexpr std::string_view ADM_COOKIE = "lw_adm=";
 constexpr size_t TOKEN_LEN = 32;
 
-bool lower_hex(char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'); }
 
 }  // namespace
 
@@ -73,17 +73,9 @@ std::vector<std::string> split_admin_ips(std::string_view text, std::string* bad
 }
 
 std::string session_token_in(std::string_view cookie) {
-  // An earlier "lw_adm=" with anything but a full token after it is passed
-  // over; the search goes on to the next one.
-  for (size_t at = cookie.find(ADM_COOKIE); at != std::string_view::npos;
-       at = cookie.find(ADM_COOKIE, at + 1)) {
-    size_t start = at + ADM_COOKIE.size();
-    if (cookie.size() - start < TOKEN_LEN) return {};
-    bool all_hex = true;
-    for (size_t i = 0; i < TOKEN_LEN && all_hex; ++i) all_hex = lower_hex(cookie[start + i]);
-    if (all_hex) return std::string(cookie.substr(start, TOKEN_LEN));
-  }
-  return {};
+  // The visitor cookie's rule with a fixed length: an earlier "lw_adm=" with
+  // anything but a full token after it is passed over.
+  return find_hex_cookie(cookie, ADM_COOKIE, TOKEN_LEN, TOKEN_LEN).value_or("");
 }
 
 std::string number_text(const Json& number) { return to_json(number); }
