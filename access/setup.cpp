@@ -7,6 +7,7 @@
 
 #include "access/admin.hpp"
 #include "access/rules.hpp"
+#include "base/field_limits.hpp"
 #include "base/ints.hpp"
 #include "base/kinds.hpp"
 #include "base/text.hpp"
@@ -16,9 +17,6 @@
 namespace lw {
 
 namespace {
-
-constexpr size_t TITLE_MAX = 40;
-constexpr size_t PUBLIC_URL_MAX = 200;
 
 bool is_loopback(const Ctx& c) { return c.ip() == "127.0.0.1" || c.ip() == "::1"; }
 
