@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/field_limits.hpp"
 #include "base/ints.hpp"
 #include "base/kinds.hpp"
 #include "base/text.hpp"
@@ -13,10 +14,6 @@
 namespace lw {
 
 namespace {
-
-constexpr size_t PLACE_NAME_MAX = 30;
-constexpr size_t CATEGORY_MAX = 20;
-constexpr size_t MEMO_MAX = 60;
 
 struct ListFull {};
 
