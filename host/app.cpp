@@ -11,6 +11,7 @@
 #include "http/path.hpp"
 #include "http/reply_writer.hpp"
 #include "http/route_match.hpp"
+#include "host/platform.hpp"
 #include "host/routes.hpp"
 #include "lists/lists.hpp"
 #include "store/db.hpp"
@@ -29,7 +30,7 @@ std::string latin1_to_utf8(std::string_view s) {
 
 Reply static_file(const ServerInfo& server, const GetRoute& r) {
   std::string path = server.static_dir + "/" + std::string(r.target);
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::ifstream in(utf8_path(path), std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error("파일을 찾을 수 없습니다: " + std::string(r.target));
   Reply rep;
   rep.ctype = std::string(r.ctype);
