@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "access/same_origin.hpp"
 #include "base/ints.hpp"
 #include "base/text.hpp"
 #include "http/api_error.hpp"
@@ -120,6 +121,13 @@ Served serve(Request& req, RequestReader& reader, const ServerInfo& server) {
   Served out;
   if (req.method != "GET" && req.method != "POST") {
     out.bytes = error_page(501, "Unsupported method.", req.method == "HEAD");
+    out.drain = true;
+    return out;
+  }
+  // A page of another site may not make this browser change anything: the
+  // refusal comes before the visitor cookie, so it cannot replace one either.
+  if (req.method == "POST" && cross_site(req.header("Origin"), req.header("Sec-Fetch-Site"), req.header("Host"))) {
+    out.bytes = reply_bytes(error_reply(std::string(CROSS_SITE_MESSAGE), 403), std::string());
     out.drain = true;
     return out;
   }
