@@ -12,6 +12,7 @@
 #include "http/path.hpp"
 #include "http/reply_writer.hpp"
 #include "http/route_match.hpp"
+#include "groups/groups.hpp"
 #include "host/platform.hpp"
 #include "host/routes.hpp"
 #include "lists/lists.hpp"
@@ -78,8 +79,6 @@ Reply do_get(Ctx& c) {
   return error_reply(NOT_FOUND, 404);
 }
 
-int64_t id_param(const Ctx& c) { return parse_int_text(c.params.at(0)).value_or(0); }
-
 Reply do_post_routed(Ctx& c) {
   for (const PostRoute& r : post_routes()) {
     c.params.clear();
@@ -87,7 +86,7 @@ Reply do_post_routed(Ctx& c) {
     return guarded([&]() -> Reply {
       Db db = open_db(c.server.db_path);
       WriteTx tx(db);
-      Reply rep = r.fn ? r.fn(c, db) : group_action(c, db, id_param(c), c.params.at(1), group_actions());
+      Reply rep = r.fn ? r.fn(c, db) : group_action(c, db, path_group_id(c), c.params.at(1), group_actions());
       tx.commit();
       return rep;
     });
