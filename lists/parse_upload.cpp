@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/field_limits.hpp"
 #include "base/text.hpp"
 #include "lists/decode_text.hpp"
 #include "lists/delimited.hpp"
@@ -12,7 +13,6 @@ namespace lw {
 
 namespace {
 
-constexpr size_t NAME_LEN = 30, CATEGORY_LEN = 20, MEMO_LEN = 60;
 // Cells from the fifth on never matter to the row rules.
 constexpr size_t CELLS_USED = 5;
 
@@ -42,15 +42,15 @@ std::optional<ListItem> row_item(size_t row_index, const std::vector<std::string
     return std::nullopt;
 
   ListItem item;
-  item.name = cut(cells[0], NAME_LEN);
+  item.name = cut(cells[0], PLACE_NAME_MAX);
   std::string category, memo;
   if (width >= 4) {
     // The fixed layout: name, kind, category, memo. A word in the kind column
     // that names no kind is dropped.
     if (!cells[1].empty())
       if (auto k = kind_alias(cells[1])) item.kind = std::string(*k);
-    category = cut(cells[2], CATEGORY_LEN);
-    memo = cut(cells[3], MEMO_LEN);
+    category = cut(cells[2], CATEGORY_MAX);
+    memo = cut(cells[3], MEMO_MAX);
   } else {
     // Up to two cells after the name: the first kind word gives the kind
     // wherever it stands, other texts fill category, then memo.
@@ -64,9 +64,9 @@ std::optional<ListItem> row_item(size_t row_index, const std::vector<std::string
         }
       }
       if (category.empty())
-        category = cut(cell, CATEGORY_LEN);
+        category = cut(cell, CATEGORY_MAX);
       else if (memo.empty())
-        memo = cut(cell, MEMO_LEN);
+        memo = cut(cell, MEMO_MAX);
     }
   }
   item.category = std::move(category);
