@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "access/same_origin.hpp"
 #include "base/ints.hpp"
 #include "base/text.hpp"
 #include "host/read_file.hpp"
@@ -101,6 +102,17 @@ Reply do_post(Ctx& c) {
 
 Served dispatch(Incoming& in, const ServerInfo& server) {
   assert(in.kind == Incoming::Kind::Request || in.kind == Incoming::Kind::Refused);
+  Served out;
+  // A page of another site may not make this browser change anything: the
+  // refusal comes before the visitor cookie, so it cannot replace one either.
+  const Request& req = in.req;
+  if (req.method == "POST" && cross_site(req.header("Origin"), req.header("Sec-Fetch-Site"), req.header("Host"))) {
+    Reply refused = error_reply(std::string(CROSS_SITE_MESSAGE), 403);
+    out.head = reply_head(refused, std::string());
+    out.body = std::move(refused.body);
+    out.drain = true;
+    return out;
+  }
   Ctx c(in.req, server);
   Target t = split_target(in.req.target);
   c.path = std::move(t.path);
@@ -115,7 +127,6 @@ Served dispatch(Incoming& in, const ServerInfo& server) {
   else
     rep = do_post(c);
 
-  Served out;
   out.head = reply_head(rep, c.uid_new() ? c.uid() : std::string());
   out.body = std::move(rep.body);
   out.drain = in.drain;

@@ -2,14 +2,14 @@
 
 #ifdef _WIN32
 
-#include <filesystem>
 #include <fstream>
+
+#include "host/platform.hpp"
 
 namespace lw {
 
-bool read_file(const std::string& utf8_path, std::string& out) {
-  std::filesystem::path path(std::u8string(utf8_path.begin(), utf8_path.end()));
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
+bool read_file(const std::string& path, std::string& out) {
+  std::ifstream in(utf8_path(path), std::ios::binary | std::ios::ate);
   if (!in) return false;
   std::streamoff size = in.tellg();
   if (size < 0) return false;
@@ -30,8 +30,8 @@ bool read_file(const std::string& utf8_path, std::string& out) {
 
 namespace lw {
 
-bool read_file(const std::string& utf8_path, std::string& out) {
-  int fd = ::open(utf8_path.c_str(), O_RDONLY | O_CLOEXEC);
+bool read_file(const std::string& path, std::string& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);  // UTF-8 is the system's own form
   if (fd < 0) return false;
   struct stat st;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -8,6 +8,6 @@ namespace lw {
 // the file cannot be opened or read. The path is UTF-8 on every system, so
 // an install folder with a Hangul name works on Windows too (a plain narrow
 // path there would go through the ANSI code page).
-bool read_file(const std::string& utf8_path, std::string& out);
+bool read_file(const std::string& path, std::string& out);
 
 }  // namespace lw
