@@ -7,6 +7,7 @@
 
 #include "access/admin.hpp"
 #include "access/rules.hpp"
+#include "base/field_limits.hpp"
 #include "base/ints.hpp"
 #include "base/kinds.hpp"
 #include "base/text.hpp"
@@ -16,9 +17,6 @@
 namespace lw {
 
 namespace {
-
-constexpr size_t TITLE_MAX = 40;
-constexpr size_t PUBLIC_URL_MAX = 200;
 
 Json ip_array(const std::vector<std::string>& ips) {
   JsonArray a;

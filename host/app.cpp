@@ -3,8 +3,8 @@
 #include <cassert>
 
 #include "access/same_origin.hpp"
-#include "base/ints.hpp"
 #include "base/text.hpp"
+#include "groups/groups.hpp"
 #include "host/read_file.hpp"
 #include "host/routes.hpp"
 #include "http/api_error.hpp"
@@ -62,15 +62,13 @@ Reply do_get(Ctx& c) {
   return error_reply(NOT_FOUND, 404);
 }
 
-int64_t id_param(const Ctx& c) { return parse_int_text(c.params.at(0)).value_or(0); }
-
 Reply do_post_routed(Ctx& c) {
   for (const PostRoute& r : post_routes()) {
     c.params.clear();
     if (!match_route(r.pattern, c.path, c.params)) continue;
     return guarded([&]() -> Reply {
       return in_transaction(c.server.db_path, TxKind::Write, [&](Db& db) {
-        return r.fn ? r.fn(c, db) : group_action(c, db, id_param(c), c.params.at(1), group_actions());
+        return r.fn ? r.fn(c, db) : group_action(c, db, path_group_id(c), c.params.at(1), group_actions());
       });
     });
   }
