@@ -1,10 +1,10 @@
 # make run   - installs what is missing, builds, starts the source run on port 8090
 # make test  - the same set-up, then every test (plain build and sanitizer build)
-# make bench - loopback load test against this server and nginx
+# make bench - loopback load test against this server and nginx (bench/run.sh)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PORT ?= 8090
 
-.PHONY: all deps build run test test-unit test-asan test-launcher test-e2e bench install clean
+.PHONY: all deps build run test test-unit test-asan test-launcher test-e2e bench bench-slow bench-storm install clean
 
 all: build
 
@@ -36,8 +36,16 @@ test-launcher:
 test-e2e:
 	@if [ -x tests/e2e/run.sh ]; then tests/e2e/run.sh; fi
 
+# The benchmark table (settings: DURATION ROUNDS CONNECTIONS ROWS BASE PIN_SERVER PIN_WRK ...,
+# see bench/bench.py); bench-slow and bench-storm are the slow-client and reconnect instruments.
 bench: build
 	bash bench/run.sh
+
+bench-slow: build
+	bash bench/run.sh slow
+
+bench-storm: build
+	bash bench/run.sh storm
 
 install: build
 	cmake --install build --prefix $(or $(PREFIX),$(CURDIR)/build/package)
