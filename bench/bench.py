@@ -118,7 +118,11 @@ def run_one(cfg, target, row, conns):
     net0, cpu0 = procs.net_counters(), procs.cpu_seconds(pids)
     figures, text = wrk.run(target.url(row), conns, threads, cfg.duration, headers,
                             script, script_args, cfg.pin_wrk or None)
-    cpu1, net1 = procs.cpu_seconds(pids), procs.net_counters()
+    cpu1 = procs.cpu_seconds(pids)
+    # Handshakes still in the kernel's hands when wrk ends are counted a
+    # moment later; waiting here keeps them out of the next run's figures.
+    time.sleep(1.0 if conns >= 32 else 0.3)
+    net1 = procs.net_counters()
     figures["cpu_ms"] = (cpu1 - cpu0) * 1000.0 / figures["requests"] if figures["requests"] else None
     figures["net"] = procs.counter_delta(net0, net1)
     figures["rss_kb"] = procs.peak_rss_kb(pid) if target.seeded is not None else None
@@ -166,6 +170,29 @@ def table(cfg, results, targets, nginx):
                     f"| {fmt(rate_ratio, '.2f')} | {fmt(cpu_ratio, '.2f')} "
                     f"| {net['ListenOverflows']}/{net['ListenDrops']}/{net['TCPSynRetrans']} "
                     f"| {fmt(s['rss_kb'] / 1024 if s['rss_kb'] else None, '.1f')} |")
+    return "\n".join(lines)
+
+
+def compact_table(cfg, results, lw_targets, nginx):
+    """One line per request and connection count, every server side by side
+    (the form README shows)."""
+    sides = lw_targets + [nginx]
+    head = "| request | conns | " + " | ".join(
+        f"{t.label} req/s | p50 / p99 ms | CPU ms/req" for t in sides) + " | listen drops |"
+    lines = [head, "|" + "---|" * (2 + 3 * len(sides) + 1)]
+    for row in cfg.rows:
+        for conns in cfg.connections:
+            cells, drops = [], []
+            for t in sides:
+                s = results.get((t.label, row if t.seeded is not None else "page", conns))
+                if s is None or (t.seeded is None and row != "page"):
+                    cells.append("— | — | —")
+                    continue
+                bad = s["connect"] + s["read"] + s["write"] + s["timeout"] + s["non2xx"]
+                cells.append(f"{s['rps']:.0f}{f' ({bad} err)' if bad else ''} | {fmt(s['p50'], '.1f')} / "
+                             f"{fmt(s['p99'], '.1f')} | {fmt(s['cpu_ms'], '.3f')}")
+                drops.append(str(s["net"]["ListenOverflows"]))
+            lines.append(f"| {ROW_TITLES[row]} | {conns} | " + " | ".join(cells) + f" | {' / '.join(drops)} |")
     return "\n".join(lines)
 
 
@@ -217,7 +244,7 @@ def main():
         print(f"every request on a new connection (Connection: close): this server speaks HTTP/1.0 and\n"
               f"closes after each reply, and nginx is loaded the same way, so neither side has keep-alive.")
         print(f"{cfg.rounds} rounds x {len(plan)} runs of {cfg.duration}s, servers alternating within each row; "
-              f"about {cfg.rounds * len(plan) * (cfg.duration + 0.5) / 60:.1f} min", flush=True)
+              f"about {cfg.rounds * len(plan) * (cfg.duration + 1.2) / 60:.1f} min", flush=True)
 
         for t in targets:  # a short warm-up, thrown away
             wrk.run(t.url("page"), 8, 2, 1, ["Connection: close"])
@@ -240,6 +267,7 @@ def main():
 
         results = {key: summarise(runs) for key, runs in per_run.items()}
         text = table(cfg, results, targets, nginx)
+        compact = compact_table(cfg, results, lw_targets, nginx)
         notes = [
             f"machine: {procs.machine_line()}",
             f"{cfg.rounds} rounds of {cfg.duration} s per row and server; medians of req/s, p50, p99 and CPU;"
@@ -268,7 +296,7 @@ def main():
                   + ("" if all(r["rss_reset"] for runs in per_run.values() for r in runs if r["rss_kb"])
                      else " (the peak could not be reset between runs: it is the peak since start)"))
         with open(os.path.join(cfg.out, f"results-{stamp}.md"), "w") as f:
-            f.write("\n".join([f"tree {head}", ""] + [text, ""] + notes) + "\n")
+            f.write("\n".join([f"tree {head}", "", text, "", compact, ""] + notes) + "\n")
         with open(os.path.join(cfg.out, f"results-{stamp}.json"), "w") as f:
             json.dump({"tree": head, "base": base_commit, "machine": procs.machine_line(),
                        "runs": {"|".join(map(str, k)): v for k, v in per_run.items()}}, f, indent=1)

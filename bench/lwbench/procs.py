@@ -290,14 +290,17 @@ def reset_peak_rss(pid):
 NET_COUNTERS = ("ListenOverflows", "ListenDrops", "TCPSynRetrans")
 
 
-def net_counters():
-    """The kernel's TcpExt counters that nstat shows, read from their source."""
+def net_counters(text=None):
+    """The kernel's TcpExt counters that nstat shows, read from their source
+    (or from `text` in that file's form)."""
+    if text is None:
+        try:
+            with open("/proc/net/netstat") as f:
+                text = f.read()
+        except OSError:
+            text = ""
     values = {}
-    try:
-        with open("/proc/net/netstat") as f:
-            lines = f.read().splitlines()
-    except OSError:
-        return {k: 0 for k in NET_COUNTERS}
+    lines = text.splitlines()
     for names, nums in zip(lines[::2], lines[1::2]):
         if names.startswith("TcpExt:") and nums.startswith("TcpExt:"):
             values.update(zip(names.split()[1:], (int(x) for x in nums.split()[1:])))
