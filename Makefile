@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PORT ?= 8090
 
-.PHONY: all deps build run test test-unit test-asan test-launcher test-e2e test-bench bench bench-slow bench-storm install clean
+.PHONY: all deps build run test test-unit test-asan test-werror test-launcher test-e2e test-bench bench bench-slow bench-storm install clean
 
 all: build
 
@@ -31,6 +31,11 @@ test-asan:
 	cmake --build build-asan -j $(JOBS) --target unit_tests http_tests ladlewheel
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
+# Configure and build only, with -Wall -Wextra -Wshadow -Wconversion as errors.
+test-werror: deps
+	cmake -S . -B build-werror -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLW_WERROR=ON >/dev/null
+	cmake --build build-werror -j $(JOBS)
+
 test-launcher:
 	@if [ -x tests/launcher/run.sh ]; then tests/launcher/run.sh; fi
 
@@ -56,4 +61,4 @@ install: build
 	cmake --install build --prefix $(or $(PREFIX),$(CURDIR)/build/package)
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-werror

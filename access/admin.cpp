@@ -1,24 +1,53 @@
 // Who is an administrator, who manages a group, and the PIN login.
 //
-// An administrator is a client whose address is listed in "admin_ips", or a
-// browser that carries the token of a session row made by a successful PIN
-// login. Sessions never expire on the server: a row, once written, stays.
+// An administrator is a client whose address is listed in "admin_ips" and
+// that sent its request to a name of this server, or a browser that carries
+// the token of a session row made by a successful PIN login. Sessions never
+// expire on the server: a row, once written, stays.
 #include "access/admin.hpp"
 
 #include <string>
 
+#include "access/host_check.hpp"
+#include "access/login_throttle.hpp"
 #include "access/rules.hpp"
 #include "base/hash.hpp"
 #include "base/random.hpp"
 #include "http/api_error.hpp"
-#include "store/settings.hpp"
 
 namespace lw {
 
-bool is_admin(Ctx& c, Db& db) {
+namespace {
+
+// Browsers always send Host; a request without one (HTTP/1.0 allows it)
+// comes from a program that no web page controls, so it keeps the right.
+bool sent_to_this_server(Ctx& c, const Settings& s) {
+  const std::string* host = c.req.header("Host");
+  if (!host) return true;
+  auto hp = split_host(*host);
+  if (!hp) return false;
+  if (is_loopback_host(hp->host)) return true;
+  std::vector<std::string> lan = c.server.lan_ips ? c.server.lan_ips() : std::vector<std::string>{};
+  return host_names_server(*hp, own_host_names(machine_host_name(), lan, s.get("public_url")));
+}
+
+Reply wait_reply(int64_t wait) {
+  Reply r = error_reply(login_wait_message(wait), 403);
+  r.extra.emplace_back("Retry-After", std::to_string(wait));
+  return r;
+}
+
+}  // namespace
+
+bool is_admin(Ctx& c, Db& db) { return is_admin(c, db, Settings::read(db)); }
+
+bool is_admin(Ctx& c, Db& db, const Settings& s) {
   // The address rule needs no cookie and goes first.
-  for (const std::string& ip : stored_admin_ips(db))
-    if (ip == c.ip()) return true;
+  for (const std::string& ip : stored_admin_ips(s)) {
+    if (ip != c.ip()) continue;
+    if (sent_to_this_server(c, s)) return true;
+    break;
+  }
 
   std::string token = session_token_in(c.cookie());
   if (token.empty()) return false;
@@ -39,6 +68,12 @@ std::string hash_pin(std::string_view pin) {
 }
 
 Reply api_admin_login(Ctx& c, Db& db) {
+  const int64_t now = unix_now();
+  std::optional<LoginRecord> record = load_login_record(db, c.ip());
+  // While the address waits, not even the right PIN is looked at: otherwise
+  // the wait would not slow the guessing down.
+  if (int64_t wait = login_wait(record, now); wait > 0) return wait_reply(wait);
+
   const std::string stored = get_set(db, "pin_hash");
   // A value that is neither text nor number gives no PIN text, so it is read
   // as the empty PIN, whose digest no save ever stores.
@@ -46,8 +81,16 @@ Reply api_admin_login(Ctx& c, Db& db) {
   // The digests are compared in full whatever their first difference, so the
   // reply time tells nothing about how close a guess came.
   bool match = equal_const_time(hash_pin(pin), stored);
-  if (stored.empty() || !match) throw ApiError{403, "PIN이 맞지 않습니다"};
+  if (stored.empty() || !match) {
+    // Returned rather than thrown: the request commits, so the miss counts
+    // although the reply is an error.
+    LoginRecord next = after_login_failure(record, now);
+    save_login_failure(db, c.ip(), next, now);
+    if (int64_t wait = login_wait(next, now); wait > 0) return wait_reply(wait);
+    return error_reply("PIN이 맞지 않습니다", 403);
+  }
 
+  if (record) clear_login_record(db, c.ip());
   std::string token = strong_hex(16);  // 32 hex digits
   SQLite::Statement ins(db, "INSERT INTO sessions (token, created) VALUES (?, ?)");
   ins.bind(1, token);

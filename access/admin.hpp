@@ -7,16 +7,22 @@
 #include "http/reply.hpp"
 #include "store/db.hpp"
 #include "store/rows.hpp"
+#include "store/settings.hpp"
 
 namespace lw {
 
-// IP rule first ("admin_ips"), then the "lw_adm" session lookup. Never writes.
+// The address rule first ("admin_ips", for a request sent to a name of this
+// server), then the "lw_adm" session lookup. Never writes. The second form
+// takes settings the caller has already read.
 bool is_admin(Ctx& c, Db& db);
+bool is_admin(Ctx& c, Db& db, const Settings& s);
 // Owner of the group (membership given), else an administrator.
 bool can_manage(Ctx& c, Db& db, const MemberRow* membership);
 // SHA-256 of "kq:" + pin, 64 lower-case hex digits.
 std::string hash_pin(std::string_view pin);
 
-Reply api_admin_login(Ctx& c, Db& db);  // POST /api/admin/login
+// POST /api/admin/login. A wrong PIN is answered after its failure has been
+// recorded: the reply is returned, not thrown, so the request still commits.
+Reply api_admin_login(Ctx& c, Db& db);
 
 }  // namespace lw

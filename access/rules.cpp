@@ -39,10 +39,11 @@ std::vector<std::string> parse_admin_ips(std::string_view stored) {
   return ips;
 }
 
-std::vector<std::string> stored_admin_ips(Db& db) {
+std::vector<std::string> stored_admin_ips(const Settings& s) {
   // An absent key reads as "", which parse_admin_ips turns into the default.
-  return parse_admin_ips(get_set(db, "admin_ips"));
+  return parse_admin_ips(s.get("admin_ips"));
 }
+
 
 std::vector<std::string> split_admin_ips(std::string_view text, std::string* bad) {
   std::vector<std::string> pieces;

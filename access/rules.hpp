@@ -9,6 +9,7 @@
 
 #include "base/json.hpp"
 #include "store/db.hpp"
+#include "store/settings.hpp"
 
 namespace lw {
 
@@ -22,7 +23,7 @@ inline const std::vector<std::string>& default_admin_ips() {
 // array of texts, gives the two loopback addresses, so a damaged setting
 // never locks the installing PC out.
 std::vector<std::string> parse_admin_ips(std::string_view stored);
-std::vector<std::string> stored_admin_ips(Db& db);
+std::vector<std::string> stored_admin_ips(const Settings& s);
 
 // Splits a typed-in address list at every run of commas and white space and
 // checks each piece: 2 to 45 characters from 0-9, a-f, A-F, ":" and ".".
@@ -41,5 +42,11 @@ std::string number_text(const Json& number);
 // number in its plain form; nullopt for absent, null, true, false, arrays and
 // objects. A text holding a lone surrogate throws (it cannot be text).
 std::optional<std::string> pin_text(const Json* value);
+
+// The loopback test of the setup: the client is the installing PC itself.
+inline bool is_loopback_ip(std::string_view ip) { return ip == "127.0.0.1" || ip == "::1"; }
+
+// Setting "open_create" (default "1"): anybody may create groups.
+inline bool open_create(const Settings& s) { return s.get("open_create", "1") == "1"; }
 
 }  // namespace lw

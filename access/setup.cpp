@@ -1,5 +1,5 @@
-// What /api/me tells, the first-run setup, the administrator's settings, the
-// deletion of groups and each visitor's preferred way of showing the draw.
+// The first-run setup, the administrator's settings and view of the
+// installation, and the deletion of groups.
 #include "access/setup.hpp"
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "access/admin.hpp"
 #include "access/rules.hpp"
+#include "base/field_limits.hpp"
 #include "base/ints.hpp"
 #include "base/kinds.hpp"
 #include "base/text.hpp"
@@ -16,13 +17,6 @@
 namespace lw {
 
 namespace {
-
-constexpr size_t TITLE_MAX = 40;
-constexpr size_t PUBLIC_URL_MAX = 200;
-
-bool is_loopback(const Ctx& c) { return c.ip() == "127.0.0.1" || c.ip() == "::1"; }
-
-bool open_create(Db& db) { return get_set(db, "open_create", "1") == "1"; }
 
 Json ip_array(const std::vector<std::string>& ips) {
   JsonArray a;
@@ -55,16 +49,7 @@ std::string admin_ips_text(const Json* v) {
 
 }  // namespace
 
-Json urls(Ctx& c, Db& db) {
-  JsonArray lan;
-  if (c.server.lan_ips) {
-    for (const std::string& ip : c.server.lan_ips())
-      lan.emplace_back("http://" + ip + ":" + std::to_string(c.server.port));
-  }
-  return JsonObject{{"lan", std::move(lan)}, {"public", get_set(db, "public_url")}};
-}
-
-void save_admin(Ctx&, Db& db, const Json& body) {
+void save_admin(Db& db, const Json& body) {
   // Everything is checked before the first write, so a refused address list
   // leaves every setting as it was even without the rollback.
   std::string bad;
@@ -107,45 +92,9 @@ void save_admin(Ctx&, Db& db, const Json& body) {
   if (oc) put_set(db, "open_create", oc->is_set() ? "1" : "0");
 }
 
-Reply api_me(Ctx& c, Db& db) {
-  JsonArray groups;
-  SQLite::Statement q(db,
-                      "SELECT g.id AS id, g.name AS name, g.code AS code, m.role AS role, m.nick AS nick "
-                      "FROM members m JOIN groups g ON g.id = m.group_id "
-                      "WHERE m.uid = ? ORDER BY g.id");
-  q.bind(1, c.uid());
-  while (q.executeStep()) {
-    groups.emplace_back(JsonObject{{"id", q.getColumn("id").getInt64()},
-                                   {"name", q.getColumn("name").getString()},
-                                   {"code", q.getColumn("code").getString()},
-                                   {"role", q.getColumn("role").getString()},
-                                   {"nick", q.getColumn("nick").getString()}});
-  }
-
-  std::string view = "slot";
-  SQLite::Statement pv(db, "SELECT view FROM prefs WHERE uid = ?");
-  pv.bind(1, c.uid());
-  if (pv.executeStep()) view = pv.getColumn("view").getString();
-
-  JsonObject kinds;
-  for (const Kind& k : KINDS) kinds.emplace_back(std::string(k.code), Json(k.label));
-
-  return ok_reply({{"uid", c.uid()},
-                   {"ip", c.ip()},
-                   {"title", get_set(db, "title", APP_NAME)},
-                   {"setup_done", get_set(db, "setup_done") == "1"},
-                   {"is_admin", is_admin(c, db)},
-                   {"is_local", is_loopback(c)},
-                   {"view", view},
-                   {"groups", std::move(groups)},
-                   {"kinds", std::move(kinds)},
-                   {"new_name", NEW_NAME},
-                   {"open_create", open_create(db)},
-                   {"urls", urls(c, db)}});
-}
-
 Reply api_admin_get(Ctx& c, Db& db) {
-  if (!is_admin(c, db)) throw ApiError{403, "관리자만 볼 수 있습니다"};
+  const Settings s = Settings::read(db);
+  if (!is_admin(c, db, s)) throw ApiError{403, "관리자만 볼 수 있습니다"};
 
   JsonArray groups;
   SQLite::Statement q(db,
@@ -163,22 +112,23 @@ Reply api_admin_get(Ctx& c, Db& db) {
                                    {"rests", q.getColumn("rests").getInt64()}});
   }
 
-  return ok_reply({{"admin_ips", ip_array(stored_admin_ips(db))},
-                   {"has_pin", !get_set(db, "pin_hash").empty()},
-                   {"title", get_set(db, "title", APP_NAME)},
-                   {"public_url", get_set(db, "public_url")},
-                   {"open_create", open_create(db)},
+  return ok_reply({{"admin_ips", ip_array(stored_admin_ips(s))},
+                   {"has_pin", !s.get("pin_hash").empty()},
+                   {"title", s.get("title", APP_NAME)},
+                   {"public_url", s.get("public_url")},
+                   {"open_create", open_create(s)},
                    {"groups", std::move(groups)}});
 }
 
 Reply api_setup(Ctx& c, Db& db) {
-  if (get_set(db, "setup_done") == "1") {
-    if (!is_admin(c, db)) throw ApiError{403, "관리자만 설정할 수 있습니다"};
-  } else if (!is_loopback(c)) {
+  const Settings s = Settings::read(db);
+  if (s.get("setup_done") == "1") {
+    if (!is_admin(c, db, s)) throw ApiError{403, "관리자만 설정할 수 있습니다"};
+  } else if (!is_loopback_ip(c.ip())) {
     throw ApiError{403, "설치한 PC에서 초기 설정을 먼저 해주세요"};
   }
   // A refused address escapes as it is and ends as a server error reply.
-  save_admin(c, db, c.body);
+  save_admin(db, c.body);
   put_set(db, "setup_done", "1");
   return ok_reply();
 }
@@ -186,7 +136,7 @@ Reply api_setup(Ctx& c, Db& db) {
 Reply api_admin_settings(Ctx& c, Db& db) {
   if (!is_admin(c, db)) throw ApiError{403, "관리자만 바꿀 수 있습니다"};
   try {
-    save_admin(c, db, c.body);
+    save_admin(db, c.body);
   } catch (const BadAddress& e) {
     throw ApiError{400, e.what()};
   }
@@ -201,20 +151,6 @@ Reply api_admin_delgroup(Ctx& c, Db& db) {
   SQLite::Statement del(db, "DELETE FROM groups WHERE id = ?");
   del.bind(1, id);
   del.exec();
-  return ok_reply();
-}
-
-Reply api_view(Ctx& c, Db& db) {
-  const Json* v = c.body.get("view");
-  bool ok = v && v->is_string() && !v->has_lone_surrogate() &&
-            (v->as_string() == "slot" || v->as_string() == "roulette");
-  if (!ok) throw ApiError{400, "슬롯머신 또는 룰렛만 선택할 수 있습니다"};
-  SQLite::Statement up(db,
-                       "INSERT INTO prefs (uid, view) VALUES (?, ?) "
-                       "ON CONFLICT(uid) DO UPDATE SET view = excluded.view");
-  up.bind(1, c.uid());
-  up.bind(2, v->as_string());
-  up.exec();
   return ok_reply();
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace lw {
@@ -33,41 +34,46 @@ class Json {
 
   Json() = default;
   Json(std::nullptr_t) {}
-  Json(bool b) : type_(Type::Bool), int_(b ? 1 : 0) {}
+  Json(bool b) : v_(b) {}
   template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
-  Json(T i) : type_(Type::Int), int_(static_cast<int64_t>(i)) {}
-  Json(double d) : type_(Type::Double), dbl_(d) {}
-  Json(std::string s) : type_(Type::String), str_(std::move(s)) {}
-  Json(std::string_view s) : type_(Type::String), str_(s) {}
-  Json(const char* s) : type_(Type::String), str_(s) {}
-  Json(JsonArray a) : type_(Type::Array), arr_(std::move(a)) {}
-  Json(JsonObject o) : type_(Type::Object), obj_(std::move(o)) {}
+  Json(T i) : v_(static_cast<int64_t>(i)) {}
+  Json(double d) : v_(d) {}
+  Json(std::string s) : v_(std::move(s)) {}
+  Json(std::string_view s) : v_(std::string(s)) {}
+  Json(const char* s) : v_(std::string(s)) {}
+  Json(JsonArray a) : v_(std::move(a)) {}
+  Json(JsonObject o) : v_(std::move(o)) {}
 
   // A string member as read from JSON, possibly holding lone surrogates
   // (stored as WTF-8 bytes).
   static Json raw_string(std::string bytes, bool lone_surrogate);
 
-  Type type() const { return type_; }
-  bool is_null() const { return type_ == Type::Null; }
-  bool is_bool() const { return type_ == Type::Bool; }
-  bool is_int() const { return type_ == Type::Int; }
-  bool is_double() const { return type_ == Type::Double; }
-  bool is_number() const { return type_ == Type::Int || type_ == Type::Double; }
-  bool is_string() const { return type_ == Type::String; }
-  bool is_array() const { return type_ == Type::Array; }
-  bool is_object() const { return type_ == Type::Object; }
+  Type type() const;
+  bool is_null() const { return type() == Type::Null; }
+  bool is_bool() const { return type() == Type::Bool; }
+  bool is_int() const { return type() == Type::Int; }
+  bool is_double() const { return type() == Type::Double; }
+  bool is_number() const { return is_int() || is_double(); }
+  bool is_string() const { return type() == Type::String; }
+  bool is_array() const { return type() == Type::Array; }
+  bool is_object() const { return type() == Type::Object; }
 
-  bool as_bool() const { return int_ != 0; }        // Bool only
-  int64_t as_int() const { return int_; }           // Int only
-  double as_double() const { return dbl_; }         // Double only
+  // The accessors of another type give the empty value of the asked one
+  // (false, 0, "", no items), except that a Bool reads as 0 or 1 through
+  // as_int and an Int as its truth through as_bool.
+  bool as_bool() const;        // Bool only
+  int64_t as_int() const;      // Int only
+  double as_double() const;    // Double only
   // The string's UTF-8 text; throws std::runtime_error when it holds a lone
   // surrogate, since such a string cannot be used as text.
   const std::string& as_string() const;
-  bool has_lone_surrogate() const { return lone_; }
-  const JsonArray& as_array() const { return arr_; }
-  const JsonObject& as_object() const { return obj_; }
-  JsonArray& as_array() { return arr_; }
-  JsonObject& as_object() { return obj_; }
+  bool has_lone_surrogate() const { return std::holds_alternative<LoneText>(v_); }
+  const JsonArray& as_array() const;
+  const JsonObject& as_object() const;
+  // The mutable forms turn a null value into an empty array or object first;
+  // on any other type they throw std::logic_error.
+  JsonArray& as_array();
+  JsonObject& as_object();
 
   // Member lookup on an object; nullptr when absent or when this is no object.
   const Json* get(std::string_view key) const;
@@ -84,13 +90,15 @@ class Json {
   bool operator==(const Json& o) const;
 
  private:
-  Type type_ = Type::Null;
-  int64_t int_ = 0;
-  double dbl_ = 0;
-  bool lone_ = false;
-  std::string str_;
-  JsonArray arr_;
-  JsonObject obj_;
+  // A string read with an unpaired surrogate escape: its bytes are WTF-8, not
+  // text, so it is kept apart from std::string to make every use as text fail.
+  struct LoneText {
+    std::string bytes;
+    bool operator==(const LoneText&) const = default;
+  };
+  // One alternative per Type, in the order of Type (the String type has two:
+  // text, and bytes holding a lone surrogate).
+  std::variant<std::monostate, bool, int64_t, double, std::string, JsonArray, JsonObject, LoneText> v_;
 };
 
 // Parses a whole JSON text (leading and trailing JSON white space allowed).

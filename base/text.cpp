@@ -97,6 +97,23 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
+std::string decode_utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    char32_t cp;
+    bool ok;
+    size_t n = decode(bytes, i, cp, ok);
+    if (ok)
+      out.append(bytes.substr(i, n));
+    else
+      append_utf8(out, REPLACEMENT);
+    i += n;
+  }
+  return out;
+}
+
 std::u32string to_u32(std::string_view utf8) {
   std::u32string out;
   out.reserve(utf8.size());

@@ -14,6 +14,11 @@ bool is_space(char32_t c);
 // Strict UTF-8 check: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool valid_utf8(std::string_view s);
 
+// Bytes made valid UTF-8: each maximal ill-formed subsequence becomes one
+// U+FFFD (the usual practice of Unicode decoders), as in to_u32; valid text,
+// a byte-order mark included, stays as it is.
+std::string decode_utf8_lossy(std::string_view bytes);
+
 // Code points of valid UTF-8 (invalid bytes are each taken as U+FFFD).
 std::u32string to_u32(std::string_view utf8);
 std::string to_utf8(std::u32string_view s);

@@ -2,8 +2,8 @@
 #include "draw/pool.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <set>
-#include <stdexcept>
 
 #include "base/kinds.hpp"
 #include "draw/week.hpp"
@@ -27,12 +27,8 @@ std::set<std::string> visited_this_week(Db& db, int64_t group_id, std::string_vi
   q.bind(4, add_days(today, 7));
   std::set<std::string> names;
   while (q.executeStep()) {
-    std::string d = q.getColumn("d").getString();
-    try {
-      if (week_key(d) != key) continue;
-    } catch (const std::runtime_error&) {
-      continue;
-    }
+    std::optional<std::chrono::sys_days> d = parse_day(q.getColumn("d").getString());
+    if (!d || week_key(*d) != key) continue;
     names.insert(q.getColumn("name").getString());
   }
   return names;

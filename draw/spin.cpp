@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/field_limits.hpp"
 #include "base/ints.hpp"
 #include "base/kinds.hpp"
 #include "base/random.hpp"
@@ -58,7 +59,7 @@ std::optional<SpinRef> group_spin(Db& db, int64_t group_id, int64_t spin_id) {
 
 JsonObject act_spin(GroupCtx& g) {
   std::string kind = kind_member(g.body());
-  std::string category = trim_cut(body_text(g.body(), "category"), 20);
+  std::string category = trim_cut(body_text(g.body(), "category"), CATEGORY_MAX);
 
   if (confirmed_today(g.db, g.group.id, kind, g.today()))
     throw ApiError{400, "오늘은 이미 확정했습니다"};
@@ -158,7 +159,7 @@ JsonObject act_rename(GroupCtx& g) {
   std::string kind = q.getColumn("kind").getString();
 
   size_t len = cp_len(name);
-  if (len < 1 || len > 30 || name == NEW_NAME)
+  if (len < 1 || len > PLACE_NAME_MAX || name == NEW_NAME)
     throw ApiError{400, "식당 이름은 1~30자로 입력하세요"};
 
   // The place found joins the list (or comes back, or gets its blank category

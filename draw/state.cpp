@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "access/admin.hpp"
-#include "base/ints.hpp"
 #include "base/kinds.hpp"
 #include "draw/draw.hpp"
 #include "draw/pool.hpp"
@@ -110,7 +109,7 @@ JsonArray member_list(Db& db, int64_t group_id) {
 }  // namespace
 
 Reply api_state(Ctx& c, Db& db) {
-  int64_t group_id = c.params.empty() ? 0 : parse_int_text(c.params[0]).value_or(0);
+  int64_t group_id = path_group_id(c);
   auto [group, membership] = require_member(c, db, group_id);
   bool manage = can_manage(c, db, &membership);
 

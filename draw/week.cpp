@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -31,16 +32,10 @@ int number(std::string_view s) {
   return v;
 }
 
-// "YYYY-MM-DD" to a day; anything else (wrong shape, 2024-02-30) throws.
-sys_days parse_day(std::string_view text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !digits(text.substr(0, 4)) ||
-      !digits(text.substr(5, 2)) || !digits(text.substr(8, 2)))
-    throw std::runtime_error("날짜 형식이 아닙니다: " + std::string(text));
-  year_month_day ymd{year{number(text.substr(0, 4))},
-                     month{static_cast<unsigned>(number(text.substr(5, 2)))},
-                     day{static_cast<unsigned>(number(text.substr(8, 2)))}};
-  if (!ymd.ok()) throw std::runtime_error("없는 날짜입니다: " + std::string(text));
-  return sys_days{ymd};
+sys_days valid_day(std::string_view text) {
+  std::optional<sys_days> d = parse_day(text);
+  if (!d) throw std::runtime_error("날짜가 아닙니다: " + std::string(text));
+  return *d;
 }
 
 std::string day_text_of(sys_days d) {
@@ -64,8 +59,18 @@ sys_days week1_monday(int iso_year) {
 
 }  // namespace
 
-std::string week_key(std::string_view text) {
-  sys_days d = parse_day(text);
+std::optional<sys_days> parse_day(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !digits(text.substr(0, 4)) ||
+      !digits(text.substr(5, 2)) || !digits(text.substr(8, 2)))
+    return std::nullopt;
+  year_month_day ymd{year{number(text.substr(0, 4))},
+                     month{static_cast<unsigned>(number(text.substr(5, 2)))},
+                     day{static_cast<unsigned>(number(text.substr(8, 2)))}};
+  if (!ymd.ok()) return std::nullopt;
+  return sys_days{ymd};
+}
+
+std::string week_key(sys_days d) {
   // The ISO year is the calendar year of the week's Thursday.
   unsigned from_monday = (std::chrono::weekday{d}.c_encoding() + 6) % 7;
   sys_days thursday = d - std::chrono::days{from_monday} + std::chrono::days{3};
@@ -76,8 +81,10 @@ std::string week_key(std::string_view text) {
   return buf;
 }
 
+std::string week_key(std::string_view text) { return week_key(valid_day(text)); }
+
 std::string add_days(std::string_view text, int n) {
-  return day_text_of(parse_day(text) + std::chrono::days{n});
+  return day_text_of(valid_day(text) + std::chrono::days{n});
 }
 
 }  // namespace lw

@@ -1,6 +1,7 @@
 // The group's own actions: its settings and leaving it.
 #include <algorithm>
 
+#include "base/field_limits.hpp"
 #include "base/ints.hpp"
 #include "base/text.hpp"
 #include "groups/groups.hpp"
@@ -29,7 +30,7 @@ JsonObject act_settings(GroupCtx& g) {
   // blanks is taken and trims to empty text.
   const Json* given = b.get("name");
   bool renamed = given && given->is_string() && !given->as_string().empty();
-  std::string name = trim_cut(renamed ? given->as_string() : g.group.name, 30);
+  std::string name = trim_cut(renamed ? given->as_string() : g.group.name, GROUP_NAME_MAX);
 
   SQLite::Statement q(g.db,
                       "UPDATE groups SET include_new = ?, exclude_week = ?, resp_threshold = ?, "

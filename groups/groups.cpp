@@ -2,7 +2,10 @@
 // membership question that every group endpoint asks first.
 #include "groups/groups.hpp"
 
+#include <charconv>
+
 #include "access/admin.hpp"
+#include "base/field_limits.hpp"
 #include "base/kinds.hpp"
 #include "base/random.hpp"
 #include "base/text.hpp"
@@ -13,8 +16,6 @@ namespace lw {
 
 namespace {
 
-constexpr size_t GROUP_NAME_MAX = 30;
-constexpr size_t NICK_MAX = 20;
 constexpr std::string_view NEW_MEMO = "아직 안 가본 곳";
 constexpr std::string_view NOT_MEMBER = "이 그룹의 구성원이 아닙니다";
 
@@ -93,6 +94,15 @@ Membership member(Ctx& c, Db& db, int64_t group_id) {
     m.member = std::move(r);
   }
   return m;
+}
+
+int64_t path_group_id(const Ctx& c) {
+  if (c.params.empty()) return 0;
+  const std::string& text = c.params.front();
+  int64_t id = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (ec != std::errc() || end != text.data() + text.size()) return 0;
+  return id;
 }
 
 std::pair<GroupRow, MemberRow> require_member(Ctx& c, Db& db, int64_t group_id) {

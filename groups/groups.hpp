@@ -22,6 +22,10 @@ struct Membership {
   std::optional<MemberRow> member;
 };
 Membership member(Ctx& c, Db& db, int64_t group_id);
+// The group id named by the route's first capture (<id>, ASCII digits). An id
+// beyond the 64-bit range names no group and reads as 0, which no group has,
+// so the membership gate answers it like any group the visitor is not in.
+int64_t path_group_id(const Ctx& c);
 // The gate of every group endpoint: the group and membership, or ApiError 403
 // "이 그룹의 구성원이 아닙니다".
 std::pair<GroupRow, MemberRow> require_member(Ctx& c, Db& db, int64_t group_id);

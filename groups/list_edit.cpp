@@ -2,6 +2,7 @@
 // adding places merges into the list, and the editing actions.
 #include "groups/list_edit.hpp"
 
+#include "base/field_limits.hpp"
 #include "base/ints.hpp"
 #include "base/kinds.hpp"
 #include "base/text.hpp"
@@ -9,14 +10,6 @@
 #include "http/api_error.hpp"
 
 namespace lw {
-
-namespace {
-
-constexpr size_t PLACE_NAME_MAX = 30;
-constexpr size_t CATEGORY_MAX = 20;
-constexpr size_t MEMO_MAX = 60;
-
-}  // namespace
 
 // Entries are unique per group, kind and name whether listed or removed, so
 // every item either meets its one entry or makes it. Each lookup sees the

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "access/same_origin.hpp"
 #include "base/ints.hpp"
 #include "base/text.hpp"
 #include "http/api_error.hpp"
@@ -11,6 +12,8 @@
 #include "http/path.hpp"
 #include "http/reply_writer.hpp"
 #include "http/route_match.hpp"
+#include "groups/groups.hpp"
+#include "host/platform.hpp"
 #include "host/routes.hpp"
 #include "lists/lists.hpp"
 #include "store/db.hpp"
@@ -29,7 +32,7 @@ std::string latin1_to_utf8(std::string_view s) {
 
 Reply static_file(const ServerInfo& server, const GetRoute& r) {
   std::string path = server.static_dir + "/" + std::string(r.target);
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::ifstream in(utf8_path(path), std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error("파일을 찾을 수 없습니다: " + std::string(r.target));
   Reply rep;
   rep.ctype = std::string(r.ctype);
@@ -76,8 +79,6 @@ Reply do_get(Ctx& c) {
   return error_reply(NOT_FOUND, 404);
 }
 
-int64_t id_param(const Ctx& c) { return parse_int_text(c.params.at(0)).value_or(0); }
-
 Reply do_post_routed(Ctx& c) {
   for (const PostRoute& r : post_routes()) {
     c.params.clear();
@@ -85,7 +86,7 @@ Reply do_post_routed(Ctx& c) {
     return guarded([&]() -> Reply {
       Db db = open_db(c.server.db_path);
       WriteTx tx(db);
-      Reply rep = r.fn ? r.fn(c, db) : group_action(c, db, id_param(c), c.params.at(1), group_actions());
+      Reply rep = r.fn ? r.fn(c, db) : group_action(c, db, path_group_id(c), c.params.at(1), group_actions());
       tx.commit();
       return rep;
     });
@@ -119,6 +120,13 @@ Served serve(Request& req, RequestReader& reader, const ServerInfo& server) {
   Served out;
   if (req.method != "GET" && req.method != "POST") {
     out.bytes = error_page(501, "Unsupported method.", req.method == "HEAD");
+    out.drain = true;
+    return out;
+  }
+  // A page of another site may not make this browser change anything: the
+  // refusal comes before the visitor cookie, so it cannot replace one either.
+  if (req.method == "POST" && cross_site(req.header("Origin"), req.header("Sec-Fetch-Site"), req.header("Host"))) {
+    out.bytes = reply_bytes(error_reply(std::string(CROSS_SITE_MESSAGE), 403), std::string());
     out.drain = true;
     return out;
   }

@@ -1,7 +1,7 @@
 #include "host/paths.hpp"
 
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "host/platform.hpp"
@@ -14,42 +14,43 @@ namespace lw {
 
 namespace {
 // LW_DATA when set and not empty.
-const char* data_override() {
-  const char* v = std::getenv("LW_DATA");
-  return v && *v ? v : nullptr;
+std::optional<std::string> data_override() {
+  std::optional<std::string> v = env_utf8("LW_DATA");
+  if (v && v->empty()) return std::nullopt;
+  return v;
 }
 }  // namespace
 
 Paths source_paths() {
   Paths p;
   p.base = LW_SOURCE_DIR;
-  const char* d = data_override();
-  p.data = d ? d : p.base + "/data";
+  std::optional<std::string> d = data_override();
+  p.data = d ? *d : p.base + "/data";
   return p;
 }
 
 Paths packaged_paths() {
   Paths p;
   p.base = executable_dir();
-  if (const char* d = data_override()) {
-    p.data = d;
+  if (std::optional<std::string> d = data_override()) {
+    p.data = *d;
   } else {
-    const char* local = std::getenv("LOCALAPPDATA");
-    const char* home = std::getenv("HOME");
+    std::optional<std::string> root = env_utf8("LOCALAPPDATA");
+    if (!root) root = env_utf8("HOME");
 #ifdef _WIN32
-    if (!home) home = std::getenv("USERPROFILE");
+    if (!root) root = env_utf8("USERPROFILE");
 #endif
-    std::string root = local ? local : (home ? home : ".");
-    p.data = (std::filesystem::path(root) / "Ladlewheel").string();
+    p.data = path_utf8(utf8_path(root ? *root : ".") / "Ladlewheel");
   }
   return p;
 }
 
 void make_dirs(const std::string& dir) {
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  std::filesystem::path path = utf8_path(dir);
+  std::filesystem::create_directories(path, ec);
   if (ec) throw std::runtime_error("데이터 폴더를 만들 수 없습니다: " + dir + " (" + ec.message() + ")");
-  if (!std::filesystem::is_directory(dir)) throw std::runtime_error("데이터 폴더가 폴더가 아닙니다: " + dir);
+  if (!std::filesystem::is_directory(path)) throw std::runtime_error("데이터 폴더가 폴더가 아닙니다: " + dir);
 }
 
 }  // namespace lw

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 #include <system_error>
 #include <string>
@@ -37,6 +38,12 @@ std::string executable_dir() {
     }
     buf.resize(buf.size() * 2);  // the path was cut; try again with room
   }
+}
+
+std::optional<std::string> env_utf8(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v) return std::nullopt;
+  return std::string(v);
 }
 
 // Starts `xdg-open URL` and returns at once. The opener gets its own process

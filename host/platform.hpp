@@ -1,15 +1,34 @@
 #pragma once
 // The little that differs per platform, in one place, so that a Windows build
 // needs no change elsewhere.
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace lw {
 
-// Directory holding the running executable (no trailing separator).
+// Directory holding the running executable (no trailing separator), in UTF-8.
 std::string executable_dir();
 
 // Opens the URL in the default browser without waiting for it (xdg-open on
 // Linux, the shell's open call on Windows). A missing opener is not an error.
 void open_url(const std::string& url);
+
+// The environment variable as UTF-8, or nothing when it is not set. Windows
+// keeps the environment in UTF-16; its narrow getenv would turn letters
+// outside the ANSI code page (Hangul on most PCs) into '?'.
+std::optional<std::string> env_utf8(const char* name);
+
+// A filesystem path from UTF-8 text, and back. Every file the program opens
+// goes through these: a path built from a plain std::string is read in the
+// ANSI code page on Windows, which garbles non-ASCII folder names.
+inline std::filesystem::path utf8_path(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string path_utf8(const std::filesystem::path& p) {
+  std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
 
 }  // namespace lw

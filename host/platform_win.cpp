@@ -55,6 +55,27 @@ std::string executable_dir() {
   }
 }
 
+// The wide form of the environment, so that every letter survives.
+std::optional<std::string> env_utf8(const char* name) {
+  std::wstring wname = widen(name);
+  std::wstring value(64, L'\0');
+  for (;;) {
+    // Zero is both "not set" and "set to the empty text"; only the error
+    // code tells them apart, so it is cleared first.
+    SetLastError(ERROR_SUCCESS);
+    DWORD got = GetEnvironmentVariableW(wname.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (got == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (got < value.size()) {
+      value.resize(got);
+      return narrow(value);
+    }
+    value.resize(got);  // too small: got is the size needed, with its terminator
+  }
+}
+
 // The shell opens the URL with the default browser and returns without
 // waiting for it. A failure (no browser registered) is ignored.
 void open_url(const std::string& url) {

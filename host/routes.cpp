@@ -2,6 +2,7 @@
 
 #include "access/admin.hpp"
 #include "access/setup.hpp"
+#include "access/visitor.hpp"
 #include "draw/draw.hpp"
 #include "groups/groups.hpp"
 #include "groups/list_edit.hpp"

@@ -58,7 +58,15 @@ class AsioServer : public Server {
   AsioServer(int port, const Paths& paths) : acceptor_(io_), shared_(std::make_shared<Shared>()) {
     tcp::endpoint ep(asio::ip::address_v4::any(), static_cast<unsigned short>(port));
     acceptor_.open(ep.protocol());
+#ifdef _WIN32
+    // Windows' address reuse would let another program bind the same port
+    // beside us; the exclusive form keeps the port ours alone.
+    BOOL exclusive = TRUE;
+    ::setsockopt(acceptor_.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                 reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
+#else
     acceptor_.set_option(tcp::acceptor::reuse_address(true));
+#endif
     acceptor_.bind(ep);
     acceptor_.listen(5);
     shared_->info.static_dir = paths.static_dir();
@@ -115,6 +123,9 @@ class AsioServer : public Server {
           std::this_thread::sleep_for(std::chrono::milliseconds(50));  // e.g. out of file handles
         return;
       }
+      // Windows hands the accepted socket the listener's non-blocking mode;
+      // requests are read with blocking calls bounded by the socket timeouts.
+      sock.non_blocking(false, ec);
       std::shared_ptr<Shared> shared = shared_;
       auto serve = [shared, s = std::make_shared<tcp::socket>(std::move(sock))]() {
         try {

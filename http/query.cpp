@@ -29,7 +29,7 @@ std::string percent_decode(std::string_view s, bool plus_blank) {
     }
   }
   // Invalid UTF-8 sequences become U+FFFD.
-  return valid_utf8(bytes) ? bytes : to_utf8(to_u32(bytes));
+  return valid_utf8(bytes) ? bytes : decode_utf8_lossy(bytes);
 }
 
 Query::Query(std::string_view qs) {

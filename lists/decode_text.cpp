@@ -82,55 +82,6 @@ std::optional<std::string> decode_utf16(std::string_view bytes) {
   return out;
 }
 
-std::string decode_utf8_lossy(std::string_view s) {
-  static const char* const REPLACEMENT = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(s.size());
-  auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = at(i);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    }
-    if (len == 0) {
-      out += REPLACEMENT;
-      ++i;
-      continue;
-    }
-    // Take the longest valid prefix; a broken sequence is replaced once as a
-    // whole and the byte that broke it is looked at afresh.
-    size_t k = 1;
-    for (; k < len && i + k < s.size(); ++k) {
-      unsigned char d = at(i + k);
-      unsigned char dlo = k == 1 ? lo : 0x80, dhi = k == 1 ? hi : 0xBF;
-      if (d < dlo || d > dhi) break;
-    }
-    if (k == len) {
-      out.append(s.substr(i, len));
-    } else {
-      out += REPLACEMENT;
-    }
-    i += k;
-  }
-  return out;
-}
-
 std::string decode_text(std::string_view bytes) {
   std::string_view body = bytes;
   if (starts_with(body, "\xEF\xBB\xBF")) body.remove_prefix(3);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.hpp"
+
 namespace lw {
 
 // The first decoding that succeeds: UTF-8 (one leading byte-order mark
@@ -16,8 +18,6 @@ std::string decode_text(std::string_view bytes);
 // The steps on their own; nullopt when the bytes are not valid in that form.
 std::optional<std::string> decode_cp949(std::string_view bytes);
 std::optional<std::string> decode_utf16(std::string_view bytes);
-// Each maximal ill-formed subsequence becomes one U+FFFD (the usual practice
-// of Unicode decoders); a byte-order mark stays as a character.
-std::string decode_utf8_lossy(std::string_view bytes);
+// The last step, decode_utf8_lossy, is the text helpers' own (base/text.hpp).
 
 }  // namespace lw

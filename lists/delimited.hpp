@@ -6,10 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace lw {
+#include "lists/limits.hpp"  // FIELD_LIMIT
 
-// A field longer than this many characters makes the whole read fail.
-inline constexpr size_t FIELD_LIMIT = 131072;
+namespace lw {
 
 // The text up to its first line boundary (LF, CR, CR LF, U+000B, U+000C,
 // U+001C, U+001D, U+001E, U+0085, U+2028, U+2029); empty when the text is

@@ -11,12 +11,9 @@
 
 #include "base/json.hpp"
 #include "groups/list_edit.hpp"
+#include "lists/limits.hpp"
 
 namespace lw {
-
-// Bounds on what an import will look at.
-inline constexpr size_t LIST_CODE_MAX = 1u << 20;     // characters of a code
-inline constexpr size_t LIST_PAYLOAD_MAX = 8u << 20;  // bytes of its inflated JSON text
 
 // Thrown for a code that is not a valid list code.
 struct BadListCode : std::runtime_error {

@@ -1,7 +1,6 @@
 // The group endpoints of list import and export.
 #include "lists/lists.hpp"
 
-#include "base/ints.hpp"
 #include "base/kinds.hpp"
 #include "base/text.hpp"
 #include "groups/groups.hpp"
@@ -76,7 +75,7 @@ JsonObject act_import(GroupCtx& g) {
 }
 
 Reply api_export(Ctx& c, Db& db) {
-  int64_t id = c.params.empty() ? 0 : parse_int_text(c.params[0]).value_or(0);
+  int64_t id = path_group_id(c);
   require_member(c, db, id);
   SQLite::Statement q(db,
                       "SELECT name, kind, category, memo FROM restaurants "

@@ -3,16 +3,18 @@
 
 #include <algorithm>
 
+#include "base/field_limits.hpp"
 #include "base/text.hpp"
 #include "lists/decode_text.hpp"
 #include "lists/delimited.hpp"
+#include "lists/file_kind.hpp"
+#include "lists/read_error.hpp"
 #include "lists/xlsx_read.hpp"
 
 namespace lw {
 
 namespace {
 
-constexpr size_t NAME_LEN = 30, CATEGORY_LEN = 20, MEMO_LEN = 60;
 // Cells from the fifth on never matter to the row rules.
 constexpr size_t CELLS_USED = 5;
 
@@ -42,15 +44,15 @@ std::optional<ListItem> row_item(size_t row_index, const std::vector<std::string
     return std::nullopt;
 
   ListItem item;
-  item.name = cut(cells[0], NAME_LEN);
+  item.name = cut(cells[0], PLACE_NAME_MAX);
   std::string category, memo;
   if (width >= 4) {
     // The fixed layout: name, kind, category, memo. A word in the kind column
     // that names no kind is dropped.
     if (!cells[1].empty())
       if (auto k = kind_alias(cells[1])) item.kind = std::string(*k);
-    category = cut(cells[2], CATEGORY_LEN);
-    memo = cut(cells[3], MEMO_LEN);
+    category = cut(cells[2], CATEGORY_MAX);
+    memo = cut(cells[3], MEMO_MAX);
   } else {
     // Up to two cells after the name: the first kind word gives the kind
     // wherever it stands, other texts fill category, then memo.
@@ -64,9 +66,9 @@ std::optional<ListItem> row_item(size_t row_index, const std::vector<std::string
         }
       }
       if (category.empty())
-        category = cut(cell, CATEGORY_LEN);
+        category = cut(cell, CATEGORY_MAX);
       else if (memo.empty())
-        memo = cut(cell, MEMO_LEN);
+        memo = cut(cell, MEMO_MAX);
     }
   }
   item.category = std::move(category);
@@ -77,7 +79,9 @@ std::optional<ListItem> row_item(size_t row_index, const std::vector<std::string
 std::vector<ListItem> parse_upload(std::string_view file_name, std::string_view bytes) {
   std::vector<ListItem> items;
   std::string ext = file_extension(file_name);
-  if (ext == ".xlsx" || ext == ".xlsm") {
+  bool as_xlsx = ext == ".xlsx" || ext == ".xlsm";
+  if (auto why = refused_file(bytes, as_xlsx)) throw ReadError(*why);
+  if (as_xlsx) {
     size_t index = 0;
     read_xlsx_rows(bytes, [&](SheetRow&& row) {
       std::vector<std::string> cells;

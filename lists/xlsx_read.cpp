@@ -109,6 +109,28 @@ int XMLCALL refuse_external(XML_Parser, const XML_Char*, const XML_Char*, const 
   return XML_STATUS_ERROR;
 }
 
+// The user reads these, so the libraries' own English texts stay out.
+std::string zip_failure(int code) {
+  switch (code) {
+    case ZIP_ER_NOZIP: return "ZIP 형식이 아니거나 끝이 잘렸습니다";
+    case ZIP_ER_COMPNOTSUPP: return "지원하지 않는 압축 방식입니다";
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return "암호가 걸려 있습니다";
+    case ZIP_ER_MULTIDISK: return "여러 조각으로 나뉜 압축 파일입니다";
+    default: return "파일이 손상되었습니다";
+  }
+}
+std::string xml_failure(XML_Error code) {
+  switch (code) {
+    case XML_ERROR_EXTERNAL_ENTITY_HANDLING: return "외부 엔티티는 읽지 않습니다";
+    case XML_ERROR_AMPLIFICATION_LIMIT_BREACH: return "엔티티 확장이 너무 큽니다";
+    case XML_ERROR_UNKNOWN_ENCODING:
+    case XML_ERROR_INCORRECT_ENCODING: return "글자 인코딩이 올바르지 않습니다";
+    default: return "형식이 올바르지 않습니다";
+  }
+}
+
 struct ParserFree {
   void operator()(XML_Parser p) const { XML_ParserFree(p); }
 };
@@ -132,9 +154,9 @@ class Archive {
     zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
     if (!za) {
       zip_source_free(src);
-      std::string why = zip_error_strerror(&err);
+      std::string why = zip_failure(zip_error_code_zip(&err));
       zip_error_fini(&err);
-      throw ReadError("XLSX(ZIP) 파일이 아닙니다 (" + why + ")");
+      throw ReadError("XLSX(ZIP) 파일을 열 수 없습니다 (" + why + ")");
     }
     zip_error_fini(&err);
     za_.reset(za);
@@ -163,7 +185,9 @@ class Archive {
     if (zip_stat_index(za_.get(), index, 0, &sb) == 0 && (sb.valid & ZIP_STAT_SIZE) && sb.size > XLSX_MAX_PART)
       throw too_big(name);
     std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(za_.get(), index, 0));
-    if (!file) throw ReadError(name + ": 압축을 풀 수 없습니다 (" + zip_strerror(za_.get()) + ")");
+    if (!file)
+      throw ReadError(name + ": 압축을 풀 수 없습니다 (" + zip_failure(zip_error_code_zip(zip_get_error(za_.get()))) +
+                      ")");
 
     std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS(nullptr, NS_SEP));
     if (!parser) throw std::runtime_error("XML 파서를 만들 수 없습니다");
@@ -181,14 +205,16 @@ class Archive {
     size_t total = 0;
     for (;;) {
       zip_int64_t got = zip_fread(file.get(), buf.data(), buf.size());
-      if (got < 0) throw ReadError(name + ": 압축을 풀 수 없습니다 (" + zip_file_strerror(file.get()) + ")");
+      if (got < 0)
+        throw ReadError(name + ": 압축을 풀 수 없습니다 (" +
+                        zip_failure(zip_error_code_zip(zip_file_get_error(file.get()))) + ")");
       total += static_cast<size_t>(got);
       if (total > XLSX_MAX_PART) throw too_big(name);
       bool last = got == 0;
       if (XML_Parse(p, buf.data(), static_cast<int>(got), last) != XML_STATUS_OK) {
         if (st.failure) throw ReadError(name + ": " + *st.failure);
-        throw ReadError(name + ": XML 오류 (" + std::to_string(XML_GetCurrentLineNumber(p)) + "번째 줄): " +
-                        XML_ErrorString(XML_GetErrorCode(p)));
+        throw ReadError(name + ": XML " + xml_failure(XML_GetErrorCode(p)) + " (" +
+                        std::to_string(XML_GetCurrentLineNumber(p)) + "번째 줄)");
       }
       if (last) break;
     }

@@ -7,16 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace lw {
+#include "lists/limits.hpp"  // the XLSX bounds: a package that trips one fails to read
 
-// Bounds against hostile packages. A package that trips one fails to read.
-inline constexpr size_t XLSX_MAX_ENTRIES = 10000;          // entries in the archive
-inline constexpr size_t XLSX_MAX_PART = 32u << 20;         // inflated bytes of one part read
-inline constexpr size_t XLSX_MAX_TEXT = 64u << 20;         // character data of one part, entities expanded
-inline constexpr float XLSX_MAX_AMPLIFICATION = 20.0f;     // entity expansion over input
-inline constexpr unsigned long long XLSX_AMPLIFICATION_FROM = 1u << 20;  // ... once this much is expanded
-inline constexpr size_t XLSX_MAX_COLUMNS = 16384;          // A to XFD, as spreadsheets allow
-inline constexpr size_t XLSX_MAX_CELLS = 1u << 22;         // cells read_xlsx lays out, gaps included
+namespace lw {
 
 inline constexpr std::string_view SPREADSHEET_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 

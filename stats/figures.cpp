@@ -22,24 +22,6 @@ constexpr int ADMIN_TOP = 10;
 constexpr int GROUP_TOP = 8;
 constexpr int VOTERS = 5;
 
-// A strict day text: four, two and two digits joined by '-', naming a real
-// date. Anything else (a damaged or hand-edited row) yields nothing.
-std::optional<std::chrono::year_month_day> parse_day(const std::string& d) {
-  if (d.size() != 10 || d[4] != '-' || d[7] != '-') return std::nullopt;
-  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (d[i] < '0' || d[i] > '9') return std::nullopt;
-  auto num = [&](size_t at, size_t len) {
-    int v = 0;
-    for (size_t i = at; i < at + len; ++i) v = v * 10 + (d[i] - '0');
-    return v;
-  };
-  std::chrono::year_month_day ymd{std::chrono::year{num(0, 4)},
-                                  std::chrono::month{static_cast<unsigned>(num(5, 2))},
-                                  std::chrono::day{static_cast<unsigned>(num(8, 2))}};
-  if (!ymd.ok()) return std::nullopt;
-  return ymd;
-}
-
 int64_t count(Db& db, const char* sql, const std::vector<std::string>& texts = {},
               std::optional<int64_t> group_id = std::nullopt) {
   SQLite::Statement q(db, sql);
@@ -109,9 +91,9 @@ JsonObject admin_figures(Db& db, std::string_view today_view) {
   std::vector<int64_t> by_weekday(7, 0);
   SQLite::Statement wq(db, "SELECT d, COUNT(*) FROM visits WHERE spin_id IS NOT NULL GROUP BY d");
   while (wq.executeStep()) {
-    auto ymd = parse_day(wq.getColumn(0).getString());
-    if (!ymd) continue;
-    unsigned iso = std::chrono::weekday{std::chrono::sys_days{*ymd}}.iso_encoding();  // Monday 1
+    std::optional<std::chrono::sys_days> day = parse_day(wq.getColumn(0).getString());
+    if (!day) continue;
+    unsigned iso = std::chrono::weekday{*day}.iso_encoding();  // Monday 1
     by_weekday[iso - 1] += wq.getColumn(1).getInt64();
   }
   JsonArray weekday(by_weekday.begin(), by_weekday.end());
@@ -210,9 +192,9 @@ JsonObject group_figures(Db& db, int64_t group_id, std::string_view today_view) 
   wq.bind(2, add_days(today, -7 * (WEEKS - 1) - 6));
   wq.bind(3, add_days(today, 6));
   while (wq.executeStep()) {
-    std::string d = wq.getColumn(0).getString();
-    if (!parse_day(d)) continue;
-    auto it = per_week.find(week_key(d));
+    std::optional<std::chrono::sys_days> day = parse_day(wq.getColumn(0).getString());
+    if (!day) continue;
+    auto it = per_week.find(week_key(*day));
     if (it != per_week.end()) it->second += wq.getColumn(1).getInt64();
   }
   JsonArray weeks;

@@ -2,7 +2,6 @@
 // after {"ok": true}.
 #include "stats/stats.hpp"
 
-#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -19,13 +18,7 @@ Reply api_admin_stats(Ctx& c, Db& db) {
 }
 
 Reply api_group_stats(Ctx& c, Db& db) {
-  // The route guarantees digits; an id too large for any group is simply a
-  // group that does not exist, which the membership gate answers.
-  const std::string& text = c.params.at(0);
-  int64_t id = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (ec != std::errc() || end != text.data() + text.size())
-    throw ApiError{403, "이 그룹의 구성원이 아닙니다"};
+  int64_t id = path_group_id(c);
   require_member(c, db, id);
   return ok_reply(group_figures(db, id, c.moment.today));
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The key/value settings store (table settings).
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,18 @@ namespace lw {
 std::string get_set(Db& db, std::string_view key, std::string_view def = "");
 // Insert or replace in one statement; the caller commits.
 void put_set(Db& db, std::string_view key, std::string_view value);
+
+// The installation's settings (setup_done, admin_ips, title, pin_hash,
+// public_url, open_create), read with one statement, so that everything one
+// request tells about them comes from the same moment of the file.
+class Settings {
+ public:
+  static Settings read(Db& db);
+  // The value stored for the key, or def when it has no row.
+  std::string get(std::string_view key, std::string_view def = "") const;
+
+ private:
+  std::map<std::string, std::string, std::less<>> values_;
+};
 
 }  // namespace lw

@@ -7,10 +7,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { URL, LAN_URL, PHONE, DESKTOP, newUser, closeBrowser, eventually, textOf, waitText, shot, sleep, step } from './lib.mjs';
-import { decodeQr, modulesFromSvg } from './qr-decode.mjs';
+import { URL, LAN_URL, PHONE, DESKTOP, PIN, button, link, newUser, closeBrowser, eventually, textOf, waitText, shot, sleep, step } from './lib.mjs';
+import { decodeModules, formatLevel, readDrawnQr } from './qr-read.mjs';
 
-const PIN = '4321';
 const XSS = '<img src=x onerror=alert(1)>';
 let A, B, C;
 const G1 = {}, G2 = {};
@@ -21,8 +20,6 @@ before(async () => {
 });
 after(closeBrowser);
 
-const button = (page, name) => page.getByRole('button', { name, exact: true });
-const link = (page, name) => page.getByRole('link', { name, exact: true });
 const formWith = (page, heading) => page.locator('form', { has: page.getByRole('heading', { name: heading, exact: true }) });
 const groupId = page => Number((/#\/g\/(\d+)/.exec(page.url()) || [])[1]);
 const resultName = page => textOf(page, '.result .name');
@@ -89,11 +86,13 @@ test('a group is created, and its invite QR code reads back as the join link', s
   assert.ok(joinLink.endsWith('/j/' + G1.code), joinLink);
 
   const qr = A.page.locator('.qr svg');
-  const size = Number(await qr.getAttribute('data-qr-size'));
-  const d = await qr.locator('path').getAttribute('d');
-  const read = decodeQr(modulesFromSvg(d, size));
-  assert.equal(read.text, joinLink);
-  assert.equal(read.level, 'M');
+  const drawn = await readDrawnQr(qr);
+  assert.ok(drawn, 'the drawn QR code reads');
+  assert.equal(drawn.data, joinLink);
+  // The symbol behind the picture: the same text, at level M.
+  const modules = await A.page.evaluate(t => QR.encode(t).modules, joinLink);
+  assert.equal(decodeModules(modules).data, joinLink);
+  assert.equal(formatLevel(modules), 'M');
 }));
 
 test('a colleague joins through the /j/CODE link and then goes straight to the group', step(async () => {
@@ -401,6 +400,10 @@ test('with reduced motion the draw fades in without spinning; a hidden tab stops
   await shot(C.page, 'phone-draw-slot', { full: false, doc: true });
 
   // A hidden tab stops asking for the state; showing it again asks at once.
+  // The page's timers run on Playwright's clock, so nine seconds pass at once.
+  await C.page.clock.install();
+  await C.page.reload();
+  await C.page.locator('.result').waitFor();
   const asked = [];
   C.page.on('request', r => { if (r.url().includes('/state?')) asked.push(Date.now()); });
   const visibility = hidden => C.page.evaluate(h => {
@@ -411,7 +414,8 @@ test('with reduced motion the draw fades in without spinning; a hidden tab stops
   await eventually(() => asked.length > 0, 'a poll while visible');
   await visibility(true);
   asked.length = 0;
-  await sleep(9000);
+  await C.page.clock.runFor(9000);
+  await sleep(300);   // a request the timers started would show by now
   assert.equal(asked.length, 0, 'no polling while hidden');
   await visibility(false);
   await eventually(() => asked.length > 0, 'a fetch on showing the tab', 1500);

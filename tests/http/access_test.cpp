@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "access/admin.hpp"
+#include "access/host_check.hpp"
+#include "access/login_throttle.hpp"
+#include "host/lan.hpp"
 #include "base/json.hpp"
 #include "store/settings.hpp"
 #include "tests/support/test_server.hpp"
@@ -294,11 +297,16 @@ TEST(AccessLogin, RightPinMakesASessionThatGrantsAdministratorFromAnotherPc) {
   ASSERT_EQ(local.post("/api/admin/settings", JsonObject{{"pin", 2468}}).status, 200);
 
   Client lan(srv, "127.0.0.2");
+  // Each wrong PIN from an address of its own, so that none of them meets
+  // the wait that repeated misses from one address earn.
+  int guesser = 10;
   for (const Json& wrong : {Json("2469"), Json(""), Json(" 2468"), Json(2468.5), Json(true), Json(JsonArray{})}) {
-    auto r = lan.post("/api/admin/login", JsonObject{{"pin", wrong}});
+    Client guess(srv, "127.0.0." + std::to_string(guesser++));
+    auto r = guess.post("/api/admin/login", JsonObject{{"pin", wrong}});
     EXPECT_EQ(r.status, 403) << to_json(wrong);
     EXPECT_EQ(r.error(), "PIN이 맞지 않습니다");
   }
+  EXPECT_EQ(lan.post("/api/admin/login", JsonObject{{"pin", "2469"}}).error(), "PIN이 맞지 않습니다");
   EXPECT_EQ(count(srv, "SELECT COUNT(*) FROM sessions"), 0);
   EXPECT_FALSE(me_is_admin(lan));
   EXPECT_EQ(lan.get("/api/admin").status, 403);
@@ -581,6 +589,183 @@ TEST(AccessView, SlotOrRouletteOnly) {
   // Each visitor keeps a preference of their own.
   Client other(srv, "127.0.0.2");
   EXPECT_EQ(other.get("/api/me").json().get("view")->as_string(), "slot");
+}
+
+}  // namespace
+}  // namespace lw::test
+
+namespace lw::test {
+namespace {
+
+// A request written by hand, so that Host can be any text or missing.
+HttpResponse by_hand(const TestServer& srv, const std::string& method, const std::string& target,
+                     const std::string& body, const std::vector<std::string>& headers,
+                     const std::string& from_ip = "127.0.0.1") {
+  std::string req = method + " " + target + " HTTP/1.0\r\n";
+  for (const std::string& h : headers) req += h + "\r\n";
+  if (method == "POST") req += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  req += "\r\n" + body;
+  return raw_exchange(srv.port(), req, from_ip);
+}
+
+TEST(AccessCrossSite, PostFromAnotherSiteIsRefusedBeforeAnythingAndWithoutACookie) {
+  TestServer srv;
+  srv.mark_setup_done();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(srv.port());
+  const std::string body = "{\"pin\": \"1111\", \"admin_ips\": \"10.9.9.9\"}";
+  struct Case {
+    std::vector<std::string> headers;
+  } hostile[] = {
+      {{host, "Origin: http://evil.example"}},
+      {{host, "Origin: null"}},
+      {{host, "Sec-Fetch-Site: cross-site"}},
+      {{host, "Origin: http://127.0.0.1:" + std::to_string(srv.port() + 1)}},
+  };
+  for (const Case& c : hostile) {
+    // text/plain needs no preflight, so a page can send it anywhere.
+    std::vector<std::string> h = c.headers;
+    h.push_back("Content-Type: text/plain");
+    for (const char* path : {"/api/admin/settings", "/api/setup", "/api/admin/delgroup", "/api/group"}) {
+      auto r = by_hand(srv, "POST", path, body, h);
+      EXPECT_EQ(r.status, 403) << path << " " << h[1];
+      EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"다른 사이트에서 보낸 요청은 받지 않습니다\"}");
+      EXPECT_EQ(r.header("Set-Cookie"), nullptr) << "a refused request must not replace the visitor id";
+    }
+  }
+  EXPECT_EQ(setting(srv, "pin_hash"), "<absent>");
+  EXPECT_EQ(setting(srv, "admin_ips"), "<absent>");
+  EXPECT_EQ(count(srv, "SELECT COUNT(*) FROM groups"), 0);
+
+  // The page's own requests, and clients that send no Origin, go through.
+  auto r = by_hand(srv, "POST", "/api/admin/settings", body,
+                   {host, "Origin: http://127.0.0.1:" + std::to_string(srv.port()), "Sec-Fetch-Site: same-origin"});
+  EXPECT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(setting(srv, "pin_hash"), hash_pin("1111"));
+  r = by_hand(srv, "POST", "/api/view", "{\"view\": \"roulette\"}",
+              {"Host: localhost:" + std::to_string(srv.port()), "Origin: http://LOCALHOST:" + std::to_string(srv.port())});
+  EXPECT_EQ(r.status, 200) << r.body;
+  EXPECT_NE(r.header("Set-Cookie"), nullptr);  // a same-origin first visit gets its id
+  r = by_hand(srv, "POST", "/api/view", "{\"view\": \"slot\"}", {host});
+  EXPECT_EQ(r.status, 200) << r.body;
+
+  // Reading stays open: a cross-site GET cannot read the reply anyway.
+  r = by_hand(srv, "GET", "/api/me", "", {host, "Origin: http://evil.example", "Sec-Fetch-Site: cross-site"});
+  EXPECT_EQ(r.status, 200);
+}
+
+TEST(AccessHostCheck, AddressRightOnlyForRequestsSentToThisServer) {
+  TestServer srv;
+  srv.mark_setup_done();
+  const std::string port = std::to_string(srv.port());
+  put_setting(srv, "public_url", "http://Lunch.Example.org:9000/");
+  struct Case {
+    std::vector<std::string> headers;
+    bool admin;
+  } cases[] = {
+      {{"Host: 127.0.0.1:" + port}, true},
+      {{"Host: localhost:" + port}, true},
+      {{"Host: LOCALHOST"}, true},
+      {{"Host: [::1]:" + port}, true},
+      {{"Host: lunch.example.org"}, true},  // the public address, whatever port a proxy used
+      {{}, true},                           // no Host: a program, not a page
+      {{"Host: evil.example:" + port}, false},
+      {{"Host: 127.0.0.1.evil.example:" + port}, false},
+      {{"Host: localhost.evil.example"}, false},
+      {{"Host: "}, false},
+  };
+  for (const Case& c : cases) {
+    std::string shown = c.headers.empty() ? "(no Host)" : c.headers[0];
+    auto me = by_hand(srv, "GET", "/api/me", "", c.headers);
+    ASSERT_EQ(me.status, 200) << shown;
+    EXPECT_EQ(me.json().get("is_admin")->as_bool(), c.admin) << shown;
+    auto adm = by_hand(srv, "GET", "/api/admin", "", c.headers);
+    EXPECT_EQ(adm.status, c.admin ? 200 : 403) << shown;
+    if (!c.admin) {
+      EXPECT_EQ(adm.error(), "관리자만 볼 수 있습니다");
+    }
+    auto del = by_hand(srv, "POST", "/api/admin/delgroup", "{\"group_id\": 1}", c.headers);
+    EXPECT_EQ(del.status, c.admin ? 200 : 403) << shown;
+  }
+
+  // The PC's own host name and LAN addresses name it too.
+  std::string name = machine_host_name();
+  if (!name.empty()) {
+    auto me = by_hand(srv, "GET", "/api/me", "", {"Host: " + name + ":" + port});
+    EXPECT_TRUE(me.json().get("is_admin")->as_bool()) << name;
+  }
+  for (const std::string& ip : lan_ips()) {
+    auto me = by_hand(srv, "GET", "/api/me", "", {"Host: " + ip + ":" + port});
+    EXPECT_TRUE(me.json().get("is_admin")->as_bool()) << ip;
+  }
+
+  // A PIN session holds under any name.
+  put_setting(srv, "pin_hash", hash_pin("2468"));
+  Client lan(srv, "127.0.0.2");
+  ASSERT_EQ(lan.post("/api/admin/login", JsonObject{{"pin", "2468"}}).status, 200);
+  std::string token;
+  {
+    Db db = srv.db();
+    token = db.execAndGet("SELECT token FROM sessions").getString();
+  }
+  auto me = by_hand(srv, "GET", "/api/me", "", {"Host: evil.example", "Cookie: lw_adm=" + token});
+  EXPECT_TRUE(me.json().get("is_admin")->as_bool());
+}
+
+TEST(AccessLogin, RepeatedMissesFromOneAddressMustWaitAndTheWaitIsKept) {
+  TestServer srv;
+  srv.mark_setup_done();
+  put_setting(srv, "pin_hash", hash_pin("2468"));
+  Client guesser(srv, "127.0.0.2"), colleague(srv, "127.0.0.3");
+
+  for (int i = 1; i <= 4; ++i) {
+    auto r = guesser.post("/api/admin/login", JsonObject{{"pin", std::to_string(1000 + i)}});
+    EXPECT_EQ(r.status, 403);
+    EXPECT_EQ(r.error(), "PIN이 맞지 않습니다") << i;
+  }
+  // The fifth miss starts the wait; the error reply did not undo its record.
+  auto r = guesser.post("/api/admin/login", JsonObject{{"pin", "1005"}});
+  EXPECT_EQ(r.status, 403);
+  EXPECT_EQ(r.error(), "PIN을 여러 번 틀렸습니다. 30초 후에 다시 시도하세요");
+  ASSERT_NE(r.header("Retry-After"), nullptr);
+  EXPECT_EQ(*r.header("Retry-After"), "30");
+  std::string record = setting(srv, "login_fail:127.0.0.2");
+  EXPECT_EQ(record.substr(0, 2), "5 ") << record;
+
+  // While it waits, even the right PIN is not looked at, and nothing grows.
+  r = guesser.post("/api/admin/login", JsonObject{{"pin", "2468"}});
+  EXPECT_EQ(r.status, 403);
+  EXPECT_EQ(r.error().rfind("PIN을 여러 번 틀렸습니다. ", 0), 0u) << r.error();
+  EXPECT_EQ(setting(srv, "login_fail:127.0.0.2"), record);
+  EXPECT_EQ(count(srv, "SELECT COUNT(*) FROM sessions"), 0);
+
+  // Another address is not held up.
+  EXPECT_EQ(colleague.post("/api/admin/login", JsonObject{{"pin", "2468"}}).status, 200);
+
+  // Once the wait is over (moved into the past here), the next miss doubles
+  // it and the right PIN clears the record.
+  put_setting(srv, "login_fail:127.0.0.2", "5 1 " + std::to_string(unix_now() - 60));
+  r = guesser.post("/api/admin/login", JsonObject{{"pin", "0000"}});
+  EXPECT_EQ(r.error(), "PIN을 여러 번 틀렸습니다. 1분 후에 다시 시도하세요");
+  put_setting(srv, "login_fail:127.0.0.2", "6 1 " + std::to_string(unix_now() - 60));
+  EXPECT_EQ(guesser.post("/api/admin/login", JsonObject{{"pin", "2468"}}).status, 200);
+  EXPECT_EQ(setting(srv, "login_fail:127.0.0.2"), "<absent>");
+  EXPECT_EQ(count(srv, "SELECT COUNT(*) FROM sessions"), 2);
+}
+
+TEST(AccessSettings, MeReadsTheSettingsOnceAndShowsThemTogether) {
+  TestServer srv;
+  put_setting(srv, "title", "점심");
+  put_setting(srv, "setup_done", "1");
+  put_setting(srv, "open_create", "0");
+  put_setting(srv, "public_url", "http://lunch.example");
+  put_setting(srv, "login_fail:10.0.0.1", "5 1 1");  // a login record is no setting
+  Client local(srv, "127.0.0.1");
+  Json me = local.get("/api/me").json();
+  EXPECT_EQ(me.get("title")->as_string(), "점심");
+  EXPECT_TRUE(me.get("setup_done")->as_bool());
+  EXPECT_TRUE(me.get("is_admin")->as_bool());
+  EXPECT_FALSE(me.get("open_create")->as_bool());
+  EXPECT_EQ(me.get("urls")->get("public")->as_string(), "http://lunch.example");
 }
 
 }  // namespace

@@ -164,5 +164,37 @@ TEST(JsonValue, EqualityAndBuiltValues) {
   EXPECT_EQ(out, R"(x="a\"b")");
 }
 
+// A value holds exactly one thing: giving it another replaces the old one, and
+// the accessors of the other types read as empty.
+TEST(JsonValue, HoldsOneThing) {
+  static_assert(sizeof(Json) <= 48, "a JSON value is one alternative and its tag");
+  Json v = parse_json(R"({"a": [1, 2]})");
+  v = Json("text");
+  const Json& text = v;
+  EXPECT_EQ(text.type(), Json::Type::String);
+  EXPECT_TRUE(text.as_object().empty());
+  EXPECT_TRUE(text.as_array().empty());
+  EXPECT_EQ(text.get("a"), nullptr);
+  EXPECT_EQ(v.as_int(), 0);
+  EXPECT_EQ(Json(true).as_int(), 1);
+  EXPECT_TRUE(Json(5).as_bool());
+  EXPECT_EQ(Json(1).as_string(), "");
+
+  Json n;
+  n.as_array().push_back(Json(1));  // a null value becomes the container asked for
+  EXPECT_EQ(to_json(n), "[1]");
+  Json m;
+  m.as_object().emplace_back("k", Json(2));
+  EXPECT_EQ(to_json(m), R"({"k": 2})");
+  EXPECT_THROW(v.as_array(), std::logic_error);
+  EXPECT_THROW(v.as_object(), std::logic_error);
+
+  Json lone = parse_json(R"("\ud800")");
+  EXPECT_TRUE(lone.is_string());
+  EXPECT_TRUE(lone.is_set());
+  EXPECT_FALSE(lone == Json(std::string("\xED\xA0\x80")));  // bytes, not text
+  EXPECT_EQ(lone, parse_json(R"("\ud800")"));
+}
+
 }  // namespace
 }  // namespace lw

@@ -48,6 +48,21 @@ TEST(TextUtf8, StrictValidation) {
   }
 }
 
+// The lossy decoder and the code-point reader replace exactly the same bytes,
+// and valid text (a byte-order mark included) passes through unchanged.
+TEST(TextUtf8, LossyDecoderMatchesCodePointReading) {
+  for (std::string in : {std::string("\xE2\x82" "A"), std::string("\xC0\xAF"), std::string("\xED\xA0\x80"),
+                         std::string("\xF0\x9F\x98"), std::string("\xFFx\x80"), std::string("\xF4\x90\x80\x80"),
+                         std::string("a\0b\xE0\x80\x80", 6), std::string("\xF0\x90\x80" "\xE2\x82\xAC"),
+                         std::string("\xEF\xBB\xBF한\xC2"), std::string("plain")}) {
+    SCOPED_TRACE(testing::PrintToString(in));
+    std::string out = decode_utf8_lossy(in);
+    EXPECT_EQ(out, to_utf8(to_u32(in)));
+    EXPECT_TRUE(valid_utf8(out));
+  }
+  for (std::string ok : {"", "a한😀", "\xEF\xBB\xBF" "BOM"}) EXPECT_EQ(decode_utf8_lossy(ok), ok);
+}
+
 TEST(TextUtf8, DecodeWithReplacementAndEncode) {
   EXPECT_EQ(to_u32("a한😀"), std::u32string(U"a한😀"));
   // Each maximal invalid sequence becomes one U+FFFD.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -38,6 +39,25 @@ TEST(WeekKey, RefusesTextsThatAreNoDate) {
   for (const char* bad : {"", "2024-1-01", "2024-13-01", "2023-02-29", "2024-04-31", "20241230",
                           "2024-12-3x", "2024/12/30", " 2024-12-30"})
     EXPECT_THROW(week_key(bad), std::runtime_error) << bad;
+}
+
+// The one reader of day texts: a real date in exactly the stored form, or
+// nothing. Week keys and offsets refuse exactly what it refuses.
+TEST(ParseDay, ExactFormOfRealDates) {
+  using std::chrono::sys_days;
+  using namespace std::chrono_literals;
+  ASSERT_TRUE(parse_day("2024-02-29"));
+  EXPECT_EQ(*parse_day("2024-02-29"), sys_days{2024y / 2 / 29});
+  EXPECT_EQ(*parse_day("0000-01-01"), sys_days{0y / 1 / 1});
+  EXPECT_EQ(*parse_day("9999-12-31"), sys_days{9999y / 12 / 31});
+  for (const char* bad : {"", "2024-1-01", "2024-13-01", "2023-02-29", "2024-04-31", "20241230",
+                          "2024-12-3x", "2024/12/30", " 2024-12-30", "2024-12-30 ", "2024-00-10",
+                          "2024-01-00", "+024-01-01", "2024-12-30T00:00:00", "２０２４-12-30"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(parse_day(bad));
+    EXPECT_THROW(add_days(bad, 0), std::runtime_error);
+  }
+  EXPECT_EQ(week_key(*parse_day("2026-12-31")), "2026-53");
 }
 
 TEST(AddDays, CrossesMonthsYearsAndLeapDays) {
