@@ -7,6 +7,8 @@
 #include "base/text.hpp"
 #include "lists/decode_text.hpp"
 #include "lists/delimited.hpp"
+#include "lists/file_kind.hpp"
+#include "lists/read_error.hpp"
 #include "lists/xlsx_read.hpp"
 
 namespace lw {
@@ -77,7 +79,9 @@ std::optional<ListItem> row_item(size_t row_index, const std::vector<std::string
 std::vector<ListItem> parse_upload(std::string_view file_name, std::string_view bytes) {
   std::vector<ListItem> items;
   std::string ext = file_extension(file_name);
-  if (ext == ".xlsx" || ext == ".xlsm") {
+  bool as_xlsx = ext == ".xlsx" || ext == ".xlsm";
+  if (auto why = refused_file(bytes, as_xlsx)) throw ReadError(*why);
+  if (as_xlsx) {
     size_t index = 0;
     read_xlsx_rows(bytes, [&](SheetRow&& row) {
       std::vector<std::string> cells;

@@ -42,7 +42,8 @@ std::optional<ListItem> row_item(size_t row_index, const std::vector<std::string
 
 // The list items of a file: XLSX for the extensions .xlsx and .xlsm, else
 // decoded text read as delimited records with the delimiter guessed from the
-// first line. Throws ReadError where the file cannot be read.
+// first line. Throws ReadError where the file cannot be read, and for binary
+// files that hold no list (refused_file).
 std::vector<ListItem> parse_upload(std::string_view file_name, std::string_view bytes);
 
 }  // namespace lw

@@ -11,6 +11,7 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <cassert>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -80,10 +81,7 @@ void guarded(ParseState& st, F&& f) {
   if (st.failure) return;
   try {
     f();
-  } catch (const ReadError& e) {
-    st.failure = e.what();
-    XML_StopParser(st.parser, XML_FALSE);
-  } catch (const std::exception& e) {
+  } catch (const std::exception& e) {  // ReadError and the library's own alike
     st.failure = e.what();
     XML_StopParser(st.parser, XML_FALSE);
   }
@@ -109,6 +107,28 @@ int XMLCALL refuse_external(XML_Parser, const XML_Char*, const XML_Char*, const 
   return XML_STATUS_ERROR;
 }
 
+// The user reads these, so the libraries' own English texts stay out.
+std::string zip_failure(int code) {
+  switch (code) {
+    case ZIP_ER_NOZIP: return "ZIP 형식이 아니거나 끝이 잘렸습니다";
+    case ZIP_ER_COMPNOTSUPP: return "지원하지 않는 압축 방식입니다";
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return "암호가 걸려 있습니다";
+    case ZIP_ER_MULTIDISK: return "여러 조각으로 나뉜 압축 파일입니다";
+    default: return "파일이 손상되었습니다";
+  }
+}
+std::string xml_failure(XML_Error code) {
+  switch (code) {
+    case XML_ERROR_EXTERNAL_ENTITY_HANDLING: return "외부 엔티티는 읽지 않습니다";
+    case XML_ERROR_AMPLIFICATION_LIMIT_BREACH: return "엔티티 확장이 너무 큽니다";
+    case XML_ERROR_UNKNOWN_ENCODING:
+    case XML_ERROR_INCORRECT_ENCODING: return "글자 인코딩이 올바르지 않습니다";
+    default: return "형식이 올바르지 않습니다";
+  }
+}
+
 struct ParserFree {
   void operator()(XML_Parser p) const { XML_ParserFree(p); }
 };
@@ -132,9 +152,9 @@ class Archive {
     zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
     if (!za) {
       zip_source_free(src);
-      std::string why = zip_error_strerror(&err);
+      std::string why = zip_failure(zip_error_code_zip(&err));
       zip_error_fini(&err);
-      throw ReadError("XLSX(ZIP) 파일이 아닙니다 (" + why + ")");
+      throw ReadError("XLSX(ZIP) 파일을 열 수 없습니다 (" + why + ")");
     }
     zip_error_fini(&err);
     za_.reset(za);
@@ -163,7 +183,9 @@ class Archive {
     if (zip_stat_index(za_.get(), index, 0, &sb) == 0 && (sb.valid & ZIP_STAT_SIZE) && sb.size > XLSX_MAX_PART)
       throw too_big(name);
     std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(za_.get(), index, 0));
-    if (!file) throw ReadError(name + ": 압축을 풀 수 없습니다 (" + zip_strerror(za_.get()) + ")");
+    if (!file)
+      throw ReadError(name + ": 압축을 풀 수 없습니다 (" + zip_failure(zip_error_code_zip(zip_get_error(za_.get()))) +
+                      ")");
 
     std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS(nullptr, NS_SEP));
     if (!parser) throw std::runtime_error("XML 파서를 만들 수 없습니다");
@@ -181,14 +203,16 @@ class Archive {
     size_t total = 0;
     for (;;) {
       zip_int64_t got = zip_fread(file.get(), buf.data(), buf.size());
-      if (got < 0) throw ReadError(name + ": 압축을 풀 수 없습니다 (" + zip_file_strerror(file.get()) + ")");
+      if (got < 0)
+        throw ReadError(name + ": 압축을 풀 수 없습니다 (" +
+                        zip_failure(zip_error_code_zip(zip_file_get_error(file.get()))) + ")");
       total += static_cast<size_t>(got);
       if (total > XLSX_MAX_PART) throw too_big(name);
       bool last = got == 0;
       if (XML_Parse(p, buf.data(), static_cast<int>(got), last) != XML_STATUS_OK) {
         if (st.failure) throw ReadError(name + ": " + *st.failure);
-        throw ReadError(name + ": XML 오류 (" + std::to_string(XML_GetCurrentLineNumber(p)) + "번째 줄): " +
-                        XML_ErrorString(XML_GetErrorCode(p)));
+        throw ReadError(name + ": XML " + xml_failure(XML_GetErrorCode(p)) + " (" +
+                        std::to_string(XML_GetCurrentLineNumber(p)) + "번째 줄)");
       }
       if (last) break;
     }
@@ -218,6 +242,7 @@ class StringTable {
     size_t begin = i == 0 ? 0 : ends_[i - 1];
     return text_.substr(begin, ends_[i] - begin);
   }
+  size_t length(size_t i) const { return ends_[i] - (i == 0 ? 0 : ends_[i - 1]); }
 
  private:
   std::string text_;
@@ -277,6 +302,7 @@ class Sheet : public XmlHandler {
       cell.col = column_of_ref(r);
       const char* t = attribute(atts, "t");
       cell.type = t ? t : "";
+      if (cell.type == "inlineStr") open_inline_.push_back(e.slot);
       cells_.push_back(std::move(cell));
     } else if (local == "v" && parent.tag == Tag::Cell) {
       e.tag = Tag::V;
@@ -294,10 +320,16 @@ class Sheet : public XmlHandler {
     Elem e = stack_.back();
     stack_.pop_back();
     if (e.tag == Tag::Cell) {
+      // Elements close innermost first, so the cell ending is the last open one.
+      assert(e.slot + 1 == cells_.size());
       Cell& cell = cells_.back();
+      assert(cell.row_slot >= first_slot_ && cell.row_slot - first_slot_ < pending_.size());
+      if (!open_inline_.empty() && open_inline_.back() == e.slot) open_inline_.pop_back();
       pending_[cell.row_slot - first_slot_].row.cells[cell.col] = value_of(cell);
       cells_.pop_back();
     } else if (e.tag == Tag::Row) {
+      // A row still pending is one that began after every row already handed on.
+      assert(e.slot >= first_slot_ && e.slot - first_slot_ < pending_.size());
       pending_[e.slot - first_slot_].done = true;
       // Rows leave in the order they began, also when one stood inside another.
       while (!pending_.empty() && pending_.front().done) {
@@ -313,11 +345,16 @@ class Sheet : public XmlHandler {
     const Elem& top = stack_.back();
     if (top.tag == Tag::T) {
       // Inline text belongs to every open inline cell above this t.
-      for (Cell& cell : cells_)
-        if (cell.type == "inlineStr") cell.text += s;
+      for (size_t slot : open_inline_) {
+        produce(s.size());
+        cells_[slot].text += s;
+      }
     } else if (top.tag == Tag::V && top.first_v) {
       Cell& cell = cells_[top.slot];
-      if (cell.type != "inlineStr") cell.text += s;
+      if (cell.type != "inlineStr") {
+        produce(s.size());
+        cell.text += s;
+      }
     }
   }
 
@@ -338,11 +375,18 @@ class Sheet : public XmlHandler {
     bool done = false;
   };
 
-  std::string value_of(Cell& cell) const {
+  void produce(size_t bytes) {
+    produced_ += bytes;
+    if (produced_ > XLSX_MAX_OUTPUT)
+      throw ReadError("워크시트의 셀 글자가 모두 " + std::to_string(XLSX_MAX_OUTPUT >> 20) + " MiB를 넘습니다");
+  }
+
+  std::string value_of(Cell& cell) {
     if (cell.type != "s" || cell.text.empty()) return std::move(cell.text);
     auto n = parse_int_text(cell.text);
     if (!n || *n < 0 || static_cast<uint64_t>(*n) >= shared_.size())
       throw ReadError("공유 문자열 번호가 올바르지 않습니다: " + cut(cell.text, 20));
+    produce(shared_.length(static_cast<size_t>(*n)));
     return shared_.at(static_cast<size_t>(*n));
   }
 
@@ -350,6 +394,8 @@ class Sheet : public XmlHandler {
   const std::function<void(SheetRow&&)>& on_row_;
   std::vector<Elem> stack_;
   std::vector<Cell> cells_;  // open cells, innermost last
+  std::vector<size_t> open_inline_;  // slots of the open inline cells, innermost last
+  size_t produced_ = 0;              // text handed to cells so far
   std::deque<Pending> pending_;
   size_t first_slot_ = 0;
 };

@@ -3,6 +3,7 @@
 import { chromium } from 'playwright-core';
 import fs from 'node:fs';
 import path from 'node:path';
+import { createRequire } from 'node:module';
 
 export const URL = process.env.LW_URL;
 export const LAN_URL = process.env.LW_LAN_URL;
@@ -11,7 +12,10 @@ export const SHOTS = process.env.LW_SHOTS || '';
 if (!URL || !LAN_URL) throw new Error('LW_URL and LW_LAN_URL are unset: start the tests through run.sh');
 
 export const PHONE = { width: 360, height: 780 };
+export const SMALL_PHONE = { width: 360, height: 640 };
 export const DESKTOP = { width: 1280, height: 800 };
+// The administrator PIN the setup sets (the whole flow and the other files share one server).
+export const PIN = '4321';
 
 let browser = null;
 const users = [];
@@ -116,4 +120,59 @@ export function step(fn) {
       throw e;
     }
   };
+}
+
+export const button = (page, name) => page.getByRole('button', { name, exact: true });
+export const link = (page, name) => page.getByRole('link', { name, exact: true });
+
+/* Calls the JSON API from inside the page, with the page's cookies. */
+export function api(page, p, body) {
+  return page.evaluate(async ([p, body]) => {
+    const r = await fetch(p, body === undefined ? {} : { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+    return r.json();
+  }, [p, body]);
+}
+
+/* The flow runs the first-run setup through the page; a file run on its own
+   does it here, at the installing PC, with the same PIN. */
+export async function ensureSetup(localPage) {
+  const me = await api(localPage, '/api/me');
+  if (me.setup_done) return;
+  const r = await api(localPage, '/api/setup', { title: '우리 점심', pin: PIN, admin_ips: '', public_url: '', open_create: true });
+  if (!r.ok) throw new Error('setup failed: ' + JSON.stringify(r));
+}
+
+/* A new group made by the user (the installing PC may always make one), with
+   the given places; returns { id, code }. */
+export async function makeGroup(user, name, places = [], nick = '') {
+  await ensureSetup(user.page);
+  const g = await api(user.page, '/api/group', { name, nick });
+  if (!g.ok) throw new Error('group: ' + JSON.stringify(g));
+  for (const [pname, kind = 'meal', category = '', memo = ''] of places) {
+    const r = await api(user.page, '/api/g/' + g.group_id + '/add', { name: pname, kind, category, memo });
+    if (!r.ok) throw new Error('add ' + pname + ': ' + JSON.stringify(r));
+  }
+  return { id: g.group_id, code: g.code };
+}
+
+export async function joinGroup(user, code, nick) {
+  const r = await api(user.page, '/api/join', { code, nick });
+  if (!r.ok) throw new Error('join: ' + JSON.stringify(r));
+  return r.group_id;
+}
+
+/* Runs axe-core (from node_modules, never fetched) in the page and returns the
+   violations as short lines. Besides the default rules it checks that a
+   control's accessible name contains its visible text. */
+const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+export async function axeViolations(page) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ path: axePath });
+  const found = await page.evaluate(async () => {
+    const r = await window.axe.run(document, {
+      resultTypes: ['violations'],
+      rules: { 'label-content-name-mismatch': { enabled: true } },
+    });
+    return r.violations.map(v => ({ id: v.id, help: v.help, nodes: v.nodes.slice(0, 5).map(n => n.target.join(' ') + ' ' + (n.failureSummary || '').replace(/\s+/g, ' ').slice(0, 200)) }));
+  });
+  return found.map(v => v.id + ' (' + v.help + '): ' + v.nodes.join(' | '));
 }

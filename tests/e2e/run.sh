@@ -7,8 +7,11 @@
 # A socat forwarder makes a second browser an ordinary LAN visitor: the server
 # sees its connections come from 127.0.0.2, which is neither local nor admin.
 #
-#   tests/e2e/run.sh           run the tests
-#   tests/e2e/run.sh --shots   also refresh the README screenshots in docs/
+#   tests/e2e/run.sh                   run the tests
+#   tests/e2e/run.sh --shots           also refresh the README screenshots in docs/
+#   tests/e2e/run.sh [--shots] FILE..  run only these test files (e.g. live.test.mjs)
+# The whole flow runs first: it meets the server before its first-run setup.
+# The other files set the server up themselves when run alone.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -24,7 +27,7 @@ fi
 port_lo=${BASH_REMATCH[1]}; port_hi=${BASH_REMATCH[2]}
 
 shots=""
-[ "${1:-}" = "--shots" ] && shots="$root/docs"
+if [ "${1:-}" = "--shots" ]; then shots="$root/docs"; shift; fi
 
 need() { command -v "$1" >/dev/null 2>&1 || { echo "e2e: $1 is missing (run scripts/install-deps)" >&2; exit 1; }; }
 need node; need socat; need python3
@@ -94,4 +97,11 @@ export LW_SHOTS="$shots"
 export CHROMIUM="${CHROMIUM:-/usr/bin/chromium}"
 echo "e2e: server $LW_URL, LAN visitor through $LW_LAN_URL"
 cd "$here"
-node --test --test-concurrency=1 ./*.test.mjs
+files=()
+if [ $# -gt 0 ]; then
+  for f in "$@"; do files+=("./$(basename "$f")"); done
+else
+  files=(./flow.test.mjs)
+  for f in ./*.test.mjs; do [ "$f" = ./flow.test.mjs ] || files+=("$f"); done
+fi
+node --test --test-concurrency=1 "${files[@]}"

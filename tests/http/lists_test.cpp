@@ -167,6 +167,42 @@ TEST_F(Lists, UploadFailuresWriteNothing) {
   }
 }
 
+TEST_F(Lists, BinaryFilesAreRefusedAndAddNothing) {
+  const std::string READ = "파일을 읽지 못했습니다: ";
+  const std::string SAVE_AS = "Excel 통합 문서(.xlsx)나 CSV로 저장해서 다시 올려 주세요";
+  // An Excel 97-2003 workbook saved by LibreOffice from lo_list.csv: read as
+  // text it would add a row of noise.
+  const std::string xls = fixture("lo_list.xls");
+  const std::string png = std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"?name=%EC%98%9B%EB%82%A0%EB%AA%A9%EB%A1%9D.xls", xls},  // 옛날목록.xls
+      {"?name=list.xlsx", xls},
+      {"", xls},
+      {"?name=menu.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"},
+      {"?name=photo.png", png},
+      {"?name=list.csv", png},
+      {"?name=list.xlsx", zip_of({{"word/document.xml", "<document/>"}})},
+      {"?name=list.xlsx", "이름,구분\n김밥천국,식사\n"},
+  };
+  for (const auto& [query, bytes] : cases) {
+    SCOPED_TRACE(query);
+    HttpResponse r = upload(bytes, query, &mate);
+    EXPECT_EQ(r.status, 400) << r.body;
+    EXPECT_EQ(r.error().rfind(READ, 0), 0u) << r.body;
+    EXPECT_NE(r.error().find(SAVE_AS), std::string::npos) << r.body;
+  }
+  EXPECT_EQ(upload(xls, "?name=a.xls").error(),
+            READ + "예전 엑셀 형식(.xls)이나 암호가 걸린 문서는 읽을 수 없습니다. " + SAVE_AS);
+  // A download cut short answers in Korean too, without the ZIP library's words.
+  std::string cut = fixture("lo_list.xlsx");
+  cut.resize(cut.size() / 2);
+  EXPECT_EQ(upload(cut, "?name=list.xlsx").error(), READ + "XLSX(ZIP) 파일을 열 수 없습니다 (ZIP 형식이 아니거나 끝이 잘렸습니다)");
+  EXPECT_TRUE(entries(gid).empty());
+  // The same list as a workbook or as text still reads.
+  expect_merged(upload(fixture("lo_list.xlsx"), "?name=list.xlsx"), 4, 0);
+  expect_merged(upload(fixture("lo_list.csv"), "?name=list.csv"), 0, 4);
+}
+
 TEST_F(Lists, Paste) {
   expect_merged(paste({{"text", "투썸플레이스\t디저트\t카페\n스타벅스\n김밥천국\t식사"}, {"kind", "dessert"}}), 3, 0);
   expect_merged(paste({{"text", "\xEF\xBB\xBF" "본죽"}, {"kind", "디저트"}}, &mate), 1, 0);
