@@ -1,10 +1,10 @@
 # make run   - installs what is missing, builds, starts the source run on port 8090
 # make test  - the same set-up, then every test (plain build and sanitizer build)
-# make bench - loopback load test against this server and nginx
+# make bench - loopback load test against this server and nginx (bench/run.sh)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PORT ?= 8090
 
-.PHONY: all deps build run test test-unit test-asan test-werror test-launcher test-e2e bench install clean
+.PHONY: all deps build run test test-unit test-asan test-werror test-launcher test-e2e test-bench bench bench-slow bench-storm install clean
 
 all: build
 
@@ -23,6 +23,7 @@ test: build
 	$(MAKE) test-asan
 	$(MAKE) test-launcher
 	$(MAKE) test-e2e
+	$(MAKE) test-bench
 
 # The unit and HTTP tests again under AddressSanitizer and UBSan.
 test-asan:
@@ -41,8 +42,20 @@ test-launcher:
 test-e2e:
 	@if [ -x tests/e2e/run.sh ]; then tests/e2e/run.sh; fi
 
+# The benchmark's own checks, with a tiny run of every row and instrument.
+test-bench:
+	python3 bench/selftest.py
+
+# The benchmark table (settings: DURATION ROUNDS CONNECTIONS ROWS BASE PIN_SERVER PIN_WRK ...,
+# see bench/bench.py); bench-slow and bench-storm are the slow-client and reconnect instruments.
 bench: build
 	bash bench/run.sh
+
+bench-slow: build
+	bash bench/run.sh slow
+
+bench-storm: build
+	bash bench/run.sh storm
 
 install: build
 	cmake --install build --prefix $(or $(PREFIX),$(CURDIR)/build/package)

@@ -47,13 +47,17 @@ Json todays_confirmation(Db& db, int64_t group_id, const std::string& kind,
 // Every active entry of both kinds, NEW_NAME included, with its visit count,
 // ordered by kind, category and name (byte order, the default collation).
 JsonArray list_entries(Db& db, int64_t group_id) {
+  // The visits are counted once per name and kind and then joined, so the
+  // reply costs list plus history, not list times history.
   SQLite::Statement q(db,
-                      "SELECT r.id, r.name, r.kind, r.category, r.memo, "
-                      "(SELECT COUNT(*) FROM visits v WHERE v.group_id = r.group_id "
-                      " AND v.name = r.name AND v.kind = r.kind) AS cnt "
-                      "FROM restaurants r WHERE r.group_id = ? AND r.active = 1 "
+                      "SELECT r.id, r.name, r.kind, r.category, r.memo, COALESCE(v.n, 0) AS cnt "
+                      "FROM restaurants r LEFT JOIN "
+                      "(SELECT name, kind, COUNT(*) AS n FROM visits WHERE group_id = ? GROUP BY name, kind) v "
+                      "ON v.name = r.name AND v.kind = r.kind "
+                      "WHERE r.group_id = ? AND r.active = 1 "
                       "ORDER BY r.kind, r.category, r.name");
   q.bind(1, group_id);
+  q.bind(2, group_id);
   JsonArray out;
   while (q.executeStep())
     out.push_back(JsonObject{{"id", q.getColumn("id").getInt64()},

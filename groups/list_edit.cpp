@@ -2,6 +2,8 @@
 // adding places merges into the list, and the editing actions.
 #include "groups/list_edit.hpp"
 
+#include <algorithm>
+
 #include "base/field_limits.hpp"
 #include "base/ints.hpp"
 #include "base/kinds.hpp"
@@ -11,12 +13,17 @@
 
 namespace lw {
 
+namespace {
+
+struct ListFull {};
+
 // Entries are unique per group, kind and name whether listed or removed, so
 // every item either meets its one entry or makes it. Each lookup sees the
 // writes of earlier items, which is what counts a repeated name once as
 // added and then as skipped.
-Merged add_rests(Db& db, int64_t group_id, const std::vector<ListItem>& items,
-                 std::string_view default_kind) {
+// room: how many entries may still be added or brought back; none for no bound.
+Merged merge(Db& db, int64_t group_id, const std::vector<ListItem>& items, std::string_view default_kind,
+             std::optional<int64_t> room) {
   SQLite::Statement find(db,
                          "SELECT id, active, category, memo FROM restaurants "
                          "WHERE group_id = ? AND kind = ? AND name = ?");
@@ -48,6 +55,7 @@ Merged add_rests(Db& db, int64_t group_id, const std::vector<ListItem>& items,
       insert.bind(3, kind);
       insert.bind(4, memo);
       insert.bind(5, category);
+      if (room && r.added >= *room) throw ListFull{};
       insert.exec();
       ++r.added;
       continue;
@@ -72,6 +80,7 @@ Merged add_rests(Db& db, int64_t group_id, const std::vector<ListItem>& items,
       ++r.skipped;
     } else {
       // A removed entry comes back as the item describes it.
+      if (room && r.added >= *room) throw ListFull{};
       revive.reset();
       revive.bind(1, category);
       revive.bind(2, memo);
@@ -83,6 +92,40 @@ Merged add_rests(Db& db, int64_t group_id, const std::vector<ListItem>& items,
   return r;
 }
 
+}  // namespace
+
+Merged add_rests(Db& db, int64_t group_id, const std::vector<ListItem>& items,
+                 std::string_view default_kind) {
+  return merge(db, group_id, items, default_kind, std::nullopt);
+}
+
+int64_t listed_count(Db& db, int64_t group_id) {
+  SQLite::Statement q(db, "SELECT COUNT(*) FROM restaurants WHERE group_id = ? AND active = 1 AND name <> ?");
+  q.bind(1, group_id);
+  q.bind(2, std::string(NEW_NAME));
+  q.executeStep();
+  return q.getColumn(0).getInt64();
+}
+
+std::string list_full_message(int64_t room) {
+  const std::string max = std::to_string(LIST_MAX);
+  if (room <= 0)
+    return "목록이 가득 찼습니다: 한 그룹의 목록은 " + max +
+           "곳까지입니다. 아무것도 추가하지 않았습니다. 쓰지 않는 식당을 지운 뒤에 다시 해 보세요";
+  return "목록에 자리가 모자랍니다: 한 그룹의 목록은 " + max + "곳까지라 " + std::to_string(room) +
+         "곳만 더 넣을 수 있는데, 새로 넣을 식당이 그보다 많아 아무것도 추가하지 않았습니다";
+}
+
+Merged add_within_max(Db& db, int64_t group_id, const std::vector<ListItem>& items,
+                      std::string_view default_kind) {
+  int64_t room = std::max<int64_t>(0, LIST_MAX - listed_count(db, group_id));
+  try {
+    return merge(db, group_id, items, default_kind, room);
+  } catch (const ListFull&) {
+    throw ApiError{400, list_full_message(room)};
+  }
+}
+
 JsonObject act_add(GroupCtx& g) {
   const Json& b = g.body();
   std::string kind = body_text(b, "kind");
@@ -90,7 +133,7 @@ JsonObject act_add(GroupCtx& g) {
   ListItem item{body_text(b, "name"), kind, body_text(b, "category"), body_text(b, "memo")};
   // Nothing added means the name was taken or unusable; the error reply also
   // undoes any blank filling of the entry that was met.
-  if (add_rests(g.db, g.group.id, {item}).added == 0)
+  if (add_within_max(g.db, g.group.id, {item}).added == 0)
     throw ApiError{400, "이미 있거나 쓸 수 없는 이름입니다"};
   return {};
 }

@@ -1,20 +1,20 @@
 #pragma once
-// One request from head to reply bytes: the visitor cookie, the body rules,
-// routing, the endpoint's connection and transaction, and the error path.
-#include <optional>
+// One framed request to its reply: the visitor cookie, the body decoding,
+// routing, and each endpoint run in its transaction with its error path.
 #include <string>
 
 #include "http/ctx.hpp"
-#include "http/request_reader.hpp"
+#include "http/read_request.hpp"
 
 namespace lw {
 
 struct Served {
-  std::string bytes;      // the reply, or empty to close without one
-  bool drain = false;     // the client may still be sending a body we refused
+  std::string head;  // status line and headers, or empty to close without a reply
+  std::string body;
+  bool drain = false;  // the client may still be sending bytes that were not read
 };
 
-// req holds the request head; the body is read here (POST) through reader.
-Served serve(Request& req, RequestReader& reader, const ServerInfo& server);
+// in is a Request or a Refused one (the other kinds need no dispatch).
+Served dispatch(Incoming& in, const ServerInfo& server);
 
 }  // namespace lw

@@ -3,6 +3,8 @@
 #include <asio.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <set>
 
 namespace lw {
@@ -40,6 +42,26 @@ std::vector<std::string> lan_ips() {
   }
 
   return order_lan_ips(primary, std::move(found));
+}
+
+std::vector<std::string> recent_lan_ips() {
+  using Clock = std::chrono::steady_clock;
+  static std::mutex m;
+  static std::vector<std::string> last;
+  static Clock::time_point found_at;
+  static bool found = false, refreshing = false;
+  {
+    std::lock_guard<std::mutex> lock(m);
+    if (found && (refreshing || Clock::now() - found_at < std::chrono::seconds(30))) return last;
+    refreshing = true;
+  }
+  std::vector<std::string> fresh = lan_ips();
+  std::lock_guard<std::mutex> lock(m);
+  last = fresh;
+  found_at = Clock::now();
+  found = true;
+  refreshing = false;
+  return fresh;
 }
 
 }  // namespace lw

@@ -28,10 +28,11 @@ int main(int argc, char** argv) {
       port = static_cast<int>(std::clamp<int64_t>(*n, -1, 70000));
     }
     std::unique_ptr<lw::Server> server = lw::make_server(port, paths);
-    std::cout << lw::APP_NAME << " 실행 중: http://localhost:" << server->port() << "  (종료: Ctrl+C)" << std::endl;
+    // The handlers are in place before the line tells anyone the server is up.
     g_server = server.get();
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_interrupt);
+    std::cout << lw::APP_NAME << " 실행 중: http://localhost:" << server->port() << "  (종료: Ctrl+C)" << std::endl;
     server->serve_forever();
     return 0;
   } catch (const std::exception& e) {

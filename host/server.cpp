@@ -1,92 +1,415 @@
 #include "host/server.hpp"
 
-#include <asio.hpp>
-
+#include <atomic>
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <stdexcept>
-#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#endif
 
 #include "host/app.hpp"
 #include "host/lan.hpp"
 #include "host/socket_stream.hpp"
 #include "host/threads.hpp"
 #include "http/limits.hpp"
-#include "http/reply_writer.hpp"
-#include "http/request_reader.hpp"
+#include "http/read_request.hpp"
 #include "store/db.hpp"
 
 namespace lw {
 
 namespace {
 
-using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
 
-// What connection threads share with the server. Held by shared_ptr so that
-// a thread still serving when the server object goes away stays valid.
-struct Shared {
-  ServerInfo info;
-  std::counting_semaphore<MAX_CONNECTIONS> slots{MAX_CONNECTIONS};
+#ifdef _WIN32
+constexpr SocketHandle NO_SOCKET = INVALID_SOCKET;
+void close_socket(SocketHandle s) { ::closesocket(s); }
+void cut_socket(SocketHandle s) { ::shutdown(s, SD_BOTH); }
+using PollFd = WSAPOLLFD;
+int poll_sockets(PollFd* fds, unsigned n, int ms) { return WSAPoll(fds, n, ms); }
+
+void start_winsock() {
+  static const bool started = [] {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("Winsock을 시작할 수 없습니다");
+    return true;
+  }();
+  (void)started;
+}
+#else
+constexpr SocketHandle NO_SOCKET = -1;
+void close_socket(SocketHandle s) { ::close(s); }
+void cut_socket(SocketHandle s) { ::shutdown(s, SHUT_RDWR); }
+using PollFd = pollfd;
+int poll_sockets(PollFd* fds, unsigned n, int ms) { return ::poll(fds, n, ms); }
+void start_winsock() {}
+#endif
+
+// The listen queue as long as the system allows: under a burst of new
+// connections a short queue makes the kernel drop them, and clients then
+// wait out SYN retries of whole seconds.
+int listen_backlog() {
+#ifndef _WIN32
+  std::ifstream in("/proc/sys/net/core/somaxconn");
+  int n = 0;
+  if (in >> n && n > 0) return n;
+#endif
+  return SOMAXCONN;
+}
+
+// A fresh IPv4 TCP socket bound to 0.0.0.0:port the way the server binds:
+// with address reuse, so connections of an earlier run still waiting out
+// their close (TIME_WAIT) do not keep a restart off its port. On Windows the
+// same effect needs no option, and SO_EXCLUSIVEADDRUSE keeps another program
+// from binding the port beside us. NO_SOCKET when the port cannot be bound.
+SocketHandle bind_port(int port) {
+  start_winsock();
+#ifdef _WIN32
+  SocketHandle s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == NO_SOCKET) return NO_SOCKET;
+  BOOL on = TRUE;
+  setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on);
+#else
+  SocketHandle s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s == NO_SOCKET) return NO_SOCKET;
+  int on = 1;
+  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+#endif
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close_socket(s);
+    return NO_SOCKET;
+  }
+  return s;
+}
+
+void set_blocking(SocketHandle s, bool blocking) {
+#ifdef _WIN32
+  u_long nb = blocking ? 0 : 1;
+  ioctlsocket(s, FIONBIO, &nb);
+#else
+  int flags = fcntl(s, F_GETFL, 0);
+  fcntl(s, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK));
+#endif
+}
+
+// Wakes the accept loop from another thread or a signal handler: a pipe on
+// POSIX, a loopback datagram socket on Windows (its poll takes only sockets).
+class Waker {
+ public:
+  Waker() {
+#ifdef _WIN32
+    read_ = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int len = sizeof a;
+    if (read_ == NO_SOCKET || ::bind(read_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+        getsockname(read_, reinterpret_cast<sockaddr*>(&to_), &len) != 0)
+      throw std::runtime_error("서버를 준비할 수 없습니다 (wake-up socket)");
+    set_blocking(read_, false);
+    write_ = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+#else
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("서버를 준비할 수 없습니다 (pipe)");
+    read_ = p[0];
+    write_ = p[1];
+#endif
+  }
+  ~Waker() {
+    close_socket(read_);
+    close_socket(write_);
+  }
+  Waker(const Waker&) = delete;
+  Waker& operator=(const Waker&) = delete;
+
+  SocketHandle handle() const { return read_; }
+
+  // Async-signal-safe.
+  void wake() noexcept {
+    char b = 1;
+#ifdef _WIN32
+    ::sendto(write_, &b, 1, 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
+#else
+    ssize_t ignored = ::write(write_, &b, 1);
+    (void)ignored;
+#endif
+  }
+
+  void clear() noexcept {
+    char buf[64];
+#ifdef _WIN32
+    while (::recv(read_, buf, sizeof buf, 0) > 0) {
+    }
+#else
+    while (::read(read_, buf, sizeof buf) > 0) {
+    }
+#endif
+  }
+
+ private:
+  SocketHandle read_ = NO_SOCKET, write_ = NO_SOCKET;
+#ifdef _WIN32
+  sockaddr_in to_{};
+#endif
 };
 
-void serve_connection(tcp::socket sock, Shared& shared) {
-  SocketStream stream(sock, IDLE_SECONDS);
-  RequestReader reader(stream, std::chrono::steady_clock::now() + std::chrono::seconds(REQUEST_SECONDS));
-  HeadResult head = reader.read_head();
-  bool drain = false;
-  if (head.kind == HeadResult::Kind::Error) {
-    stream.send_all(error_page(head.status, head.explain));
-    drain = true;
-  } else if (head.kind == HeadResult::Kind::Ok) {
-    asio::error_code ec;
-    auto peer = sock.remote_endpoint(ec);
-    head.req.ip = ec ? std::string() : peer.address().to_string();
-    Served out = serve(head.req, reader, shared.info);
-    if (!out.bytes.empty()) stream.send_all(out.bytes);
+// An accepted connection not yet closed.
+struct Conn {
+  SocketHandle sock = NO_SOCKET;
+  uint32_t addr = 0;       // the peer's IPv4 address, host order
+  Clock::time_point since;  // accepted at
+};
+
+// A connection whose thread is still reading the request head.
+struct Reading {
+  SocketHandle sock;
+  Clock::time_point since;
+  bool cut = false;
+};
+
+// The connection slots, shared by the accept loop and the connection
+// threads. At most MAX_CONNECTIONS connections have a thread, at most
+// ADDRESS_SHARE of them from one address, so one client cannot take every
+// slot; the others wait here, accepted, without a thread, and are started
+// in arrival order as slots free. Held by shared_ptr so that a thread still
+// serving when the server object goes away stays valid.
+class Slots : public std::enable_shared_from_this<Slots> {
+ public:
+  explicit Slots(ServerInfo info) : info_(std::move(info)) {}
+
+  const ServerInfo& info() const { return info_; }
+
+  // Takes a newly accepted connection: a thread now, a place in the queue,
+  // or (with the queue full) closed at once.
+  void admit(Conn c) {
+    std::vector<Started> start;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      // With a slot free, whoever waits is from an address at its share.
+      if (may_run(c.addr)) {
+        start.push_back(take(c));
+      } else if (waiting_.size() < MAX_WAITING) {
+        waiting_.push_back(c);
+      } else {
+        close_socket(c.sock);
+      }
+    }
+    launch(start);
+  }
+
+  // When every slot is taken while a connection that its address's share
+  // would let in waits, cuts the connection that has been reading its head
+  // longest, once that is at least HEAD_EVICT_MS: a slow client then cannot
+  // keep a normal request out. True while such a connection still waits.
+  bool make_room() {
+    std::lock_guard<std::mutex> lock(m_);
+    if (running_ < MAX_CONNECTIONS) return false;
+    bool starved = false;
+    for (const Conn& w : waiting_) {
+      auto it = per_address_.find(w.addr);
+      starved = starved || it == per_address_.end() || it->second < ADDRESS_SHARE;
+    }
+    if (!starved) return false;
+    auto cutoff = Clock::now() - std::chrono::milliseconds(HEAD_EVICT_MS);
+    for (Reading& r : reading_) {  // oldest first
+      if (r.cut) continue;
+      if (r.since > cutoff) break;
+      cut_socket(r.sock);  // its blocked read returns at once; the thread then ends
+      r.cut = true;
+      break;
+    }
+    return true;
+  }
+
+  // Closes every connection still waiting for a thread (the server stops).
+  void drop_waiting() {
+    std::lock_guard<std::mutex> lock(m_);
+    for (const Conn& w : waiting_) close_socket(w.sock);
+    waiting_.clear();
+  }
+
+ private:
+  struct Started {
+    Conn conn;
+    std::list<Reading>::iterator reading;
+  };
+
+  bool may_run(uint32_t addr) {
+    if (running_ >= MAX_CONNECTIONS) return false;
+    auto it = per_address_.find(addr);
+    return it == per_address_.end() || it->second < ADDRESS_SHARE;
+  }
+
+  // Under the lock: counts the connection in and lists it as reading.
+  Started take(const Conn& c) {
+    ++running_;
+    ++per_address_[c.addr];
+    reading_.push_back(Reading{c.sock, c.since});
+    return Started{c, std::prev(reading_.end())};
+  }
+
+  // Under the lock: the connection has left the head, or its thread ended.
+  void head_done(std::list<Reading>::iterator& it) {
+    if (it == reading_.end()) return;
+    reading_.erase(it);
+    it = reading_.end();
+  }
+
+  void launch(std::vector<Started>& start) {
+    for (Started& s : start) {
+      std::shared_ptr<Slots> self = shared_from_this();
+      bool ok = start_thread([self, s]() mutable {
+        try {
+          self->serve(s);
+        } catch (...) {
+          report_failure("connection", std::current_exception());
+        }
+        self->finished(s);
+      });
+      if (!ok) finished(s);  // no thread to be had: the connection is dropped
+    }
+  }
+
+  void serve(Started& s);
+
+  // The connection's thread is done with it: closes it, frees its slot and
+  // starts the first waiting connections that may now run.
+  void finished(Started& s) {
+    std::vector<Started> start;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      head_done(s.reading);
+      close_socket(s.conn.sock);
+      --running_;
+      auto it = per_address_.find(s.conn.addr);
+      assert(it != per_address_.end() && it->second > 0);
+      if (--it->second == 0) per_address_.erase(it);
+      for (auto w = waiting_.begin(); w != waiting_.end() && running_ < MAX_CONNECTIONS;) {
+        if (may_run(w->addr)) {
+          start.push_back(take(*w));
+          w = waiting_.erase(w);
+        } else {
+          ++w;
+        }
+      }
+    }
+    launch(start);
+  }
+
+  ServerInfo info_;
+  std::mutex m_;
+  int running_ = 0;
+  std::unordered_map<uint32_t, int> per_address_;
+  std::deque<Conn> waiting_;
+  std::list<Reading> reading_;  // in the order the connections were started
+};
+
+std::string address_text(uint32_t addr) {
+  in_addr a{};
+  a.s_addr = htonl(addr);
+  char buf[INET_ADDRSTRLEN] = {};
+  return inet_ntop(AF_INET, &a, buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+// One connection, top to bottom: read the request, dispatch it, reply.
+void Slots::serve(Started& s) {
+  SocketStream stream(s.conn.sock, IDLE_SECONDS);
+  RequestReader reader(stream, s.conn.since + std::chrono::seconds(HEAD_SECONDS),
+                       s.conn.since + std::chrono::seconds(REQUEST_SECONDS));
+  Incoming in = read_request(reader);
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    head_done(s.reading);
+  }
+  bool drain = in.drain;
+  if (in.kind == Incoming::Kind::Page) {
+    stream.send_all(in.page);
+  } else if (in.kind == Incoming::Kind::Request || in.kind == Incoming::Kind::Refused) {
+    in.req.ip = address_text(s.conn.addr);
+    Served out = dispatch(in, info_);
+    if (!out.head.empty()) stream.send_all(out.head, out.body);
     drain = out.drain;
   }
   stream.finish(drain);
-  asio::error_code ec;
-  sock.close(ec);
 }
 
-class AsioServer : public Server {
+class SocketServer : public Server {
  public:
-  AsioServer(int port, const Paths& paths) : acceptor_(io_), shared_(std::make_shared<Shared>()) {
-    tcp::endpoint ep(asio::ip::address_v4::any(), static_cast<unsigned short>(port));
-    acceptor_.open(ep.protocol());
-#ifdef _WIN32
-    // Windows' address reuse would let another program bind the same port
-    // beside us; the exclusive form keeps the port ours alone.
-    BOOL exclusive = TRUE;
-    ::setsockopt(acceptor_.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
-                 reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
-#else
-    acceptor_.set_option(tcp::acceptor::reuse_address(true));
-#endif
-    acceptor_.bind(ep);
-    acceptor_.listen(5);
-    shared_->info.static_dir = paths.static_dir();
-    shared_->info.db_path = paths.db();
-    shared_->info.data_dir = paths.data;
-    shared_->info.port = acceptor_.local_endpoint().port();
-    shared_->info.lan_ips = &lan_ips;
+  SocketServer(SocketHandle listener, const Paths& paths) : listener_(listener) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    if (::listen(listener_, listen_backlog()) != 0) {
+      close_socket(listener_);
+      throw std::runtime_error("포트 " + std::to_string(port_) + "에서 연결을 받을 수 없습니다");
+    }
+    // Non-blocking, so one wake-up takes every connection already queued.
+    set_blocking(listener_, false);
+    ServerInfo info;
+    info.static_dir = paths.static_dir();
+    info.db_path = paths.db();
+    info.data_dir = paths.data;
+    info.port = port_;
+    info.lan_ips = &recent_lan_ips;
+    slots_ = std::make_shared<Slots>(std::move(info));
   }
+
+  ~SocketServer() override { close_socket(listener_); }
 
   void serve_forever() override {
     {
       std::lock_guard<std::mutex> lock(m_);
       running_ = true;
     }
-    asio::error_code ec;
-    acceptor_.non_blocking(true, ec);
+    bool starved = false;
     while (!stop_.load()) {
-      if (!wait_readable(acceptor_, 500)) continue;
-      accept_ready();
+      PollFd fds[2] = {};
+      fds[0].fd = listener_;
+      fds[0].events = POLLIN;
+      fds[1].fd = waker_.handle();
+      fds[1].events = POLLIN;
+      // A connection starved for a slot is looked at again shortly; else
+      // the loop sleeps until a connection or the stop request arrives.
+      // Windows keeps a half-second look as well, in case a wake-up is lost.
+#ifdef _WIN32
+      int wait_ms = starved ? 100 : 500;
+#else
+      int wait_ms = starved ? 100 : -1;
+#endif
+      int n = poll_sockets(fds, 2, wait_ms);
+      if (stop_.load()) break;
+      if (n > 0 && (fds[1].revents & POLLIN)) waker_.clear();
+      if (n > 0 && (fds[0].revents & POLLIN)) accept_ready();
+      starved = slots_->make_room();
     }
+    slots_->drop_waiting();
     {
       std::lock_guard<std::mutex> lock(m_);
       running_ = false;
@@ -94,7 +417,10 @@ class AsioServer : public Server {
     cv_.notify_all();
   }
 
-  void request_stop() noexcept override { stop_.store(true); }
+  void request_stop() noexcept override {
+    stop_.store(true);
+    waker_.wake();
+  }
 
   void shutdown() override {
     request_stop();
@@ -102,46 +428,50 @@ class AsioServer : public Server {
     cv_.wait(lock, [&] { return !running_; });
   }
 
-  int port() const override { return shared_->info.port; }
-  std::string host() const override { return acceptor_.local_endpoint().address().to_string(); }
+  int port() const override { return port_; }
+  std::string host() const override { return "0.0.0.0"; }
 
  private:
-  // Takes every connection that is waiting, one thread each. The listen
-  // queue is short, so it is emptied at once rather than one per wake-up.
+  // Takes every connection already queued.
   void accept_ready() {
     for (;;) {
-      // At most MAX_CONNECTIONS threads serve at once; further connections
-      // wait in the listen queue until one ends.
-      while (!shared_->slots.try_acquire_for(std::chrono::milliseconds(500)))
-        if (stop_.load()) return;
-      tcp::socket sock(io_);
-      asio::error_code ec;
-      acceptor_.accept(sock, ec);
-      if (ec) {
-        shared_->slots.release();
-        if (ec != asio::error::would_block && ec != asio::error::try_again)
-          std::this_thread::sleep_for(std::chrono::milliseconds(50));  // e.g. out of file handles
+      sockaddr_in peer{};
+      socklen_t len = sizeof peer;
+#ifdef _WIN32
+      SocketHandle s = ::accept(listener_, reinterpret_cast<sockaddr*>(&peer), &len);
+      if (s == NO_SOCKET) {
+        if (WSAGetLastError() != WSAEWOULDBLOCK) pause_after_error();
         return;
       }
-      // Windows hands the accepted socket the listener's non-blocking mode;
-      // requests are read with blocking calls bounded by the socket timeouts.
-      sock.non_blocking(false, ec);
-      std::shared_ptr<Shared> shared = shared_;
-      auto serve = [shared, s = std::make_shared<tcp::socket>(std::move(sock))]() {
-        try {
-          serve_connection(std::move(*s), *shared);
-        } catch (...) {
-        }
-        shared->slots.release();
-      };
-      if (!start_thread(std::move(serve)))
-        shared_->slots.release();  // no thread to be had: the connection is dropped
+      // Accepted sockets inherit the listener's non-blocking mode on
+      // Windows; the connection thread reads with blocking calls.
+      set_blocking(s, true);
+#else
+      // Accepted sockets do not inherit O_NONBLOCK on Linux.
+      SocketHandle s = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+      if (s < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) pause_after_error();
+        return;
+      }
+#endif
+      slots_->admit(Conn{s, ntohl(peer.sin_addr.s_addr), Clock::now()});
     }
   }
 
-  asio::io_context io_;
-  tcp::acceptor acceptor_;
-  std::shared_ptr<Shared> shared_;
+  // E.g. out of file handles: the queue stays full, so poll would return at
+  // once; a short pause lets connections end first.
+  void pause_after_error() {
+    PollFd fd = {};
+    fd.fd = waker_.handle();
+    fd.events = POLLIN;
+    poll_sockets(&fd, 1, 50);
+  }
+
+  SocketHandle listener_;
+  int port_ = 0;
+  Waker waker_;
+  std::shared_ptr<Slots> slots_;
   std::atomic<bool> stop_{false};
   std::mutex m_;
   std::condition_variable cv_;
@@ -153,23 +483,24 @@ class AsioServer : public Server {
 int find_port(int start) {
   for (int p = start; p < start + 20; ++p) {
     if (p < 1 || p > 65535) continue;
-    asio::io_context io;
-    tcp::socket probe(io);
-    asio::error_code ec;
-    probe.open(tcp::v4(), ec);
-    if (ec) continue;
-    probe.bind(tcp::endpoint(asio::ip::address_v4::any(), static_cast<unsigned short>(p)), ec);
-    asio::error_code ignored;
-    probe.close(ignored);
-    if (!ec) return p;
+    SocketHandle probe = bind_port(p);
+    if (probe != NO_SOCKET) {
+      close_socket(probe);
+      return p;
+    }
   }
   throw std::runtime_error("사용 가능한 포트가 없습니다");
 }
 
 std::unique_ptr<Server> make_server(int port, const Paths& paths) {
+  static std::once_flag tuned;
+  std::call_once(tuned, tune_allocator);
   init_db(paths.db());
   int found = find_port(port);
-  return std::make_unique<AsioServer>(found, paths);
+  recent_lan_ips();  // the first request then finds the addresses ready
+  SocketHandle listener = bind_port(found);
+  if (listener == NO_SOCKET) throw std::runtime_error("사용 가능한 포트가 없습니다");
+  return std::make_unique<SocketServer>(listener, paths);
 }
 
 }  // namespace lw

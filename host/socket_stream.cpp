@@ -1,81 +1,99 @@
 #include "host/socket_stream.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
 #ifdef _WIN32
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #else
-#include <poll.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #endif
 
 namespace lw {
 
 namespace {
-void set_timeouts(asio::ip::tcp::socket& s, int seconds) {
+
+void set_timeout(SocketHandle s, int option, std::chrono::milliseconds wait) {
 #ifdef _WIN32
-  DWORD ms = seconds * 1000;
-  setsockopt(s.native_handle(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
-  setsockopt(s.native_handle(), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+  DWORD ms = static_cast<DWORD>(wait.count());
+  setsockopt(s, SOL_SOCKET, option, reinterpret_cast<const char*>(&ms), sizeof ms);
 #else
-  timeval tv{seconds, 0};
-  setsockopt(s.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  setsockopt(s.native_handle(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  timeval tv{static_cast<time_t>(wait.count() / 1000), static_cast<suseconds_t>((wait.count() % 1000) * 1000)};
+  setsockopt(s, SOL_SOCKET, option, &tv, sizeof tv);
 #endif
 }
+
 }  // namespace
 
-bool wait_readable(asio::ip::tcp::acceptor& a, int ms) {
-#ifdef _WIN32
-  WSAPOLLFD p{a.native_handle(), POLLRDNORM, 0};
-  return WSAPoll(&p, 1, ms) > 0;
-#else
-  pollfd p{a.native_handle(), POLLIN, 0};
-  return ::poll(&p, 1, ms) > 0;
-#endif
+SocketStream::SocketStream(SocketHandle s, int idle_seconds) : s_(s), idle_seconds_(idle_seconds) {
+  set_timeout(s_, SO_RCVTIMEO, std::chrono::seconds(idle_seconds));
+  set_timeout(s_, SO_SNDTIMEO, std::chrono::seconds(idle_seconds));
+  int on = 1;
+  setsockopt(s_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
 }
 
-SocketStream::SocketStream(asio::ip::tcp::socket& s, int idle_seconds) : s_(s) {
-  set_timeouts(s_, idle_seconds);
-  asio::error_code ec;
-  s_.set_option(asio::ip::tcp::no_delay(true), ec);
+void SocketStream::limit_wait(std::chrono::milliseconds wait) {
+  // Zero would mean no limit at all.
+  wait = std::clamp(wait, std::chrono::milliseconds(1), std::chrono::milliseconds(idle_seconds_ * 1000));
+  set_timeout(s_, SO_RCVTIMEO, wait);
 }
 
-// Plain recv/send on the handle: asio's blocking calls would wait past the
-// socket's timeouts.
 long SocketStream::recv(char* buf, size_t n) {
 #ifdef _WIN32
-  int got = ::recv(s_.native_handle(), buf, static_cast<int>(n), 0);
+  int got = ::recv(s_, buf, static_cast<int>(std::min<size_t>(n, 1 << 30)), 0);
 #else
   ssize_t got;
   do {
-    got = ::recv(s_.native_handle(), buf, n, 0);
+    got = ::recv(s_, buf, n, 0);
   } while (got < 0 && errno == EINTR);
 #endif
   return got < 0 ? -1 : static_cast<long>(got);
 }
 
-bool SocketStream::send_all(std::string_view bytes) {
-  while (!bytes.empty()) {
+bool SocketStream::send_all(std::string_view bytes) { return send_all(bytes, {}); }
+
+bool SocketStream::send_all(std::string_view head, std::string_view body) {
+  while (!head.empty() || !body.empty()) {
 #ifdef _WIN32
-    int sent = ::send(s_.native_handle(), bytes.data(), static_cast<int>(bytes.size()), 0);
+    WSABUF parts[2] = {{static_cast<ULONG>(std::min<size_t>(head.size(), 1 << 30)), const_cast<char*>(head.data())},
+                       {static_cast<ULONG>(std::min<size_t>(body.size(), 1 << 30)), const_cast<char*>(body.data())}};
+    DWORD sent = 0;
+    if (WSASend(s_, head.empty() ? parts + 1 : parts, head.empty() ? 1 : 2, &sent, 0, nullptr, nullptr) != 0)
+      return false;
+    if (sent == 0) return false;
+    size_t n = sent;
 #else
-    ssize_t sent = ::send(s_.native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    iovec parts[2] = {{const_cast<char*>(head.data()), head.size()}, {const_cast<char*>(body.data()), body.size()}};
+    msghdr msg{};
+    msg.msg_iov = head.empty() ? parts + 1 : parts;
+    msg.msg_iovlen = head.empty() ? 1 : 2;
+    // MSG_NOSIGNAL: a client gone away is a failed send, not a signal.
+    ssize_t sent = ::sendmsg(s_, &msg, MSG_NOSIGNAL);
     if (sent < 0 && errno == EINTR) continue;
-#endif
     if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(sent));
+    size_t n = static_cast<size_t>(sent);
+#endif
+    size_t from_head = std::min(n, head.size());
+    head.remove_prefix(from_head);
+    body.remove_prefix(n - from_head);
   }
   return true;
 }
 
 void SocketStream::finish(bool drain) {
-  asio::error_code ec;
-  s_.shutdown(asio::ip::tcp::socket::shutdown_send, ec);
-  if (!drain || ec) return;
-  set_timeouts(s_, 1);
+#ifdef _WIN32
+  bool ok = ::shutdown(s_, SD_SEND) == 0;
+#else
+  bool ok = ::shutdown(s_, SHUT_WR) == 0;
+#endif
+  if (!drain || !ok) return;
+  set_timeout(s_, SO_RCVTIMEO, std::chrono::seconds(1));
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   char buf[16384];
   while (std::chrono::steady_clock::now() < until && recv(buf, sizeof buf) > 0) {

@@ -1,26 +1,38 @@
 #pragma once
-// A connected socket as a ByteStream, with the idle limit on every read.
-#include <asio.hpp>
+// A connected socket as a ByteStream, with the idle limit on every read and
+// write. Plain system calls on the handle: one connection, one thread,
+// blocking reads bounded by the socket's own timeouts.
+#include <cstdint>
+#include <string_view>
 
 #include "http/stream.hpp"
 
 namespace lw {
 
-// True when the acceptor has a connection waiting, within ms milliseconds.
-bool wait_readable(asio::ip::tcp::acceptor& a, int ms);
+#ifdef _WIN32
+using SocketHandle = std::uintptr_t;  // SOCKET
+#else
+using SocketHandle = int;
+#endif
 
 class SocketStream : public ByteStream {
  public:
-  SocketStream(asio::ip::tcp::socket& s, int idle_seconds);
+  // s must be in blocking mode. The stream does not own it.
+  SocketStream(SocketHandle s, int idle_seconds);
   long recv(char* buf, size_t n) override;
   bool send_all(std::string_view bytes) override;
+  void limit_wait(std::chrono::milliseconds wait) override;
+  // Head and body in one system call where the system offers it, so the
+  // body is not copied behind the head first.
+  bool send_all(std::string_view head, std::string_view body);
   // Ends our sending side; when drain is set, reads what the client still
   // sends (for at most a short while) so that closing does not reset a reply
   // the client has not read yet.
   void finish(bool drain);
 
  private:
-  asio::ip::tcp::socket& s_;
+  SocketHandle s_;
+  int idle_seconds_;
 };
 
 }  // namespace lw

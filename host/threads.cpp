@@ -1,5 +1,23 @@
 #include "host/threads.hpp"
 
+#include <cstdio>
+#include <stdexcept>
+
+namespace lw {
+
+void report_failure(const char* where, const std::exception_ptr& failure) noexcept {
+  const char* what = "unknown exception";
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  std::fprintf(stderr, "ladlewheel: %s: %.200s\n", where, what);
+}
+
+}  // namespace lw
+
 #ifdef _WIN32
 
 #include <thread>
@@ -8,12 +26,20 @@ namespace lw {
 
 bool start_thread(std::function<void()> fn) {
   try {
-    std::thread(std::move(fn)).detach();
+    std::thread([fn = std::move(fn)] {
+      try {
+        fn();
+      } catch (...) {
+        report_failure("request thread", std::current_exception());
+      }
+    }).detach();
     return true;
   } catch (...) {
     return false;
   }
 }
+
+void tune_allocator() {}
 
 }  // namespace lw
 
@@ -36,6 +62,9 @@ namespace {
 
 constexpr size_t STACK_SIZE = 1024 * 1024;  // deep enough for the JSON depth bound and SQLite
 constexpr size_t KEEP_STACKS = 96;          // above the connection cap, so the busy case reuses
+// Request threads share this many malloc arenas (each with its own lock).
+// Fewer makes the busy case queue on the locks; more keeps more memory.
+constexpr int ARENAS = 4;
 
 struct Stack {
   void* base = nullptr;  // the mapping, guard page first
@@ -77,6 +106,7 @@ class Pool {
     try {
       job->fn();
     } catch (...) {
+      report_failure("request thread", std::current_exception());
     }
     job->fn = nullptr;
     job->pool->finished(job);
@@ -145,15 +175,18 @@ class Pool {
 
 }  // namespace
 
+void tune_allocator() {
+  // The same cost hides in the allocator: a request thread that frees a
+  // large reply would hand the memory back to the system at once. Keep up
+  // to a few MB for the next request instead, and give the arenas a bound.
+  mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 2 * 1024 * 1024);
+  mallopt(M_ARENA_MAX, ARENAS);
+}
+
 bool start_thread(std::function<void()> fn) {
   // One pool for the process, never destroyed: threads may outlive any server.
   static Pool* pool = [] {
-    // The same cost hides in the allocator: a request thread that frees a
-    // large reply would hand the memory back to the system at once. Keep up
-    // to a few MB for the next request instead, and give the arenas a bound.
-    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 2 * 1024 * 1024);
-    mallopt(M_ARENA_MAX, 4);
     auto* p = new Pool;
     std::thread([p] { p->reap(); }).detach();
     return p;

@@ -16,7 +16,7 @@ struct ServerInfo {
   std::string db_path;     // DB
   std::string data_dir;    // DATA
   int port = 0;            // the bound port
-  // The LAN addresses, found afresh on each call.
+  // The LAN addresses (recent_lan_ips in the server).
   std::vector<std::string> (*lan_ips)() = nullptr;
 };
 

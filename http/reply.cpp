@@ -81,8 +81,14 @@ void status_line(std::string& out, int status) {
 }  // namespace
 
 std::string reply_bytes(const Reply& r, const std::string& new_uid) {
+  std::string out = reply_head(r, new_uid);
+  out += r.body;
+  return out;
+}
+
+std::string reply_head(const Reply& r, const std::string& new_uid) {
   std::string out;
-  out.reserve(256 + r.body.size());
+  out.reserve(256);
   status_line(out, r.status);
   out += "Content-Type: " + r.ctype + "\r\n";
   out += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
@@ -101,7 +107,6 @@ std::string reply_bytes(const Reply& r, const std::string& new_uid) {
   for (const auto& h : r.extra)
     if (&h != own_cache) out += h.first + ": " + h.second + "\r\n";
   out += "\r\n";
-  out += r.body;
   return out;
 }
 

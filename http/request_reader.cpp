@@ -1,6 +1,7 @@
 #include "http/request_reader.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <vector>
 
@@ -50,11 +51,25 @@ std::string strip(const std::string& s) {
 
 }  // namespace
 
-bool RequestReader::fill() {
+bool RequestReader::fill(Clock::time_point deadline) {
+  assert(pos_ <= buf_.size());
   if (eof_) return false;
-  if (std::chrono::steady_clock::now() >= deadline_) {
-    eof_ = failed_ = true;
-    return false;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) {
+    // Past the deadline: what has already arrived is taken in one short
+    // read (a connection that waited its turn in a queue may have sent its
+    // whole head meanwhile); the client is not waited for any more.
+    if (last_look_) {
+      eof_ = failed_ = true;
+      return false;
+    }
+    last_look_ = limited_ = true;
+    in_.limit_wait(std::chrono::milliseconds(1));
+  } else if (left < std::chrono::seconds(IDLE_SECONDS - 1)) {
+    // The stream's idle limit would carry this read past the deadline by
+    // more than a second. Nearer than that, no extra system call is spent.
+    limited_ = true;
+    in_.limit_wait(left);
   }
   if (pos_ > 0 && pos_ == buf_.size()) {
     buf_.clear();
@@ -88,7 +103,7 @@ bool RequestReader::read_line(std::string& line, bool& too_long) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return true;
     }
-    if (!fill()) {
+    if (!fill(head_deadline_)) {
       if (!failed_ && pos_ < buf_.size()) {  // a last line without its line end
         line.assign(buf_, pos_, buf_.size() - pos_);
         pos_ = buf_.size();
@@ -131,34 +146,51 @@ HeadResult RequestReader::read_head() {
   r.req.target = words[1];
   r.req.version = words[2];
 
+  auto line_too_long = [&r] {
+    r.kind = HeadResult::Kind::Error;
+    r.status = 431;
+    r.explain = "A header line is too long.";
+    return r;
+  };
+  // Header fields and their continuation lines together: a folded field
+  // counts each of its lines, so folding cannot get round the field bound.
+  size_t header_lines = 0;
   for (;;) {
     if (!read_line(line, too_long)) return HeadResult{};  // the head never ended
-    if (too_long) {
-      r.kind = HeadResult::Kind::Error;
-      r.status = 431;
-      r.explain = "A header line is too long.";
-      return r;
-    }
+    if (too_long) return line_too_long();
     if (line.empty()) break;
     if ((line[0] == ' ' || line[0] == '\t') && !r.req.headers.empty()) {
-      r.req.headers.back().second += " " + strip(line);  // folded continuation line
-      continue;
+      // A folded continuation line: the field it continues stays one line
+      // of at most MAX_LINE bytes.
+      std::string& value = r.req.headers.back().second;
+      std::string more = strip(line);
+      if (value.size() + 1 + more.size() > MAX_LINE) return line_too_long();
+      value += ' ';
+      value += more;
+    } else {
+      size_t colon = line.find(':');
+      if (colon == std::string::npos || colon == 0) continue;  // not a header field
+      r.req.headers.emplace_back(strip(line.substr(0, colon)), strip(line.substr(colon + 1)));
     }
-    size_t colon = line.find(':');
-    if (colon == std::string::npos || colon == 0) continue;  // not a header field
-    r.req.headers.emplace_back(strip(line.substr(0, colon)), strip(line.substr(colon + 1)));
-    if (r.req.headers.size() >= MAX_HEADERS) {
+    if (++header_lines >= MAX_HEADERS) {
       r.kind = HeadResult::Kind::Error;
       r.status = 431;
       r.explain = "Too many headers.";
       return r;
     }
   }
+  in_body_ = true;
   r.kind = HeadResult::Kind::Ok;
   return r;
 }
 
 bool RequestReader::read_body(size_t n, std::string& out) {
+  assert(in_body_);  // the head has been read up to its blank line
+  if (limited_ && body_deadline_ > Clock::now()) {
+    // The head's deadline shortened the waits; the body has its own.
+    last_look_ = limited_ = false;
+    in_.limit_wait(std::chrono::seconds(IDLE_SECONDS));
+  }
   out.clear();
   out.reserve(std::min(n, MAX_BODY));
   while (out.size() < n) {
@@ -170,7 +202,7 @@ bool RequestReader::read_body(size_t n, std::string& out) {
     }
     // A peer that ends its stream early sends a shorter body; one that falls
     // silent or runs out of time gets no reply.
-    if (!fill()) return !failed_;
+    if (!fill(body_deadline_)) return !failed_;
   }
   return true;
 }

@@ -23,7 +23,12 @@ struct HeadResult {
 
 class RequestReader {
  public:
-  RequestReader(ByteStream& in, std::chrono::steady_clock::time_point deadline) : in_(in), deadline_(deadline) {}
+  using Clock = std::chrono::steady_clock;
+  // The head must be complete by head_deadline, the body by body_deadline.
+  // Once a deadline has passed, only what has already arrived is still read.
+  RequestReader(ByteStream& in, Clock::time_point head_deadline, Clock::time_point body_deadline)
+      : in_(in), head_deadline_(head_deadline), body_deadline_(body_deadline) {}
+  RequestReader(ByteStream& in, Clock::time_point deadline) : RequestReader(in, deadline, deadline) {}
   HeadResult read_head();
   // Exactly n bytes of body (fewer when the peer ends the stream early).
   // False when the peer falls silent or the request's time runs out.
@@ -33,12 +38,15 @@ class RequestReader {
   // One line without its CR LF; false at end of stream or failure. too_long
   // is set (and the line cut) when it exceeds MAX_LINE.
   bool read_line(std::string& line, bool& too_long);
-  bool fill();
+  bool fill(Clock::time_point deadline);
 
   ByteStream& in_;
-  std::chrono::steady_clock::time_point deadline_;
+  Clock::time_point head_deadline_, body_deadline_;
+  bool in_body_ = false;
+  bool last_look_ = false;  // a deadline has passed: one more read of what is there
+  bool limited_ = false;    // the stream's waits were shortened for a deadline
   std::string buf_;
-  size_t pos_ = 0;
+  size_t pos_ = 0;  // buf_[pos_..] is read but not yet consumed; never past the end
   bool eof_ = false;
   bool failed_ = false;  // silence, time out or a broken connection
 };

@@ -17,6 +17,11 @@ inline constexpr float XLSX_MAX_AMPLIFICATION = 20.0f;     // entity expansion o
 inline constexpr unsigned long long XLSX_AMPLIFICATION_FROM = 1u << 20;  // ... once this much is expanded
 inline constexpr size_t XLSX_MAX_COLUMNS = 16384;          // A to XFD, as spreadsheets allow
 inline constexpr size_t XLSX_MAX_CELLS = 1u << 22;         // cells read_xlsx lays out, gaps included
+// The text the worksheet's cells receive in all, counted as it is handed out:
+// inline text once for every open inline cell it lands in, a shared string
+// once for every cell that refers to it. A small package can otherwise ask
+// for gigabytes by nesting cells or repeating one long shared string.
+inline constexpr size_t XLSX_MAX_OUTPUT = 32u << 20;
 
 // List codes.
 inline constexpr size_t LIST_CODE_MAX = 1u << 20;     // characters of a code

@@ -37,7 +37,7 @@ JsonObject act_upload(GroupCtx& g) {
     throw ApiError{400, std::string("파일을 읽지 못했습니다: ") + e.what()};
   }
   if (items.empty()) throw ApiError{400, "읽을 식당이 없습니다. 양식을 확인하세요"};
-  return merged_members(add_rests(g.db, g.group.id, items, "meal"));
+  return merged_members(add_within_max(g.db, g.group.id, items, "meal"));
 }
 
 JsonObject act_paste(GroupCtx& g) {
@@ -51,7 +51,7 @@ JsonObject act_paste(GroupCtx& g) {
     if (k->is_array() || k->is_object()) throw std::runtime_error("kind 값이 올바르지 않습니다");
     if (k->is_string() && !k->has_lone_surrogate() && is_kind(k->as_string())) kind = k->as_string();
   }
-  return merged_members(add_rests(g.db, g.group.id, items, kind));
+  return merged_members(add_within_max(g.db, g.group.id, items, kind));
 }
 
 JsonObject act_import(GroupCtx& g) {
@@ -71,7 +71,7 @@ JsonObject act_import(GroupCtx& g) {
   } catch (const BadListCode&) {
     throw invalid;
   }
-  return merged_members(add_rests(g.db, g.group.id, code_items(decoded), "meal"));
+  return merged_members(add_within_max(g.db, g.group.id, code_items(decoded), "meal"));
 }
 
 Reply api_export(Ctx& c, Db& db) {

@@ -11,6 +11,7 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <cassert>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -80,10 +81,7 @@ void guarded(ParseState& st, F&& f) {
   if (st.failure) return;
   try {
     f();
-  } catch (const ReadError& e) {
-    st.failure = e.what();
-    XML_StopParser(st.parser, XML_FALSE);
-  } catch (const std::exception& e) {
+  } catch (const std::exception& e) {  // ReadError and the library's own alike
     st.failure = e.what();
     XML_StopParser(st.parser, XML_FALSE);
   }
@@ -244,6 +242,7 @@ class StringTable {
     size_t begin = i == 0 ? 0 : ends_[i - 1];
     return text_.substr(begin, ends_[i] - begin);
   }
+  size_t length(size_t i) const { return ends_[i] - (i == 0 ? 0 : ends_[i - 1]); }
 
  private:
   std::string text_;
@@ -303,6 +302,7 @@ class Sheet : public XmlHandler {
       cell.col = column_of_ref(r);
       const char* t = attribute(atts, "t");
       cell.type = t ? t : "";
+      if (cell.type == "inlineStr") open_inline_.push_back(e.slot);
       cells_.push_back(std::move(cell));
     } else if (local == "v" && parent.tag == Tag::Cell) {
       e.tag = Tag::V;
@@ -320,10 +320,16 @@ class Sheet : public XmlHandler {
     Elem e = stack_.back();
     stack_.pop_back();
     if (e.tag == Tag::Cell) {
+      // Elements close innermost first, so the cell ending is the last open one.
+      assert(e.slot + 1 == cells_.size());
       Cell& cell = cells_.back();
+      assert(cell.row_slot >= first_slot_ && cell.row_slot - first_slot_ < pending_.size());
+      if (!open_inline_.empty() && open_inline_.back() == e.slot) open_inline_.pop_back();
       pending_[cell.row_slot - first_slot_].row.cells[cell.col] = value_of(cell);
       cells_.pop_back();
     } else if (e.tag == Tag::Row) {
+      // A row still pending is one that began after every row already handed on.
+      assert(e.slot >= first_slot_ && e.slot - first_slot_ < pending_.size());
       pending_[e.slot - first_slot_].done = true;
       // Rows leave in the order they began, also when one stood inside another.
       while (!pending_.empty() && pending_.front().done) {
@@ -339,11 +345,16 @@ class Sheet : public XmlHandler {
     const Elem& top = stack_.back();
     if (top.tag == Tag::T) {
       // Inline text belongs to every open inline cell above this t.
-      for (Cell& cell : cells_)
-        if (cell.type == "inlineStr") cell.text += s;
+      for (size_t slot : open_inline_) {
+        produce(s.size());
+        cells_[slot].text += s;
+      }
     } else if (top.tag == Tag::V && top.first_v) {
       Cell& cell = cells_[top.slot];
-      if (cell.type != "inlineStr") cell.text += s;
+      if (cell.type != "inlineStr") {
+        produce(s.size());
+        cell.text += s;
+      }
     }
   }
 
@@ -364,11 +375,18 @@ class Sheet : public XmlHandler {
     bool done = false;
   };
 
-  std::string value_of(Cell& cell) const {
+  void produce(size_t bytes) {
+    produced_ += bytes;
+    if (produced_ > XLSX_MAX_OUTPUT)
+      throw ReadError("워크시트의 셀 글자가 모두 " + std::to_string(XLSX_MAX_OUTPUT >> 20) + " MiB를 넘습니다");
+  }
+
+  std::string value_of(Cell& cell) {
     if (cell.type != "s" || cell.text.empty()) return std::move(cell.text);
     auto n = parse_int_text(cell.text);
     if (!n || *n < 0 || static_cast<uint64_t>(*n) >= shared_.size())
       throw ReadError("공유 문자열 번호가 올바르지 않습니다: " + cut(cell.text, 20));
+    produce(shared_.length(static_cast<size_t>(*n)));
     return shared_.at(static_cast<size_t>(*n));
   }
 
@@ -376,6 +394,8 @@ class Sheet : public XmlHandler {
   const std::function<void(SheetRow&&)>& on_row_;
   std::vector<Elem> stack_;
   std::vector<Cell> cells_;  // open cells, innermost last
+  std::vector<size_t> open_inline_;  // slots of the open inline cells, innermost last
+  size_t produced_ = 0;              // text handed to cells so far
   std::deque<Pending> pending_;
   size_t first_slot_ = 0;
 };

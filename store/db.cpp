@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lw {
@@ -71,10 +73,39 @@ bool has_column(Db& db, const std::string& table, const std::string& column) {
   return false;
 }
 
+constexpr auto BUSY_GIVE_UP = std::chrono::seconds(10);
+
+// SQLite's own busy wait backs off to 100 ms sleeps, so a writer queued
+// behind a short transaction waits far longer than the lock is held. This
+// one looks again about every millisecond, with the same give-up time.
+// SQLite calls it in the thread that runs the statement, with tries counting
+// from 0 for each wait.
+int retry_soon(void*, int tries) {
+  thread_local std::chrono::steady_clock::time_point started;
+  auto now = std::chrono::steady_clock::now();
+  if (tries == 0) started = now;
+  if (now - started >= BUSY_GIVE_UP) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
+}
+
+// Process-wide SQLite options; they only take effect before SQLite's first
+// use, which is the start-up's init_db. Memory statistics would put one
+// process-wide mutex around every allocation of every request thread.
+void configure_sqlite() {
+  static const bool once = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)once;
+}
+
 }  // namespace
 
 Db open_db(const std::string& path) {
-  Db db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 10000);
+  configure_sqlite();
+  Db db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  sqlite3_busy_handler(db.getHandle(), &retry_soon, nullptr);
   db.exec("PRAGMA foreign_keys = ON");
   return db;
 }
@@ -87,9 +118,9 @@ void init_db(const std::string& path) {
       db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN category TEXT NOT NULL DEFAULT ''");
 }
 
-WriteTx::WriteTx(Db& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+Tx::Tx(Db& db, TxKind kind) : db_(db) { db_.exec(kind == TxKind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED"); }
 
-WriteTx::~WriteTx() {
+Tx::~Tx() {
   if (!done_) {
     try {
       db_.exec("ROLLBACK");
@@ -99,7 +130,7 @@ WriteTx::~WriteTx() {
   }
 }
 
-void WriteTx::commit() {
+void Tx::commit() {
   db_.exec("COMMIT");
   done_ = true;
 }

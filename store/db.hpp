@@ -8,28 +8,40 @@ namespace lw {
 
 using Db = SQLite::Database;
 
-// A new connection to the file at path: 10 s busy timeout, foreign keys on.
-// The caller owns it; dropping it without commit discards its writes.
+// A new connection to the file at path, foreign keys on. A statement that
+// meets a locked database retries about every millisecond and gives up with
+// "database is locked" after 10 s. The caller owns the connection; dropping
+// it without commit discards its writes.
 Db open_db(const std::string& path);
 
 // Creates the nine tables that are missing and adds the category columns to
 // older files. Each statement commits on its own. Throws on any failure.
 void init_db(const std::string& path);
 
-// Write transaction for one request: BEGIN IMMEDIATE on construction, so the
-// checks that follow see what the writes will be made against; rolled back on
+enum class TxKind {
+  Read,   // BEGIN DEFERRED: every read of the request sees one committed state
+  Write,  // BEGIN IMMEDIATE: the checks that follow see what the writes will be
+          // made against, and no reader can be upgraded into a deadlock
+};
+
+// One request's transaction, opened on construction; rolled back on
 // destruction unless commit() ran.
-class WriteTx {
+class Tx {
  public:
-  explicit WriteTx(Db& db);
-  ~WriteTx();
-  WriteTx(const WriteTx&) = delete;
-  WriteTx& operator=(const WriteTx&) = delete;
+  Tx(Db& db, TxKind kind);
+  ~Tx();
+  Tx(const Tx&) = delete;
+  Tx& operator=(const Tx&) = delete;
   void commit();
 
  private:
   Db& db_;
   bool done_ = false;
+};
+
+class WriteTx : public Tx {
+ public:
+  explicit WriteTx(Db& db) : Tx(db, TxKind::Write) {}
 };
 
 }  // namespace lw

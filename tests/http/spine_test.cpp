@@ -13,8 +13,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "http/limits.hpp"
 #include "tests/support/test_server.hpp"
@@ -49,9 +51,8 @@ int hold_port(int port) {
 
 // A start port whose window of twenty is free now.
 int free_window() {
-  static std::mt19937 rng(std::random_device{}());
-  for (;;) {
-    int start = 30000 + static_cast<int>(rng() % 25000);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int start = random_port_window();
     bool ok = true;
     for (int p = start; p < start + 20 && ok; ++p) {
       int fd = hold_port(p);
@@ -60,6 +61,8 @@ int free_window() {
     }
     if (ok) return start;
   }
+  ADD_FAILURE() << "no free window of twenty ports in LW_TEST_PORTS";
+  return random_port_window();
 }
 
 struct RunResult {
@@ -370,4 +373,142 @@ TEST_F(Spine, SilentClientsAreDroppedAndExtraConnectionsWait) {
   ASSERT_EQ(::poll(&p, 1, 5000), 1);
   EXPECT_EQ(::recv(silent[0], &b, 1, 0), 0);
   for (int fd : silent) ::close(fd);
+}
+
+namespace {
+
+// A connection from the given source address that has sent part of a head
+// and then nothing: a slow client holding a slot.
+int open_slow(int port, const std::string& from_ip) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in src{};
+  src.sin_family = AF_INET;
+  inet_pton(AF_INET, from_ip.c_str(), &src.sin_addr);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src), 0) << from_ip;
+  sockaddr_in dst{};
+  dst.sin_family = AF_INET;
+  dst.sin_port = htons(static_cast<uint16_t>(port));
+  inet_pton(AF_INET, "127.0.0.1", &dst.sin_addr);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof dst), 0);
+  ::send(fd, "GET / HTTP/1.0\r\nX-Slow: ", 24, MSG_NOSIGNAL);
+  return fd;
+}
+
+// Milliseconds a normal request takes, failing the test unless it is a 200.
+long timed_me(int port, const std::string& from_ip) {
+  auto t0 = std::chrono::steady_clock::now();
+  HttpResponse r = raw_exchange(port, "GET /api/me HTTP/1.0\r\n\r\n", from_ip, (HEAD_SECONDS + 5) * 1000);
+  EXPECT_EQ(r.status, 200) << from_ip;
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
+}
+
+}  // namespace
+
+// Folded continuation lines count against the same bounds as header lines:
+// each is one of the hundred lines, and a folded field stays within one
+// line's length.
+TEST_F(Spine, FoldedHeaderLinesCountAgainstTheHeaderBounds) {
+  std::string head = "GET / HTTP/1.0\r\nX-Folded: a\r\n";
+  for (size_t i = 0; i < MAX_HEADERS; ++i) head += " b\r\n";
+  HttpResponse many = raw_exchange(srv.port(), head + "\r\n");
+  EXPECT_EQ(many.status, 431);
+  EXPECT_NE(many.body.find("Too many headers."), std::string::npos);
+
+  std::string chunk(MAX_LINE / 4, 'c');
+  std::string wide = "GET / HTTP/1.0\r\nX-Folded: a\r\n";
+  for (int i = 0; i < 5; ++i) wide += " " + chunk + "\r\n";  // each line short, together too long
+  HttpResponse longer = raw_exchange(srv.port(), wide + "\r\n");
+  EXPECT_EQ(longer.status, 431);
+  EXPECT_NE(longer.body.find("A header line is too long."), std::string::npos);
+
+  // Folding itself still works: the continued value is joined with a blank,
+  // and a folded Cookie carries the visitor id as usual.
+  Client c(srv);
+  ASSERT_EQ(c.get("/api/me").status, 200);
+  HttpResponse folded = raw_exchange(
+      srv.port(), "GET /api/me HTTP/1.0\r\nCookie: theme=dark;\r\n\tlw_uid=" + c.uid() + "\r\nX-A: 1\r\n\r\n", "127.0.0.2");
+  EXPECT_EQ(folded.status, 200);
+  EXPECT_EQ(folded.header("Set-Cookie"), nullptr);
+}
+
+// One address holds at most its share of the threads: its slow connections
+// beyond the share wait without one, and other addresses are served at once.
+// When slow clients of several addresses hold every thread, a normal request
+// still gets one within a moment.
+TEST_F(Spine, SlowClientsCannotKeepOthersOut) {
+  std::vector<int> slow;
+  for (int i = 0; i < 80; ++i) slow.push_back(open_slow(srv.port(), "127.0.0.3"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(HEAD_EVICT_MS + 200));
+  EXPECT_LT(timed_me(srv.port(), "127.0.0.2"), 1000);
+  EXPECT_LT(timed_me(srv.port(), "127.0.0.1"), 1000);
+  for (int fd : slow) ::close(fd);
+  slow.clear();
+
+  // Every thread taken: four addresses, each at its share.
+  for (int i = 0; i < MAX_CONNECTIONS; ++i)
+    slow.push_back(open_slow(srv.port(), "127.0.0." + std::to_string(4 + i / ADDRESS_SHARE)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(HEAD_EVICT_MS + 200));
+  EXPECT_LT(timed_me(srv.port(), "127.0.0.2"), 1000);
+  EXPECT_LT(timed_me(srv.port(), "127.0.0.3"), 1000);
+  // The ones cut to make room were the slow ones, closed without a reply.
+  int cut = 0;
+  for (int fd : slow) {
+    pollfd p{fd, POLLIN, 0};
+    char b;
+    if (::poll(&p, 1, 0) == 1 && ::recv(fd, &b, 1, MSG_DONTWAIT) == 0) ++cut;
+  }
+  EXPECT_GE(cut, 1);
+  for (int fd : slow) ::close(fd);
+}
+
+// A client that keeps sending a byte now and then, never silent long enough
+// for the idle limit, still has to finish its head in time.
+TEST_F(Spine, TheHeadMustArriveInTime) {
+  int fd = open_slow(srv.port(), "127.0.0.2");
+  auto t0 = std::chrono::steady_clock::now();
+  bool closed = false;
+  std::string got;
+  while (!closed && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(HEAD_SECONDS + 5)) {
+    ::send(fd, "x", 1, MSG_NOSIGNAL);
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 1000) == 1) {
+      char buf[256];
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n > 0) got.append(buf, static_cast<size_t>(n));
+      closed = n <= 0;
+    }
+  }
+  auto took = std::chrono::steady_clock::now() - t0;
+  ::close(fd);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(got, "");  // no reply: nothing usable arrived
+  EXPECT_GE(took, std::chrono::seconds(HEAD_SECONDS - 1));
+  EXPECT_LT(took, std::chrono::seconds(HEAD_SECONDS + 3));
+}
+
+// Stopping the server does not wait for a poll to run out.
+TEST(ServerStop, ShutdownReturnsAtOnce) {
+  std::optional<TestServer> srv;
+  srv.emplace();
+  EXPECT_EQ(raw_exchange(srv->port(), "GET /api/me HTTP/1.0\r\n\r\n").status, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the loop is asleep again
+  auto t0 = std::chrono::steady_clock::now();
+  srv.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
+}
+
+// A restart gets its port back although the last run's connections still
+// wait out their close on it.
+TEST(StartUp, RestartKeepsItsPortDespiteClosingConnections) {
+  int port = 0;
+  {
+    TestServer first;
+    port = first.port();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(raw_exchange(port, "GET /api/me HTTP/1.0\r\n\r\n").status, 200);
+  }
+  // The server closed first, so its side of each connection is in TIME_WAIT.
+  EXPECT_EQ(find_port(port), port);
+  TestServer second(port);
+  EXPECT_EQ(second.port(), port);
 }

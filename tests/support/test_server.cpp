@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
 #include <random>
 
 #include "http/cookie.hpp"
@@ -116,8 +117,33 @@ HttpResponse raw_exchange(int port, std::string_view bytes, const std::string& f
   return parse_response(raw);
 }
 
-TestServer::TestServer(int start_port) {
+PortRange test_ports() {
+  PortRange r;
+  const char* env = std::getenv("LW_TEST_PORTS");
+  if (!env || !*env) return r;
+  int lo = 0, hi = 0;
+  char dash = 0, extra = 0;
+  if (std::sscanf(env, "%d%c%d%c", &lo, &dash, &hi, &extra) != 3 || dash != '-' || lo < 1 || hi > 65535 || lo > hi) {
+    ADD_FAILURE() << "LW_TEST_PORTS must read LO-HI, e.g. 20000-49999; it reads: " << env;
+    return r;
+  }
+  r.lo = lo;
+  r.hi = hi;
+  return r;
+}
+
+int random_port_window(int width) {
   static std::mt19937 rng(std::random_device{}());
+  PortRange r = test_ports();
+  int starts = r.hi - r.lo + 2 - width;  // windows that fit
+  if (starts < 1) {
+    ADD_FAILURE() << "LW_TEST_PORTS holds fewer than " << width << " ports";
+    return r.lo;
+  }
+  return r.lo + static_cast<int>(rng() % static_cast<unsigned>(starts));
+}
+
+TestServer::TestServer(int start_port) {
   auto base = std::filesystem::temp_directory_path() / "lw-test";
   std::filesystem::create_directories(base);
   std::string tmpl = (base / "data-XXXXXX").string();
@@ -125,8 +151,20 @@ TestServer::TestServer(int start_port) {
   Paths paths;
   paths.base = LW_SOURCE_DIR;
   paths.data = data_dir_;
-  int start = start_port ? start_port : 20000 + static_cast<int>(rng() % 30000);
-  server_ = make_server(start, paths);
+  if (start_port) {
+    server_ = make_server(start_port, paths);
+  } else {
+    // Another suite may hold a whole window; a few more random windows are
+    // tried before giving up.
+    for (int attempt = 0;; ++attempt) {
+      try {
+        server_ = make_server(random_port_window(), paths);
+        break;
+      } catch (const std::runtime_error&) {
+        if (attempt == 9) throw;
+      }
+    }
+  }
   port_ = server_->port();
   thread_ = std::thread([this] { server_->serve_forever(); });
 }

@@ -35,10 +35,21 @@ struct HttpResponse {
 HttpResponse raw_exchange(int port, std::string_view bytes, const std::string& from_ip = "127.0.0.1",
                           int timeout_ms = 15000);
 
+// The ports test servers may use: LW_TEST_PORTS as "LO-HI" (so suites run
+// side by side on one machine can be kept apart), else 20000-49999.
+struct PortRange {
+  int lo = 20000, hi = 49999;
+};
+PortRange test_ports();
+// A random start port whose window of width ports lies inside test_ports().
+int random_port_window(int width = 20);
+
 class TestServer {
  public:
-  // Starts make_server on a free port from start_port in a background thread,
-  // serving the checkout's static/ and a fresh temporary data directory.
+  // Starts make_server on a free port in a background thread, serving the
+  // checkout's static/ and a fresh temporary data directory. With start_port
+  // 0 the search starts at random windows of test_ports(), a bounded number
+  // of times.
   explicit TestServer(int start_port = 0);
   ~TestServer();
   int port() const { return port_; }

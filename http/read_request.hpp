@@ -1,0 +1,36 @@
+#pragma once
+// The framing of one request: bytes in; a request with its body, or the
+// reply that refuses it, out. Knows the methods served, the Content-Length
+// rules and the body bound; knows nothing of routes or endpoints.
+#include <string>
+
+#include "http/reply.hpp"
+#include "http/request.hpp"
+#include "http/request_reader.hpp"
+
+namespace lw {
+
+struct Incoming {
+  enum class Kind {
+    Request,  // req holds head and body: dispatch it
+    Refused,  // answer refusal, a JSON error reply that goes out like any
+              // other reply (visitor cookie included); req holds the head
+    Page,     // answer page, the HTTP layer's own error page, and close
+    Close,    // close without a reply
+  };
+  Kind kind = Kind::Close;
+  Request req;
+  Reply refusal;
+  std::string page;
+  bool drain = false;  // the client may still be sending bytes that were not read
+};
+
+// Reads the head; for POST, reads exactly Content-Length bytes of body
+// (absent or empty counts as 0; a body sent without one, e.g. chunked,
+// counts as empty and is left unread). A length that is not an integer
+// closes without a reply; a negative one is refused with 400, one above
+// MAX_BODY with 413, both before any of the body is read. Methods other than
+// GET and POST get the 501 page. The peer address is left for the caller.
+Incoming read_request(RequestReader& reader);
+
+}  // namespace lw

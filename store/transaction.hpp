@@ -1,0 +1,24 @@
+#pragma once
+// Running one request's database work: a connection of its own, one
+// transaction around everything the work reads and writes, committed once at
+// the end.
+#include <string>
+#include <utility>
+
+#include "store/db.hpp"
+
+namespace lw {
+
+// Opens a connection to path, begins a transaction of the given kind, runs
+// fn(db) and commits what it returns. When fn throws, nothing is committed
+// (a write transaction's changes are rolled back) and the exception passes on.
+template <class F>
+auto in_transaction(const std::string& path, TxKind kind, F&& fn) {
+  Db db = open_db(path);
+  Tx tx(db, kind);
+  auto result = std::forward<F>(fn)(db);
+  tx.commit();
+  return result;
+}
+
+}  // namespace lw
