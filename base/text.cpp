@@ -5,6 +5,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <cassert>
+
 namespace lw {
 namespace {
 
@@ -14,7 +16,7 @@ constexpr char32_t REPLACEMENT = 0xFFFD;
 // false for an invalid sequence, in which case the bytes taken are its
 // maximal valid prefix (at least one byte), the unit that one U+FFFD
 // replaces in the usual replacement practice.
-size_t decode(std::string_view s, size_t i, char32_t& cp, bool& ok) {
+size_t decode_at(std::string_view s, size_t i, char32_t& cp, bool& ok) {
   auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char b0 = byte(i);
   ok = false;
@@ -55,6 +57,13 @@ size_t decode(std::string_view s, size_t i, char32_t& cp, bool& ok) {
   ok = true;
   cp = value;
   return k;
+}
+
+size_t decode(std::string_view s, size_t i, char32_t& cp, bool& ok) {
+  assert(i < s.size());
+  size_t n = decode_at(s, i, cp, ok);
+  assert(n >= 1 && i + n <= s.size());  // progress, and never past the end
+  return n;
 }
 
 bool is_cont(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
