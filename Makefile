@@ -1,10 +1,13 @@
 # make run   - installs what is missing, builds, starts the source run on port 8090
 # make test  - the same set-up, then every test (plain build and sanitizer build)
-# make bench - loopback load test against this server and nginx
+# make bench - loopback load test against this server and nginx (bench/run.sh)
+# make fuzz  - every libFuzzer target for FUZZ_SECONDS (default 60), FUZZ_PARALLEL at once (at most 5)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PORT ?= 8090
+FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 1
 
-.PHONY: all deps build run test test-unit test-asan test-werror test-launcher test-e2e bench install clean
+.PHONY: all deps build run test test-unit test-asan test-werror test-fuzz test-launcher test-e2e test-bench fuzz bench bench-slow bench-storm install clean
 
 all: build
 
@@ -21,8 +24,10 @@ run: build
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-asan
+	$(MAKE) test-fuzz
 	$(MAKE) test-launcher
 	$(MAKE) test-e2e
+	$(MAKE) test-bench
 
 # The unit and HTTP tests again under AddressSanitizer and UBSan.
 test-asan:
@@ -35,17 +40,37 @@ test-werror: deps
 	cmake -S . -B build-werror -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLW_WERROR=ON >/dev/null
 	cmake --build build-werror -j $(JOBS)
 
+# Every fuzz target replays its committed corpus (the bombs included) and
+# fuzzes on for a few seconds.
+test-fuzz: deps
+	JOBS=$(JOBS) bash fuzz/run.sh 4 2
+
+fuzz: deps
+	JOBS=$(JOBS) bash fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
+
 test-launcher:
 	@if [ -x tests/launcher/run.sh ]; then tests/launcher/run.sh; fi
 
 test-e2e:
 	@if [ -x tests/e2e/run.sh ]; then tests/e2e/run.sh; fi
 
+# The benchmark's own checks, with a tiny run of every row and instrument.
+test-bench:
+	python3 bench/selftest.py
+
+# The benchmark table (settings: DURATION ROUNDS CONNECTIONS ROWS BASE PIN_SERVER PIN_WRK ...,
+# see bench/bench.py); bench-slow and bench-storm are the slow-client and reconnect instruments.
 bench: build
 	bash bench/run.sh
+
+bench-slow: build
+	bash bench/run.sh slow
+
+bench-storm: build
+	bash bench/run.sh storm
 
 install: build
 	cmake --install build --prefix $(or $(PREFIX),$(CURDIR)/build/package)
 
 clean:
-	rm -rf build build-asan build-werror
+	rm -rf build build-asan build-fuzz build-werror

@@ -1,83 +1,60 @@
 #!/usr/bin/env bash
-# Loopback load test: this server against nginx serving the same index.html.
-# Every request carries "Connection: close" (this server closes after each
-# reply). Prints requests per second, latency p50/p99, the server's peak
-# resident memory, and the ratio to nginx for the static page.
-#   bash bench/run.sh            (DURATION=10 CONNECTIONS=32 THREADS=4 by default)
+# make bench: this server beside nginx over loopback, in rounds, with medians
+# (bench/bench.py says which settings it takes from the environment).
+#   bash bench/run.sh                       the whole table
+#   BASE=4655a12 bash bench/run.sh          the same with that commit's server beside
+#   ROWS=page CONNECTIONS=32 DURATION=2 ROUNDS=1 bash bench/run.sh
+#   bash bench/run.sh slow [options]        slow clients (bench/slow_clients.py --help)
+#   bash bench/run.sh storm [options]       reconnecting clients (bench/reconnect_storm.py --help)
+# It runs in a network namespace of its own where the machine allows one, so
+# the kernel's listen-drop counters count this benchmark alone and its ports
+# cannot meet anybody else's; NETNS=0 runs it in the machine's namespace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-DURATION=${DURATION:-10}
-CONNECTIONS=${CONNECTIONS:-32}
-THREADS=${THREADS:-4}
-BIN=${BIN:-build/ladlewheel}
-command -v wrk >/dev/null || { echo "wrk is missing: run scripts/install-deps"; exit 1; }
-NGINX=$(command -v nginx || echo /usr/sbin/nginx)
-[ -x "$BIN" ] || { echo "$BIN is missing: run make build"; exit 1; }
 
-work=$(mktemp -d)
-chmod 755 "$work"  # nginx workers run as another user
+if [ -z "${LW_BENCH_NETNS:-}" ] && [ "${NETNS:-1}" = 1 ] && command -v ip >/dev/null \
+   && unshare -n true 2>/dev/null; then
+  exec unshare -n env LW_BENCH_NETNS=1 bash -c 'ip link set lo up && exec bash bench/run.sh "$@"' run.sh "$@"
+fi
+
+case "${1:-}" in
+  slow) script=bench/slow_clients.py; shift ;;
+  storm) script=bench/reconnect_storm.py; shift ;;
+  *) script=bench/bench.py ;;
+esac
+
+# Whatever the script started is killed here too, also when the script itself
+# was killed and could not clean up: it lists the process groups it made.
+# Its temporary folders live in one folder that goes with it.
+scratch=$(mktemp -d)
+chmod 755 "$scratch"  # nginx workers may run as another user
+pidfile=$scratch/pids
+: > "$pidfile"
+export LW_BENCH_PIDFILE=$pidfile TMPDIR=$scratch
 cleanup() {
-  [ -n "${srv_pid:-}" ] && kill "$srv_pid" 2>/dev/null || true
-  [ -f "$work/nginx.pid" ] && kill "$(cat "$work/nginx.pid")" 2>/dev/null || true
-  sleep 0.3
-  rm -rf "$work"
+  while read -r pg; do
+    [ -n "$pg" ] && kill -KILL -- "-$pg" 2>/dev/null || true
+  done < "$pidfile"
+  rm -rf "$scratch"
 }
 trap cleanup EXIT
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-
-# This server, on the first free port from a random start.
-LW_DATA="$work/data" "$BIN" "$(free_port)" > "$work/srv.out" &
-srv_pid=$!
-for _ in $(seq 50); do grep -q 'localhost:' "$work/srv.out" 2>/dev/null && break; sleep 0.1; done
-port=$(sed -n 's/.*localhost:\([0-9]*\).*/\1/p' "$work/srv.out")
-
-# nginx with a throw-away configuration on another loopback port.
-nport=$(free_port)
-mkdir -p "$work/www" "$work/ng"
-cp static/index.html "$work/www/index.html"; cp static/manual.txt "$work/www/manual.txt"
-cat > "$work/nginx.conf" <<CONF
-worker_processes auto;
-pid $work/nginx.pid;
-error_log $work/ng/error.log;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  client_body_temp_path $work/ng; proxy_temp_path $work/ng; fastcgi_temp_path $work/ng;
-  uwsgi_temp_path $work/ng; scgi_temp_path $work/ng;
-  server {
-    listen 127.0.0.1:$nport;
-    root $work/www;
-    location = / { try_files /index.html =404; }
-  }
+if [ -n "${LW_BENCH_NETNS:-}" ]; then
+  echo "network namespace: own (loopback only; the kernel counters are this run's alone)"
+else
+  echo "network namespace: the machine's (the kernel counters include everything else on it)"
+fi
+# The script runs as a child this shell waits for, so that a signal reaches
+# the trap at once and the script is told to stop and clean up.
+python3 "$script" "$@" &
+child=$!
+stop_child() {
+  kill -TERM "$child" 2>/dev/null || true
+  wait "$child" 2>/dev/null || true
+  exit "$1"
 }
-CONF
-"$NGINX" -c "$work/nginx.conf" -p "$work" 2>/dev/null
-sleep 0.3
-
-# wrk's report: requests/sec and the latency distribution.
-run() {
-  wrk -t"$THREADS" -c"$CONNECTIONS" -d"${DURATION}s" --latency -H "Connection: close" "$1" > "$work/wrk.txt" 2>&1
-  local rps p50 p99 errs
-  rps=$(awk '/Requests\/sec/ {print $2}' "$work/wrk.txt")
-  p50=$(awk '$1=="50%" {print $2}' "$work/wrk.txt")
-  p99=$(awk '$1=="99%" {print $2}' "$work/wrk.txt")
-  errs=$(grep -E 'Socket errors|Non-2xx' "$work/wrk.txt" | tr -s ' ' | tr '\n' ';' || true)
-  printf '%-28s %10s req/s   p50 %-9s p99 %-9s %s\n' "$2" "$rps" "$p50" "$p99" "$errs"
-  echo "$rps" > "$work/last"
-}
-
-echo "wrk: $THREADS threads, $CONNECTIONS connections, ${DURATION}s each, Connection: close"
-run "http://127.0.0.1:$port/" "ladlewheel  GET /"
-lw=$(cat "$work/last")
-run "http://127.0.0.1:$nport/" "nginx       GET /"
-ng=$(cat "$work/last")
-run "http://127.0.0.1:$port/manual.txt" "ladlewheel  GET /manual.txt"
-lw_small=$(cat "$work/last")
-run "http://127.0.0.1:$nport/manual.txt" "nginx       GET /manual.txt"
-ng_small=$(cat "$work/last")
-run "http://127.0.0.1:$port/api/me" "ladlewheel  GET /api/me"
-peak=$(awk '/VmHWM/ {print $2}' "/proc/$srv_pid/status")
-echo "ratio ladlewheel/nginx on GET / ($(wc -c < static/index.html) bytes): $(awk -v a="$lw" -v b="$ng" 'BEGIN { printf "%.2f", a / b }')"
-echo "ratio ladlewheel/nginx on GET /manual.txt ($(wc -c < static/manual.txt) bytes): $(awk -v a="$lw_small" -v b="$ng_small" 'BEGIN { printf "%.2f", a / b }')"
-echo "ladlewheel peak resident memory: $((peak / 1024)) MB ($peak kB)"
+trap 'stop_child 130' INT
+trap 'stop_child 143' TERM
+trap 'stop_child 129' HUP
+rc=0
+wait "$child" || rc=$?
+exit "$rc"

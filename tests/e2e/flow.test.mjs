@@ -118,30 +118,31 @@ test('list: places are added, edited and removed; a name that looks like markup 
   await link(A.page, '목록').click();
   const add = formWith(A.page, '한 곳 추가');
   await add.waitFor();
-  for (const [name, cat, memo] of [['김밥천국', '분식', ''], ['본죽', '한식', '죽 전문'], ['스시로', '일식', '회전초밥'], [XSS, '특수문자', '']]) {
+  // The object particle follows the name's last sound; the odd name ends in "1" (일), read aloud.
+  for (const [name, cat, memo, particle] of [['김밥천국', '분식', '', '을'], ['본죽', '한식', '죽 전문', '을'], ['스시로', '일식', '회전초밥', '를'], [XSS, '특수문자', '', '을']]) {
     await add.getByLabel('이름').fill(name);
     await add.getByLabel('카테고리 (선택)').fill(cat);
-    await add.getByLabel('메모 (선택)').fill(memo);
+    await add.getByLabel('설명 (선택)').fill(memo);
     await button(A.page, '식사에 추가').click();
-    await waitText(A.page, 'form .form-msg.ok', '‘' + name + '’을(를) 추가했습니다');
+    await waitText(A.page, 'form .form-msg.ok', '‘' + name + '’' + particle + ' 추가했습니다');
   }
   await waitText(A.page, 'main .list', XSS);
   assert.equal(await A.page.locator('main img').count(), 0, 'no image element was made from the name');
 
   await add.getByLabel('이름').fill('김밥천국');
   await button(A.page, '식사에 추가').click();
-  await waitText(A.page, 'form .form-msg.err', '이미 있거나 쓸 수 없는 이름입니다');
+  await waitText(A.page, 'form .form-msg.err', '‘김밥천국’은 이미 식사 목록에 있습니다');
 
-  await button(A.page, '본죽 고치기').click();
+  await button(A.page, '본죽 수정').click();
   const edit = A.page.locator('form.edit-form');
   await edit.getByLabel('이름', { exact: true }).fill('본죽&비빔밥');
-  await edit.getByLabel('메모', { exact: true }).fill('죽과 비빔밥');
+  await edit.getByLabel('설명', { exact: true }).fill('죽과 비빔밥');
   await edit.getByRole('button', { name: '저장' }).click();
   await waitText(A.page, 'main .list', '본죽&비빔밥');
   await waitText(A.page, 'main .list', '죽과 비빔밥');
 
-  await button(A.page, '스시로 빼기').click();
-  await waitText(A.page, 'dialog[open]', '‘스시로’ 항목을 목록에서 뺄까요?');
+  await button(A.page, '스시로 삭제').click();
+  await waitText(A.page, 'dialog[open]', '‘스시로’를 목록에서 삭제할까요?');
   await confirmDialog(A.page, '삭제');
   await eventually(async () => !((await textOf(A.page, 'main .card')).includes('스시로')), '스시로 to leave the list');
 
@@ -264,7 +265,8 @@ test('the draw: spinning waits for the server, both browsers land on the same pl
 
   // Likes outnumber dislikes: anyone may confirm.
   await A.page.locator('.vote.up').click();
-  const confirmName = '‘' + st2.spin.name + '’(으)로 확정하기';
+  // 로 after a vowel or ㄹ, 으로 after any other final consonant.
+  const confirmName = new RegExp('^‘' + st2.spin.name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '’(으로|로) 확정하기$');
   await button(B.page, confirmName).waitFor();
   await B.page.locator('.vote.up').click();
   await eventually(async () => (await textOf(B.page, '.vote.up .n')) === '2', 'two likes');
@@ -295,7 +297,7 @@ test('"안 가본 데 가기" can be drawn, confirmed and then given the real na
   const st = await newSpin(A.page, G2.id);
   assert.equal(await landed(A.page, st.spin.id), '안 가본 데 가기');
   await A.page.locator('.vote.up').click();
-  await button(A.page, '‘안 가본 데 가기’(으)로 확정하기').click();
+  await button(A.page, '‘안 가본 데 가기’로 확정하기').click();
   const today = A.page.locator('.today');
   await today.getByLabel('간 곳의 이름').fill('동네분식');
   await today.getByLabel('카테고리 (선택)').fill('분식');
@@ -368,7 +370,7 @@ test('administration: PIN login from another PC, settings, and deleting a group'
   await C.open('/');
   await waitText(C.page, 'main', '관리자만 그룹을 만들 수 있습니다');
 
-  await button(B.page, '회식 모임 그룹 지우기').click();
+  await button(B.page, '회식 모임 그룹 삭제').click();
   await waitText(B.page, 'dialog[open]', '‘회식 모임’ 그룹을 지울까요?');
   await confirmDialog(B.page, '그룹 지우기');
   await waitText(B.page, '.toast', '그룹을 지웠습니다: 회식 모임');
