@@ -225,26 +225,29 @@ class Slots : public std::enable_shared_from_this<Slots> {
     launch(start);
   }
 
-  // When every slot is taken while a connection that its address's share
-  // would let in waits, cuts the connection that has been reading its head
-  // longest, once that is at least HEAD_EVICT_MS: a slow client then cannot
-  // keep a normal request out. True while such a connection still waits.
+  // When every slot is taken while connections that their address's share
+  // would let in wait, cuts as many of the connections that have been
+  // reading their head longest, each once that is at least HEAD_EVICT_MS: a
+  // slow client then cannot keep a normal request out. True while such a
+  // connection still waits.
   bool make_room() {
     std::lock_guard<std::mutex> lock(m_);
     if (running_ < MAX_CONNECTIONS) return false;
-    bool starved = false;
+    size_t starved = 0;
     for (const Conn& w : waiting_) {
       auto it = per_address_.find(w.addr);
-      starved = starved || it == per_address_.end() || it->second < ADDRESS_SHARE;
+      if (it == per_address_.end() || it->second < ADDRESS_SHARE) ++starved;
     }
-    if (!starved) return false;
+    if (starved == 0) return false;
+    size_t cut = 0;  // cut already, their threads about to end
+    for (const Reading& r : reading_) cut += r.cut ? 1 : 0;
     auto cutoff = Clock::now() - std::chrono::milliseconds(HEAD_EVICT_MS);
     for (Reading& r : reading_) {  // oldest first
+      if (cut >= starved || r.since > cutoff) break;
       if (r.cut) continue;
-      if (r.since > cutoff) break;
       cut_socket(r.sock);  // its blocked read returns at once; the thread then ends
       r.cut = true;
-      break;
+      ++cut;
     }
     return true;
   }

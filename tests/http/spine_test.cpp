@@ -451,6 +451,13 @@ TEST_F(Spine, SlowClientsCannotKeepOthersOut) {
   std::this_thread::sleep_for(std::chrono::milliseconds(HEAD_EVICT_MS + 200));
   EXPECT_LT(timed_me(srv.port(), "127.0.0.2"), 1000);
   EXPECT_LT(timed_me(srv.port(), "127.0.0.3"), 1000);
+  // Several at once: room is made for each of them, not one by one.
+  std::vector<long> took(8);
+  std::vector<std::thread> normal;
+  for (size_t i = 0; i < took.size(); ++i)
+    normal.emplace_back([&took, i, port = srv.port()] { took[i] = timed_me(port, "127.0.0.2"); });
+  for (std::thread& t : normal) t.join();
+  for (long ms : took) EXPECT_LT(ms, 1000);
   // The ones cut to make room were the slow ones, closed without a reply.
   int cut = 0;
   for (int fd : slow) {
