@@ -106,23 +106,6 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
-std::string decode_utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    char32_t cp;
-    bool ok;
-    size_t n = decode(bytes, i, cp, ok);
-    if (ok)
-      out.append(bytes.substr(i, n));
-    else
-      append_utf8(out, REPLACEMENT);
-    i += n;
-  }
-  return out;
-}
-
 std::u32string to_u32(std::string_view utf8) {
   std::u32string out;
   out.reserve(utf8.size());
@@ -163,6 +146,9 @@ std::string to_utf8(std::u32string_view s) {
   for (char32_t c : s) append_utf8(out, c);
   return out;
 }
+
+// The code points, invalid sequences already replaced, written back.
+std::string decode_utf8_lossy(std::string_view bytes) { return to_utf8(to_u32(bytes)); }
 
 size_t cp_len(std::string_view utf8) {
   size_t n = 0;
