@@ -1,16 +1,14 @@
 #include "tests/support/temp_db.hpp"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <stdexcept>
+
+#include "tests/support/temp_dir.hpp"
 
 namespace lw::test {
 
 TempDb::TempDb() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "lw-db-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder");
-  dir_ = tmpl;
+  dir_ = make_temp_dir("lw-db-");
   path_ = dir_ + "/ladlewheel.db";
   init_db(path_);
   db_.emplace(open_db(path_));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lists/delimited.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "lists/lists.hpp"
 #include "lists/parse_upload.hpp"
 #include "lists/templates.hpp"
@@ -251,9 +252,7 @@ std::string slurp(const std::filesystem::path& p) {
 // A real spreadsheet program opens the downloaded workbook.
 TEST(Templates, LibreOfficeReadsTheWorkbook) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
-  char tmpl[] = "/tmp/lw_template_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::filesystem::path dir = tmpl;
+  std::filesystem::path dir = test::make_temp_dir("lw_template_");
   {
     std::ofstream out(dir / "template.xlsx", std::ios::binary);
     std::string bytes = template_reply("xlsx").body;

@@ -1,12 +1,12 @@
 // The database file: schema, migration of older files, settings, time texts.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "store/clock.hpp"
 #include "store/db.hpp"
 #include "store/settings.hpp"
+#include "tests/support/temp_dir.hpp"
 
 using namespace lw;
 
@@ -15,8 +15,7 @@ namespace {
 struct TempDb {
   std::string dir, path;
   TempDb() {
-    std::string t = (std::filesystem::temp_directory_path() / "lw-store-XXXXXX").string();
-    dir = ::mkdtemp(t.data());
+    dir = test::make_temp_dir("lw-store-");
     path = dir + "/ladlewheel.db";
   }
   ~TempDb() { std::filesystem::remove_all(dir); }
