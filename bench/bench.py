@@ -196,6 +196,51 @@ def compact_table(cfg, results, lw_targets, nginx):
     return "\n".join(lines)
 
 
+# What the server should reach at the lunch rush, against nginx's page rate
+# at the same connection count: (row, connections, least rate share, most p99 ms).
+TARGETS = [
+    ("page", 32, 0.9, 5.0),
+    ("me", 32, 0.5, 5.0),
+    ("state", 32, 0.4, 10.0),
+    ("mix", 32, None, 200.0),
+    ("page", 128, None, 20.0),
+    ("me", 128, None, 20.0),
+]
+MAX_RSS_MB = 30
+
+
+def targets_report(results, t, nginx):
+    """Each target met or missed, for one server; rows not run are left out."""
+    out = []
+    for row, conns, share, p99 in TARGETS:
+        s = results.get((t.label, row, conns))
+        ref = results.get((nginx.label, "page", conns))
+        if s is None:
+            continue
+        got, ok = [], True
+        if share is not None and ref and ref["rps"]:
+            r = s["rps"] / ref["rps"]
+            ok &= r >= share
+            got.append(f"{r:.2f} x nginx / (>= {share})")
+        if s["p99"] is not None:
+            ok &= s["p99"] < p99
+            got.append(f"p99 {s['p99']:.1f} ms (< {p99:g})")
+        errors = s["connect"] + s["read"] + s["write"] + s["timeout"]
+        if conns >= 128:
+            ok &= errors == 0
+            got.append(f"{errors} errors/timeouts (none)")
+        out.append(f"  {'met   ' if ok else 'MISSED'} {ROW_TITLES[row]} at {conns}: " + ", ".join(got))
+    drops = [s["net"]["ListenOverflows"] for (label, _, c), s in results.items() if label == t.label and c == 32]
+    if drops:
+        out.append(f"  {'met   ' if sum(drops) == 0 else 'MISSED'} listen drops at 32 connections: "
+                   f"{sum(drops)} (none)")
+    rss = [s["rss_kb"] for (label, _, _), s in results.items() if label == t.label and s["rss_kb"]]
+    if rss:
+        out.append(f"  {'met   ' if max(rss) < MAX_RSS_MB * 1024 else 'MISSED'} peak resident memory: "
+                   f"{max(rss) / 1024:.1f} MB (< {MAX_RSS_MB})")
+    return out
+
+
 def main():
     procs.install_signal_exit()
     cfg = Config()
@@ -295,8 +340,17 @@ def main():
             print(f"{t.label}: peak resident memory (VmHWM) {fmt(max(peaks) / 1024 if peaks else None, '.1f')} MB"
                   + ("" if all(r["rss_reset"] for runs in per_run.values() for r in runs if r["rss_kb"])
                      else " (the peak could not be reset between runs: it is the peak since start)"))
+        verdicts = []
+        for t in lw_targets:
+            lines = targets_report(results, t, nginx)
+            if lines:
+                verdicts.append(f"targets for {t.label}" + (
+                    " (fewer than 8 CPUs: wrk shares them, so rates say little; compare CPU ms/req)"
+                    if (os.cpu_count() or 1) < 8 else "") + ":")
+                verdicts += lines
+        print("\n".join(verdicts))
         with open(os.path.join(cfg.out, f"results-{stamp}.md"), "w") as f:
-            f.write("\n".join([f"tree {head}", "", text, "", compact, ""] + notes) + "\n")
+            f.write("\n".join([f"tree {head}", "", text, "", compact, ""] + notes + [""] + verdicts) + "\n")
         with open(os.path.join(cfg.out, f"results-{stamp}.json"), "w") as f:
             json.dump({"tree": head, "base": base_commit, "machine": procs.machine_line(),
                        "runs": {"|".join(map(str, k)): v for k, v in per_run.items()}}, f, indent=1)

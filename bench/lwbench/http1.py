@@ -87,9 +87,11 @@ async def timed_call(port, data, source="127.0.0.1", timeout=30.0):
         out.total = time.monotonic() - t0
         out.status, out.body = split_reply(raw)
         if out.status == 0:
-            out.error = "cut short"
+            out.error = "closed without a reply" if not raw else "reply cut short"
     except asyncio.TimeoutError:
         out.error = "timeout"
+    except ConnectionResetError:
+        out.error = "reset"
     except OSError as e:
         out.error = type(e).__name__
     finally:

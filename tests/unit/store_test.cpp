@@ -1,24 +1,21 @@
 // The database file: schema, migration of older files, settings, time texts.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "store/clock.hpp"
 #include "store/db.hpp"
 #include "store/settings.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "tests/support/temp_db.hpp"
 
 using namespace lw;
 
 namespace {
 
+// A database path in an empty temporary folder: no file yet, so a test can
+// make an old one before init_db sees it.
 struct TempDb {
-  std::string dir, path;
-  TempDb() {
-    dir = test::make_temp_dir("lw-store-");
-    path = dir + "/ladlewheel.db";
-  }
-  ~TempDb() { std::filesystem::remove_all(dir); }
+  test::TempDir dir;
+  std::string path = dir.file("ladlewheel.db");
 };
 
 std::vector<std::string> columns(Db& db, const std::string& table) {
