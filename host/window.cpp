@@ -38,10 +38,12 @@ set lw_mono [lw_pick_family {Consolas {Cascadia Mono} {Lucida Console} {Courier 
 
 # Sizes below are pixels at 100 % display scaling. Fonts, given in points,
 # grow with the display's scaling by themselves; on Windows the pixel sizes
-# grow with them, so that at 150 % everything still fits the window.
+# grow with them, so that at 150 % everything still fits the window. Tk's
+# scaling comes from the screen's measured size and is a little off the
+# setting the user chose (1.4986 for 150 %): it is taken to the nearest 5 %.
 set lw_k 1.0
 if {[tk windowingsystem] eq "win32"} {
-    set lw_k [expr {max(1.0, [tk scaling] * 72.0 / 96.0)}]
+    set lw_k [expr {max(1.0, round([tk scaling] * 72.0 / 96.0 * 20) / 20.0)}]
 }
 proc lw_px {n} { return [expr {round($n * $::lw_k)}] }
 font create LwTitle -family $lw_ui -size 15 -weight bold

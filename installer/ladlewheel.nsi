@@ -8,7 +8,8 @@
 ; Silent install: Ladlewheel-Setup.exe /S [/FIREWALL] [/D=C:\folder]
 ;   (the firewall step runs silently only when /FIREWALL is given).
 
-Unicode true
+; A 64-bit installer for the 64-bit programs, with Unicode texts.
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
