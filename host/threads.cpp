@@ -13,7 +13,12 @@ void report_failure(const char* where, const std::exception_ptr& failure) noexce
     what = e.what();
   } catch (...) {
   }
-  std::fprintf(stderr, "ladlewheel: %s: %.200s\n", where, what);
+  // One line, whatever the text holds.
+  char line[201];
+  size_t n = 0;
+  for (; what[n] && n < sizeof line - 1; ++n) line[n] = (what[n] == '\n' || what[n] == '\r') ? ' ' : what[n];
+  line[n] = 0;
+  std::fprintf(stderr, "ladlewheel: %s: %s\n", where, line);
 }
 
 }  // namespace lw
@@ -64,7 +69,7 @@ constexpr size_t STACK_SIZE = 1024 * 1024;  // deep enough for the JSON depth bo
 constexpr size_t KEEP_STACKS = 96;          // above the connection cap, so the busy case reuses
 // Request threads share this many malloc arenas (each with its own lock).
 // Fewer makes the busy case queue on the locks; more keeps more memory.
-constexpr int ARENAS = 4;
+constexpr int ARENAS = 16;
 
 struct Stack {
   void* base = nullptr;  // the mapping, guard page first

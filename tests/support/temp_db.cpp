@@ -1,16 +1,14 @@
 #include "tests/support/temp_db.hpp"
 
 #include <filesystem>
-#include <stdexcept>
+#include <system_error>
 
 #include "host/platform.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lw::test {
 
-TempDir::TempDir() {
-  dir_ = make_temp_dir("lw-test-");
-}
+TempDir::TempDir() : dir_(make_temp_dir("lw-test-")) {}
 
 TempDir::~TempDir() {
   std::error_code ec;
