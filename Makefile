@@ -1,10 +1,13 @@
 # make run   - installs what is missing, builds, starts the source run on port 8090
 # make test  - the same set-up, then every test (plain build and sanitizer build)
 # make bench - loopback load test against this server and nginx (bench/run.sh)
+# make fuzz  - every libFuzzer target for FUZZ_SECONDS (default 60), FUZZ_PARALLEL at once (at most 5)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PORT ?= 8090
+FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 1
 
-.PHONY: all deps build run test test-unit test-asan test-werror test-launcher test-e2e test-bench bench bench-slow bench-storm install clean
+.PHONY: all deps build run test test-unit test-asan test-werror test-fuzz test-launcher test-e2e test-bench fuzz bench bench-slow bench-storm install clean
 
 all: build
 
@@ -21,6 +24,7 @@ run: build
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-asan
+	$(MAKE) test-fuzz
 	$(MAKE) test-launcher
 	$(MAKE) test-e2e
 	$(MAKE) test-bench
@@ -35,6 +39,14 @@ test-asan:
 test-werror: deps
 	cmake -S . -B build-werror -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLW_WERROR=ON >/dev/null
 	cmake --build build-werror -j $(JOBS)
+
+# Every fuzz target replays its committed corpus (the bombs included) and
+# fuzzes on for a few seconds.
+test-fuzz: deps
+	JOBS=$(JOBS) bash fuzz/run.sh 4 2
+
+fuzz: deps
+	JOBS=$(JOBS) bash fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 test-launcher:
 	@if [ -x tests/launcher/run.sh ]; then tests/launcher/run.sh; fi
@@ -61,4 +73,4 @@ install: build
 	cmake --install build --prefix $(or $(PREFIX),$(CURDIR)/build/package)
 
 clean:
-	rm -rf build build-asan build-werror
+	rm -rf build build-asan build-fuzz build-werror

@@ -1,6 +1,7 @@
 // The JSON reader: RFC 8259 grammar, plus the literals NaN, Infinity and
 // -Infinity. The input is already known to be valid UTF-8, so raw bytes of a
 // string are copied unchanged; only escapes are decoded.
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -26,6 +27,7 @@ class Reader {
     skip_ws();
     if (pos_ >= s_.size()) fail(s_.empty() ? "empty text" : "no value in text");
     Json v = value(0);
+    assert(pos_ <= s_.size());  // every step stops at the end of the text
     skip_ws();
     if (pos_ < s_.size()) fail("extra data after the value");
     return v;
@@ -85,7 +87,8 @@ class Reader {
 
   Json object(int depth) {
     if (depth > MAX_DEPTH) fail("nesting too deep");
-    ++pos_;  // '{'
+    assert(s_[pos_] == '{');
+    ++pos_;
     JsonObject members;
     // Where each key sits, so that a repeated key replaces the earlier value
     // in its place without a quadratic search.
@@ -126,7 +129,8 @@ class Reader {
 
   Json array(int depth) {
     if (depth > MAX_DEPTH) fail("nesting too deep");
-    ++pos_;  // '['
+    assert(s_[pos_] == '[');
+    ++pos_;
     JsonArray items;
     skip_ws();
     if (pos_ < s_.size() && s_[pos_] == ']') {
@@ -169,7 +173,8 @@ class Reader {
   // A string literal starting at the opening quote. A surrogate escape that
   // has no partner is kept as its three-byte form and reported through lone.
   std::string string(bool& lone) {
-    ++pos_;  // opening quote
+    assert(s_[pos_] == '"');
+    ++pos_;
     std::string out;
     for (;;) {
       size_t run = pos_;

@@ -38,6 +38,12 @@ uint64_t rand_below(uint64_t n) {
   return dist(g.gen);
 }
 
+void seed_shared_random(uint64_t seed) {
+  SharedGenerator& g = shared();
+  std::lock_guard<std::mutex> lock(g.mu);
+  g.gen.seed(seed);
+}
+
 std::string strong_hex(size_t nbytes) {
   std::string bytes(nbytes, '\0');
   if (nbytes > 0 &&

@@ -11,6 +11,10 @@ namespace lw {
 // Uniform integer in [0, n), n > 0, from the shared pseudo-random generator.
 uint64_t rand_below(uint64_t n);
 
+// For tests only; nothing a request carries reaches it. Restarts the shared
+// generator from the seed, so the draws that follow repeat exactly.
+void seed_shared_random(uint64_t seed);
+
 // 2 * nbytes lower-case hex digits from the cryptographically strong source.
 std::string strong_hex(size_t nbytes);
 

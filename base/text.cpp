@@ -5,6 +5,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <cassert>
+
 namespace lw {
 namespace {
 
@@ -14,7 +16,7 @@ constexpr char32_t REPLACEMENT = 0xFFFD;
 // false for an invalid sequence, in which case the bytes taken are its
 // maximal valid prefix (at least one byte), the unit that one U+FFFD
 // replaces in the usual replacement practice.
-size_t decode(std::string_view s, size_t i, char32_t& cp, bool& ok) {
+size_t decode_at(std::string_view s, size_t i, char32_t& cp, bool& ok) {
   auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char b0 = byte(i);
   ok = false;
@@ -57,6 +59,13 @@ size_t decode(std::string_view s, size_t i, char32_t& cp, bool& ok) {
   return k;
 }
 
+size_t decode(std::string_view s, size_t i, char32_t& cp, bool& ok) {
+  assert(i < s.size());
+  size_t n = decode_at(s, i, cp, ok);
+  assert(n >= 1 && i + n <= s.size());  // progress, and never past the end
+  return n;
+}
+
 bool is_cont(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // Byte offset just after the first n code points (or the end).
@@ -95,23 +104,6 @@ bool valid_utf8(std::string_view s) {
     if (!ok) return false;
   }
   return true;
-}
-
-std::string decode_utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    char32_t cp;
-    bool ok;
-    size_t n = decode(bytes, i, cp, ok);
-    if (ok)
-      out.append(bytes.substr(i, n));
-    else
-      append_utf8(out, REPLACEMENT);
-    i += n;
-  }
-  return out;
 }
 
 std::u32string to_u32(std::string_view utf8) {
@@ -154,6 +146,9 @@ std::string to_utf8(std::u32string_view s) {
   for (char32_t c : s) append_utf8(out, c);
   return out;
 }
+
+// The code points, invalid sequences already replaced, written back.
+std::string decode_utf8_lossy(std::string_view bytes) { return to_utf8(to_u32(bytes)); }
 
 size_t cp_len(std::string_view utf8) {
   size_t n = 0;

@@ -1,5 +1,9 @@
 #include "groups/frame.hpp"
 
+#include <sqlite3.h>
+
+#include <cassert>
+
 #include "access/admin.hpp"
 #include "groups/groups.hpp"
 #include "http/api_error.hpp"
@@ -8,6 +12,7 @@ namespace lw {
 
 Reply group_action(Ctx& c, Db& db, int64_t group_id, const std::string& action,
                    const std::vector<ActionEntry>& table) {
+  assert(!sqlite3_get_autocommit(db.getHandle()) && "actions run inside the caller's write transaction");
   // Membership comes before everything, also before an unknown action name.
   auto [group, membership] = require_member(c, db, group_id);
   GroupCtx g{c, db, std::move(group), std::move(membership)};

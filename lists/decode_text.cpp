@@ -5,6 +5,7 @@
 #include <unicode/ucnv_err.h>
 #include <unicode/ustring.h>
 
+#include <cassert>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,7 @@ std::optional<std::string> decode_cp949(std::string_view bytes) {
   int32_t n = ucnv_toUChars(conv.get(), units.data(), static_cast<int32_t>(units.size()), bytes.data(),
                             static_cast<int32_t>(bytes.size()), &err);
   if (U_FAILURE(err)) return std::nullopt;
+  assert(n >= 0 && static_cast<size_t>(n) <= bytes.size());
 
   std::string out;
   out.reserve(static_cast<size_t>(n) * 3);

@@ -11,8 +11,22 @@ struct LocalTime {
   int micro = 0;  // 0..999999
 };
 
-// Now, on the local clock.
+// Now, on the local clock (or the pinned time while a PinnedClock lives).
 LocalTime local_now();
+
+// For tests only; nothing a request carries reaches it. While one lives, the
+// whole process reads its time instead of the PC's clock, so a test can put a
+// running server on any day (a week 53, a year end) without waiting. One at a
+// time; the clock runs normally again once it is gone.
+class PinnedClock {
+ public:
+  explicit PinnedClock(const LocalTime& t);
+  ~PinnedClock();
+  PinnedClock(const PinnedClock&) = delete;
+  PinnedClock& operator=(const PinnedClock&) = delete;
+  // Moves the pinned time.
+  void set(const LocalTime& t);
+};
 
 // "YYYY-MM-DD".
 std::string day_text(const LocalTime& t);

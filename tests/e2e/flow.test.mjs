@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { URL, LAN_URL, PHONE, DESKTOP, PIN, button, link, newUser, closeBrowser, eventually, textOf, waitText, shot, sleep, step } from './lib.mjs';
+import { URL, LAN_URL, PHONE, DESKTOP, PIN, button, link, newUser, closeBrowser, axeEveryMode, eventually, textOf, waitText, shot, sleep, step } from './lib.mjs';
 import { decodeModules, formatLevel, readDrawnQr } from './qr-read.mjs';
 
 const XSS = '<img src=x onerror=alert(1)>';
@@ -55,6 +55,9 @@ test('before the setup a LAN visitor is sent to the installing PC, which runs it
 
   await A.open('/');
   await waitText(A.page, 'main h1', '환영합니다');
+  // These two screens exist only before the setup: axe-core checks them here.
+  const found = [...await axeEveryMode(B.page, 'waiting for the setup'), ...await axeEveryMode(A.page, 'setup')];
+  assert.deepEqual(found, [], found.join('\n'));
   await A.page.getByLabel('페이지 제목', { exact: true }).fill('우리 점심');
   await A.page.getByLabel('관리자 PIN', { exact: true }).fill(PIN);
   await A.page.getByLabel('관리자 IP 주소', { exact: true }).fill('gateway');

@@ -140,6 +140,7 @@ export async function ensureSetup(localPage) {
   if (me.setup_done) return;
   const r = await api(localPage, '/api/setup', { title: '우리 점심', pin: PIN, admin_ips: '', public_url: '', open_create: true });
   if (!r.ok) throw new Error('setup failed: ' + JSON.stringify(r));
+  await localPage.reload();   // the page still shows the setup form
 }
 
 /* A new group made by the user (the installing PC may always make one), with
@@ -175,4 +176,31 @@ export async function axeViolations(page) {
     return r.violations.map(v => ({ id: v.id, help: v.help, nodes: v.nodes.slice(0, 5).map(n => n.target.join(' ') + ' ' + (n.failureSummary || '').replace(/\s+/g, ' ').slice(0, 200)) }));
   });
   return found.map(v => v.id + ' (' + v.help + '): ' + v.nodes.join(' | '));
+}
+
+/* axe-core in each of the four ways the page is seen: phone and desktop, light
+   and dark. Returns "screen [mode]: violation" lines; the page is left as it came. */
+export const MODES = [
+  { name: 'phone light', viewport: PHONE, colorScheme: 'light' },
+  { name: 'phone dark', viewport: PHONE, colorScheme: 'dark' },
+  { name: 'desktop light', viewport: DESKTOP, colorScheme: 'light' },
+  { name: 'desktop dark', viewport: DESKTOP, colorScheme: 'dark' },
+];
+export async function axeEveryMode(page, screen, { colorScheme = 'light' } = {}) {
+  const viewport = page.viewportSize();
+  const out = [];
+  try {
+    for (const m of MODES) {
+      await page.setViewportSize(m.viewport);
+      await page.emulateMedia({ colorScheme: m.colorScheme });
+      // Colours and layout settle (transitions are short), and no draw is moving.
+      await sleep(300);
+      await page.waitForFunction(() => !document.querySelector('.stage[data-spinning="true"]'), null, { timeout: 15000 });
+      for (const v of await axeViolations(page)) out.push(screen + ' [' + m.name + ']: ' + v);
+    }
+  } finally {
+    await page.setViewportSize(viewport);
+    await page.emulateMedia({ colorScheme });
+  }
+  return out;
 }

@@ -12,6 +12,7 @@
 #include "host/lan.hpp"
 #include "base/json.hpp"
 #include "store/settings.hpp"
+#include "tests/support/checks.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -28,17 +29,6 @@ std::string setting(const TestServer& srv, const std::string& key, const std::st
 void put_setting(const TestServer& srv, const std::string& key, const std::string& value) {
   Db db = srv.db();
   put_set(db, key, value);
-}
-
-int64_t count(const TestServer& srv, const std::string& sql) {
-  Db db = srv.db();
-  return db.execAndGet(sql).getInt64();
-}
-
-std::vector<std::string> keys(const Json& obj) {
-  std::vector<std::string> out;
-  for (const auto& [k, v] : obj.as_object()) out.push_back(k);
-  return out;
 }
 
 bool me_is_admin(Client& c) { return c.get("/api/me").json().get("is_admin")->as_bool(); }
@@ -287,7 +277,7 @@ TEST(AccessLogin, NoPinSetRefusesEveryAttempt) {
   }
   put_setting(srv, "pin_hash", "");  // an empty stored digest is no PIN either
   EXPECT_EQ(lan.post("/api/admin/login", JsonObject{{"pin", ""}}).status, 403);
-  EXPECT_EQ(count(srv, "SELECT COUNT(*) FROM sessions"), 0);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM sessions"), 0);
 }
 
 TEST(AccessLogin, RightPinMakesASessionThatGrantsAdministratorFromAnotherPc) {
@@ -307,7 +297,7 @@ TEST(AccessLogin, RightPinMakesASessionThatGrantsAdministratorFromAnotherPc) {
     EXPECT_EQ(r.error(), "PIN이 맞지 않습니다");
   }
   EXPECT_EQ(lan.post("/api/admin/login", JsonObject{{"pin", "2469"}}).error(), "PIN이 맞지 않습니다");
-  EXPECT_EQ(count(srv, "SELECT COUNT(*) FROM sessions"), 0);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM sessions"), 0);
   EXPECT_FALSE(me_is_admin(lan));
   EXPECT_EQ(lan.get("/api/admin").status, 403);
 
@@ -344,7 +334,7 @@ TEST(AccessLogin, RightPinMakesASessionThatGrantsAdministratorFromAnotherPc) {
   ASSERT_NE(r.header("Set-Cookie"), nullptr);
   EXPECT_EQ(r.header("Set-Cookie")->rfind("lw_adm=", 0), 0u);
   EXPECT_NE(r.header("Set-Cookie")->substr(7, 32), token);
-  EXPECT_EQ(count(srv, "SELECT COUNT(*) FROM sessions"), 2);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM sessions"), 2);
   EXPECT_TRUE(me_is_admin(lan));
 
   // The same token sent by hand from yet another browser works; the token is
@@ -533,7 +523,7 @@ TEST(AccessDelgroup, RemovesEveryRowOfTheGroupAndNothingElse) {
   fill(kept);
   auto rows_of = [&](int64_t g) {
     std::string id = std::to_string(g);
-    return count(srv, "SELECT (SELECT COUNT(*) FROM groups WHERE id = " + id +
+    return scalar(srv, "SELECT (SELECT COUNT(*) FROM groups WHERE id = " + id +
                           ") + (SELECT COUNT(*) FROM members WHERE group_id = " + id +
                           ") + (SELECT COUNT(*) FROM restaurants WHERE group_id = " + id +
                           ") + (SELECT COUNT(*) FROM spins WHERE group_id = " + id +
@@ -552,7 +542,7 @@ TEST(AccessDelgroup, RemovesEveryRowOfTheGroupAndNothingElse) {
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, "{\"ok\": true}");
   EXPECT_EQ(rows_of(doomed), 0);
-  EXPECT_EQ(count(srv, "SELECT COUNT(*) FROM votes WHERE spin_id NOT IN (SELECT id FROM spins)"), 0);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM votes WHERE spin_id NOT IN (SELECT id FROM spins)"), 0);
   EXPECT_EQ(rows_of(kept), kept_rows);
   EXPECT_EQ(lan.get("/api/me").json().get("groups")->as_array().size(), 1u);
 
@@ -584,7 +574,7 @@ TEST(AccessView, SlotOrRouletteOnly) {
 
   ASSERT_EQ(lan.post("/api/view", JsonObject{{"view", "slot"}}).status, 200);
   EXPECT_EQ(lan.get("/api/me").json().get("view")->as_string(), "slot");
-  EXPECT_EQ(count(srv, "SELECT COUNT(*) FROM prefs WHERE uid = '" + lan.uid() + "'"), 1);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM prefs WHERE uid = '" + lan.uid() + "'"), 1);
 
   // Each visitor keeps a preference of their own.
   Client other(srv, "127.0.0.2");
@@ -634,7 +624,7 @@ TEST(AccessCrossSite, PostFromAnotherSiteIsRefusedBeforeAnythingAndWithoutACooki
   }
   EXPECT_EQ(setting(srv, "pin_hash"), "<absent>");
   EXPECT_EQ(setting(srv, "admin_ips"), "<absent>");
-  EXPECT_EQ(count(srv, "SELECT COUNT(*) FROM groups"), 0);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM groups"), 0);
 
   // The page's own requests, and clients that send no Origin, go through.
   auto r = by_hand(srv, "POST", "/api/admin/settings", body,
@@ -736,7 +726,7 @@ TEST(AccessLogin, RepeatedMissesFromOneAddressMustWaitAndTheWaitIsKept) {
   EXPECT_EQ(r.status, 403);
   EXPECT_EQ(r.error().rfind("PIN을 여러 번 틀렸습니다. ", 0), 0u) << r.error();
   EXPECT_EQ(setting(srv, "login_fail:127.0.0.2"), record);
-  EXPECT_EQ(count(srv, "SELECT COUNT(*) FROM sessions"), 0);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM sessions"), 0);
 
   // Another address is not held up.
   EXPECT_EQ(colleague.post("/api/admin/login", JsonObject{{"pin", "2468"}}).status, 200);
@@ -749,7 +739,7 @@ TEST(AccessLogin, RepeatedMissesFromOneAddressMustWaitAndTheWaitIsKept) {
   put_setting(srv, "login_fail:127.0.0.2", "6 1 " + std::to_string(unix_now() - 60));
   EXPECT_EQ(guesser.post("/api/admin/login", JsonObject{{"pin", "2468"}}).status, 200);
   EXPECT_EQ(setting(srv, "login_fail:127.0.0.2"), "<absent>");
-  EXPECT_EQ(count(srv, "SELECT COUNT(*) FROM sessions"), 2);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM sessions"), 2);
 }
 
 TEST(AccessSettings, MeReadsTheSettingsOnceAndShowsThemTogether) {

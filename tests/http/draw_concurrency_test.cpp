@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/checks.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -22,12 +23,6 @@ struct Outcome {
   int status = 0;
   std::string body, error;
 };
-
-int64_t scalar(Db& db, const std::string& sql) {
-  SQLite::Statement q(db, sql);
-  q.executeStep();
-  return q.getColumn(0).getInt64();
-}
 
 TEST(DrawConcurrency, SimultaneousSpinsVotesAndConfirmsKeepTheInvariants) {
   TestServer srv;

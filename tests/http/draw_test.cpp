@@ -8,6 +8,7 @@
 
 #include "base/kinds.hpp"
 #include "draw/week.hpp"
+#include "tests/support/checks.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -106,12 +107,7 @@ class Draw : public ::testing::Test {
     q.bind(1, spin_id);
     return q.executeStep() ? q.getColumn(0).getString() : "";
   }
-  int64_t count(const std::string& sql) {
-    Db db = srv.db();
-    SQLite::Statement q(db, sql);
-    q.executeStep();
-    return q.getColumn(0).getInt64();
-  }
+  int64_t count(const std::string& sql) { return scalar(srv, sql); }
   // Today as the server sees it.
   std::string today() { return at(state(owner), "now").as_string().substr(0, 10); }
   // Spins once as the owner and gives every client of the crowd's first
@@ -347,11 +343,6 @@ TEST_F(Draw, RenameGivesANewPlaceVisitItsRealName) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM restaurants WHERE name = '" + hangul30 + "'"), 1);
 }
 
-std::vector<std::string> keys(const Json& obj) {
-  std::vector<std::string> out;
-  for (const auto& m : obj.as_object()) out.push_back(m.first);
-  return out;
-}
 using Keys = std::vector<std::string>;
 
 TEST_F(Draw, SnapshotOfAFreshGroupWithAList) {

@@ -6,6 +6,7 @@
 
 #include "base/json.hpp"
 #include "store/settings.hpp"
+#include "tests/support/checks.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -40,21 +41,8 @@ std::optional<MemberCols> membership(const TestServer& srv, int64_t gid, const s
   return MemberCols{q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString()};
 }
 
-int64_t count_rows(const TestServer& srv, const std::string& sql, int64_t gid) {
-  Db db = srv.db();
-  SQLite::Statement q(db, sql);
-  q.bind(1, gid);
-  q.executeStep();
-  return q.getColumn(0).getInt64();
-}
-
 std::string action(int64_t gid, const std::string& name) {
   return "/api/g/" + std::to_string(gid) + "/" + name;
-}
-
-void expect_error(const HttpResponse& r, int status, const std::string& message) {
-  EXPECT_EQ(r.status, status) << r.body;
-  EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"" + message + "\"}");
 }
 
 TEST(Groups, CreateNeedsTheFirstSetup) {
@@ -64,7 +52,7 @@ TEST(Groups, CreateNeedsTheFirstSetup) {
                "초기 설정이 끝나지 않았습니다");
   Client admin(srv, "127.0.0.1");
   expect_error(admin.post("/api/group", JsonObject{{"name", "점심"}}), 403, "초기 설정이 끝나지 않았습니다");
-  EXPECT_EQ(count_rows(srv, "SELECT COUNT(*) FROM groups WHERE id >= ?", 0), 0);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM groups WHERE id >= ?", {0}), 0);
 }
 
 TEST(Groups, CreateMakesTheOwnerAndThePseudoPlaces) {
@@ -106,7 +94,7 @@ TEST(Groups, CreateNameAndNickRules) {
   expect_error(owner.post("/api/group", JsonObject{{"nick", "철수"}}), 400, "그룹 이름을 입력하세요");
   expect_error(owner.post("/api/group", JsonObject{{"name", nullptr}}), 400, "그룹 이름을 입력하세요");
   expect_error(owner.post("/api/group", JsonObject{{"name", " \u3000\t "}}), 400, "그룹 이름을 입력하세요");
-  EXPECT_EQ(count_rows(srv, "SELECT COUNT(*) FROM groups WHERE id >= ?", 0), 0);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM groups WHERE id >= ?", {0}), 0);
 
   std::string name35(35, 'n'), nick25(25, 'k');
   auto r = owner.post("/api/group", JsonObject{{"name", name35}, {"nick", nick25}});
@@ -189,7 +177,7 @@ TEST(Groups, JoinByCode) {
                           Json(JsonObject{{"code", code.substr(0, 5)}}), Json(JsonObject{{"code", code + "X"}}),
                           Json(JsonObject{{"code", code.substr(0, 3) + " " + code.substr(3)}})})
     expect_error(stranger.post("/api/join", bad), 400, "공유코드가 맞지 않습니다");
-  EXPECT_EQ(count_rows(srv, "SELECT COUNT(*) FROM members WHERE group_id = ?", gid), 3);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM members WHERE group_id = ?", {gid}), 3);
 }
 
 TEST(Groups, JoinNeedsNoSetup) {
@@ -215,6 +203,24 @@ TEST(Groups, MembershipGateComesFirst) {
     expect_error(stranger.post(action(gid, act), JsonObject{}), 403, "이 그룹의 구성원이 아닙니다");
   expect_error(owner.post(action(gid + 100, "settings"), JsonObject{}), 403, "이 그룹의 구성원이 아닙니다");
   expect_error(owner.post(action(gid, "no_such_action"), JsonObject{}), 404, "없는 동작입니다");
+}
+
+// Every route that names a group reads its id alike: an id no group has, also
+// one beyond the 64-bit range, is answered as a group the visitor is not in.
+TEST(Groups, EveryGroupRouteReadsItsIdAlike) {
+  TestServer srv;
+  srv.mark_setup_done();
+  Client owner(srv);
+  int64_t gid = make_group(owner);
+  for (const std::string& id : {std::to_string(gid + 1), std::string("0"), std::string("9223372036854775808"),
+                               std::string("99999999999999999999999")}) {
+    SCOPED_TRACE(id);
+    for (const char* what : {"state", "export", "stats"})
+      expect_error(owner.get("/api/g/" + id + "/" + what), 403, "이 그룹의 구성원이 아닙니다");
+    expect_error(owner.post("/api/g/" + id + "/settings", JsonObject{}), 403, "이 그룹의 구성원이 아닙니다");
+  }
+  // Leading zeros name the same group.
+  EXPECT_EQ(owner.get("/api/g/00" + std::to_string(gid) + "/state").status, 200);
 }
 
 TEST(Groups, SettingsNeedTheManager) {
@@ -322,7 +328,7 @@ TEST(Groups, OwnerLeavesAndComesBackAsMember) {
   expect_error(owner.post(action(gid, "leave"), JsonObject{}), 403, "이 그룹의 구성원이 아닙니다");
   // The group, its list and the other members stay.
   EXPECT_EQ(group_cols(srv, gid).name, "점심팟");
-  EXPECT_EQ(count_rows(srv, "SELECT COUNT(*) FROM restaurants WHERE group_id = ?", gid), 3);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM restaurants WHERE group_id = ?", {gid}), 3);
   EXPECT_TRUE(membership(srv, gid, mate.uid()));
 
   ASSERT_EQ(owner.post("/api/join", JsonObject{{"code", code}, {"nick", "돌아옴"}}).status, 200);
@@ -331,7 +337,7 @@ TEST(Groups, OwnerLeavesAndComesBackAsMember) {
   EXPECT_EQ(back->role, "member");
   EXPECT_EQ(back->nick, "돌아옴");
   EXPECT_NE(back->joined, first_joined);
-  EXPECT_EQ(count_rows(srv, "SELECT COUNT(*) FROM members WHERE group_id = ? AND role = 'owner'", gid), 0);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM members WHERE group_id = ? AND role = 'owner'", {gid}), 0);
   expect_error(owner.post(action(gid, "settings"), JsonObject{}), 403, "방장만 바꿀 수 있습니다");
 
   // A member leaving touches nobody else's membership.

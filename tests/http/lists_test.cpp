@@ -7,6 +7,7 @@
 
 #include "base/json.hpp"
 #include "lists/list_code.hpp"
+#include "tests/support/checks.hpp"
 #include "tests/support/test_server.hpp"
 #include "tests/unit/lists_fixtures.hpp"
 
@@ -17,10 +18,6 @@ const std::string NOT_MEMBER = "이 그룹의 구성원이 아닙니다";
 const std::string EDITORS_ONLY = "이 그룹은 방장만 식당을 바꿀 수 있습니다";
 const std::string BAD_CODE = "목록 공유코드가 올바르지 않습니다";
 
-void expect_error(const HttpResponse& r, int status, const std::string& message) {
-  EXPECT_EQ(r.status, status) << r.body;
-  EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"" + message + "\"}");
-}
 void expect_error_prefix(const HttpResponse& r, int status, const std::string& prefix) {
   EXPECT_EQ(r.status, status) << r.body;
   EXPECT_EQ(r.error().rfind(prefix, 0), 0u) << r.body;

@@ -8,6 +8,7 @@
 #include "base/json.hpp"
 #include "draw/week.hpp"
 #include "store/clock.hpp"
+#include "tests/support/checks.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw {
@@ -16,11 +17,7 @@ namespace {
 using test::Client;
 using test::TestServer;
 
-std::vector<std::string> keys(const Json& obj) {
-  std::vector<std::string> out;
-  for (const auto& [k, v] : obj.as_object()) out.push_back(k);
-  return out;
-}
+using test::keys;
 
 TEST(StatsHttp, AdminStatsAreForAdministratorsOnly) {
   TestServer srv;

@@ -1,25 +1,26 @@
 #include "tests/support/temp_db.hpp"
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <stdexcept>
+#include <system_error>
+
+#include "host/platform.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace lw::test {
 
-TempDb::TempDb() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "lw-db-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder");
-  dir_ = tmpl;
-  path_ = dir_ + "/ladlewheel.db";
+TempDir::TempDir() : dir_(make_temp_dir("lw-test-")) {}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(utf8_path(dir_), ec);
+}
+
+TempDb::TempDb() : path_(dir_.file("ladlewheel.db")) {
   init_db(path_);
   db_.emplace(open_db(path_));
 }
 
-TempDb::~TempDb() {
-  db_.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
-}
+// The connection closes before the folder goes.
+TempDb::~TempDb() { db_.reset(); }
 
 }  // namespace lw::test

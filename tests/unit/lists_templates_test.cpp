@@ -16,6 +16,7 @@
 #include "lists/templates.hpp"
 #include "lists/xlsx_read.hpp"
 #include "lists/xlsx_write.hpp"
+#include "tests/support/temp_db.hpp"
 
 namespace lw {
 namespace {
@@ -251,9 +252,8 @@ std::string slurp(const std::filesystem::path& p) {
 // A real spreadsheet program opens the downloaded workbook.
 TEST(Templates, LibreOfficeReadsTheWorkbook) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
-  char tmpl[] = "/tmp/lw_template_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::filesystem::path dir = tmpl;
+  test::TempDir temp;
+  std::filesystem::path dir = temp.path();
   {
     std::ofstream out(dir / "template.xlsx", std::ios::binary);
     std::string bytes = template_reply("xlsx").body;
@@ -265,7 +265,6 @@ TEST(Templates, LibreOfficeReadsTheWorkbook) {
                     "--outdir out template.xlsx >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::string csv = slurp(dir / "out" / "template.csv");
-  std::filesystem::remove_all(dir);
   // Whatever quoting the program chose, the six rows come back as written.
   EXPECT_EQ(read_delimited(csv, ','), ROWS);
 }

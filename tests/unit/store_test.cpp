@@ -1,25 +1,21 @@
 // The database file: schema, migration of older files, settings, time texts.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 
 #include "store/clock.hpp"
 #include "store/db.hpp"
 #include "store/settings.hpp"
+#include "tests/support/temp_db.hpp"
 
 using namespace lw;
 
 namespace {
 
+// A database path in an empty temporary folder: no file yet, so a test can
+// make an old one before init_db sees it.
 struct TempDb {
-  std::string dir, path;
-  TempDb() {
-    std::string t = (std::filesystem::temp_directory_path() / "lw-store-XXXXXX").string();
-    dir = ::mkdtemp(t.data());
-    path = dir + "/ladlewheel.db";
-  }
-  ~TempDb() { std::filesystem::remove_all(dir); }
+  test::TempDir dir;
+  std::string path = dir.file("ladlewheel.db");
 };
 
 std::vector<std::string> columns(Db& db, const std::string& table) {
@@ -118,4 +114,18 @@ TEST(TimeTexts, DayAndTimestampWithAndWithoutFraction) {
   Moment m = Moment::current();
   EXPECT_EQ(m.today.size(), 10u);
   EXPECT_EQ(m.now.substr(0, 10), m.today);
+}
+
+// While a clock is pinned, the request times are its time; afterwards the
+// PC's clock counts again.
+TEST(TimeTexts, PinnedClockGivesItsTimeUntilItGoes) {
+  {
+    PinnedClock pin(LocalTime{1999, 12, 31, 23, 59, 59, 500});
+    Moment m = Moment::current();
+    EXPECT_EQ(m.today, "1999-12-31");
+    EXPECT_EQ(m.now, "1999-12-31T23:59:59.000500");
+    pin.set(LocalTime{2000, 1, 1, 0, 0, 0, 0});
+    EXPECT_EQ(Moment::current().now, "2000-01-01T00:00:00");
+  }
+  EXPECT_NE(Moment::current().today.substr(0, 4), "2000");
 }

@@ -1,0 +1,27 @@
+#pragma once
+// Checks the HTTP tests share: the members of a reply, the exact error reply,
+// and one number read from the database.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "base/json.hpp"
+#include "store/db.hpp"
+#include "tests/support/test_server.hpp"
+
+namespace lw::test {
+
+// The member names of a JSON object, in order (none for any other value).
+std::vector<std::string> keys(const Json& obj);
+
+// The reply is the error reply with that status and message, byte for byte.
+void expect_error(const HttpResponse& r, int status, const std::string& message);
+
+// The first column of the first row a query gives (a count, a sum), with the
+// integers bound to its ? in order. A query that gives no row fails the test
+// and reads as 0.
+int64_t scalar(Db& db, const std::string& sql, std::initializer_list<int64_t> binds = {});
+int64_t scalar(const TestServer& srv, const std::string& sql, std::initializer_list<int64_t> binds = {});
+
+}  // namespace lw::test
