@@ -48,6 +48,7 @@ constexpr SocketHandle NO_SOCKET = INVALID_SOCKET;
 void close_socket(SocketHandle s) { ::closesocket(s); }
 void cut_socket(SocketHandle s) { ::shutdown(s, SD_BOTH); }
 using PollFd = WSAPOLLFD;
+constexpr short READABLE = POLLRDNORM;
 int poll_sockets(PollFd* fds, unsigned n, int ms) { return WSAPoll(fds, n, ms); }
 
 void start_winsock() {
@@ -63,6 +64,7 @@ constexpr SocketHandle NO_SOCKET = -1;
 void close_socket(SocketHandle s) { ::close(s); }
 void cut_socket(SocketHandle s) { ::shutdown(s, SHUT_RDWR); }
 using PollFd = pollfd;
+constexpr short READABLE = POLLIN;
 int poll_sockets(PollFd* fds, unsigned n, int ms) { return ::poll(fds, n, ms); }
 void start_winsock() {}
 #endif
@@ -189,7 +191,7 @@ struct Conn {
 // A connection whose thread is still reading the request head.
 struct Reading {
   SocketHandle sock;
-  Clock::time_point since;
+  Clock::time_point since;  // its thread started (a wait in the queue does not count)
   bool cut = false;
 };
 
@@ -223,26 +225,29 @@ class Slots : public std::enable_shared_from_this<Slots> {
     launch(start);
   }
 
-  // When every slot is taken while a connection that its address's share
-  // would let in waits, cuts the connection that has been reading its head
-  // longest, once that is at least HEAD_EVICT_MS: a slow client then cannot
-  // keep a normal request out. True while such a connection still waits.
+  // When every slot is taken while connections that their address's share
+  // would let in wait, cuts as many of the connections that have been
+  // reading their head longest, each once that is at least HEAD_EVICT_MS: a
+  // slow client then cannot keep a normal request out. True while such a
+  // connection still waits.
   bool make_room() {
     std::lock_guard<std::mutex> lock(m_);
     if (running_ < MAX_CONNECTIONS) return false;
-    bool starved = false;
+    size_t starved = 0;
     for (const Conn& w : waiting_) {
       auto it = per_address_.find(w.addr);
-      starved = starved || it == per_address_.end() || it->second < ADDRESS_SHARE;
+      if (it == per_address_.end() || it->second < ADDRESS_SHARE) ++starved;
     }
-    if (!starved) return false;
+    if (starved == 0) return false;
+    size_t cut = 0;  // cut already, their threads about to end
+    for (const Reading& r : reading_) cut += r.cut ? 1 : 0;
     auto cutoff = Clock::now() - std::chrono::milliseconds(HEAD_EVICT_MS);
     for (Reading& r : reading_) {  // oldest first
+      if (cut >= starved || r.since > cutoff) break;
       if (r.cut) continue;
-      if (r.since > cutoff) break;
       cut_socket(r.sock);  // its blocked read returns at once; the thread then ends
       r.cut = true;
-      break;
+      ++cut;
     }
     return true;
   }
@@ -270,7 +275,7 @@ class Slots : public std::enable_shared_from_this<Slots> {
   Started take(const Conn& c) {
     ++running_;
     ++per_address_[c.addr];
-    reading_.push_back(Reading{c.sock, c.since});
+    reading_.push_back(Reading{c.sock, Clock::now()});
     return Started{c, std::prev(reading_.end())};
   }
 
@@ -392,9 +397,9 @@ class SocketServer : public Server {
     while (!stop_.load()) {
       PollFd fds[2] = {};
       fds[0].fd = listener_;
-      fds[0].events = POLLIN;
+      fds[0].events = READABLE;
       fds[1].fd = waker_.handle();
-      fds[1].events = POLLIN;
+      fds[1].events = READABLE;
       // A connection starved for a slot is looked at again shortly; else
       // the loop sleeps until a connection or the stop request arrives.
       // Windows keeps a half-second look as well, in case a wake-up is lost.
@@ -405,8 +410,8 @@ class SocketServer : public Server {
 #endif
       int n = poll_sockets(fds, 2, wait_ms);
       if (stop_.load()) break;
-      if (n > 0 && (fds[1].revents & POLLIN)) waker_.clear();
-      if (n > 0 && (fds[0].revents & POLLIN)) accept_ready();
+      if (n > 0 && (fds[1].revents & READABLE)) waker_.clear();
+      if (n > 0 && (fds[0].revents & READABLE)) accept_ready();
       starved = slots_->make_room();
     }
     slots_->drop_waiting();
@@ -464,7 +469,7 @@ class SocketServer : public Server {
   void pause_after_error() {
     PollFd fd = {};
     fd.fd = waker_.handle();
-    fd.events = POLLIN;
+    fd.events = READABLE;
     poll_sockets(&fd, 1, 50);
   }
 

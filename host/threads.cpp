@@ -64,7 +64,7 @@ constexpr size_t STACK_SIZE = 1024 * 1024;  // deep enough for the JSON depth bo
 constexpr size_t KEEP_STACKS = 96;          // above the connection cap, so the busy case reuses
 // Request threads share this many malloc arenas (each with its own lock).
 // Fewer makes the busy case queue on the locks; more keeps more memory.
-constexpr int ARENAS = 4;
+constexpr int ARENAS = 16;
 
 struct Stack {
   void* base = nullptr;  // the mapping, guard page first

@@ -451,6 +451,13 @@ TEST_F(Spine, SlowClientsCannotKeepOthersOut) {
   std::this_thread::sleep_for(std::chrono::milliseconds(HEAD_EVICT_MS + 200));
   EXPECT_LT(timed_me(srv.port(), "127.0.0.2"), 1000);
   EXPECT_LT(timed_me(srv.port(), "127.0.0.3"), 1000);
+  // Several at once: room is made for each of them, not one by one.
+  std::vector<long> took(8);
+  std::vector<std::thread> normal;
+  for (size_t i = 0; i < took.size(); ++i)
+    normal.emplace_back([&took, i, port = srv.port()] { took[i] = timed_me(port, "127.0.0.2"); });
+  for (std::thread& t : normal) t.join();
+  for (long ms : took) EXPECT_LT(ms, 1000);
   // The ones cut to make room were the slow ones, closed without a reply.
   int cut = 0;
   for (int fd : slow) {
@@ -511,4 +518,35 @@ TEST(StartUp, RestartKeepsItsPortDespiteClosingConnections) {
   EXPECT_EQ(find_port(port), port);
   TestServer second(port);
   EXPECT_EQ(second.port(), port);
+}
+
+// A write that meets another request's transaction waits for it and then
+// goes through; a database that stays locked fails the request after the
+// busy bound with the engine's own message, and nothing is written.
+TEST_F(Spine, AWriteWaitsForALockAndGivesUpAfterTenSeconds) {
+  Db hold = srv.db();
+  Client c(srv);
+  hold.exec("BEGIN IMMEDIATE");
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    hold.exec("COMMIT");
+  });
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(c.post("/api/view", Json(JsonObject{{"view", "slot"}})).status, 200);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
+  release.join();
+
+  hold.exec("BEGIN IMMEDIATE");
+  t0 = std::chrono::steady_clock::now();
+  HttpResponse locked = c.post("/api/view", Json(JsonObject{{"view", "roulette"}}));
+  auto waited = std::chrono::steady_clock::now() - t0;
+  hold.exec("ROLLBACK");
+  EXPECT_EQ(locked.status, 500);
+  EXPECT_EQ(locked.error(), "서버 오류: database is locked");
+  EXPECT_GE(waited, std::chrono::seconds(9));
+  EXPECT_LT(waited, std::chrono::seconds(13));
+  SQLite::Statement q(hold, "SELECT view FROM prefs WHERE uid = ?");
+  q.bind(1, c.uid());
+  ASSERT_TRUE(q.executeStep());
+  EXPECT_EQ(q.getColumn(0).getString(), "slot");
 }

@@ -1,21 +1,18 @@
 #include "tests/support/temp_db.hpp"
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <stdexcept>
+#include <system_error>
+
+#include "host/platform.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace lw::test {
 
-TempDir::TempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "lw-test-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder");
-  dir_ = tmpl;
-}
+TempDir::TempDir() : dir_(make_temp_dir("lw-test-")) {}
 
 TempDir::~TempDir() {
   std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
+  std::filesystem::remove_all(utf8_path(dir_), ec);
 }
 
 TempDb::TempDb() : path_(dir_.file("ladlewheel.db")) {

@@ -1,7 +1,7 @@
 #pragma once
-// Temporary places for tests: a fresh folder, and a fresh database file made
-// by init_db in one, with one connection for the test. Each goes, with
-// everything in it, when the object does.
+// Temporary places for tests: a fresh folder (make_temp_dir), and a fresh
+// database file made by init_db in one, with one connection for the test.
+// Each goes, with everything in it, when the object does.
 #include <optional>
 #include <string>
 #include <string_view>
