@@ -58,11 +58,14 @@ class Reader {
     field_ += c;
   }
   void save_field() {
+    if (++fields_ > DELIMITED_MAX_FIELDS)
+      throw ReadError("칸이 너무 많습니다 (최대 " + std::to_string(DELIMITED_MAX_FIELDS) + "칸)");
     row_.push_back(std::move(field_));
     field_.clear();
     field_chars_ = 0;
   }
   void end_record() {
+    if (rows_.size() >= IMPORT_MAX_ROWS) throw too_many_rows();
     rows_.push_back(std::move(row_));
     row_.clear();
     state_ = State::StartRecord;
@@ -170,6 +173,7 @@ class Reader {
   size_t field_chars_ = 0;
   std::vector<std::string> row_;
   std::vector<std::vector<std::string>> rows_;
+  size_t fields_ = 0;
 };
 
 }  // namespace

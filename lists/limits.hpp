@@ -8,6 +8,11 @@ namespace lw {
 
 // Delimited text (CSV, TSV, pasted lists).
 inline constexpr size_t FIELD_LIMIT = 131072;  // characters of one field
+// Rows of one import (either reader) and fields of one delimited text. A list
+// holds at most a few thousand places, so no real file comes near; without
+// them a 16 MB body of short lines or bare commas held hundreds of MB.
+inline constexpr size_t IMPORT_MAX_ROWS = 50000;
+inline constexpr size_t DELIMITED_MAX_FIELDS = 1000000;
 
 // XLSX workbooks.
 inline constexpr size_t XLSX_MAX_ENTRIES = 10000;          // entries in the archive

@@ -84,6 +84,7 @@ std::vector<ListItem> parse_upload(std::string_view file_name, std::string_view 
   if (as_xlsx) {
     size_t index = 0;
     read_xlsx_rows(bytes, [&](SheetRow&& row) {
+      if (index >= IMPORT_MAX_ROWS) throw too_many_rows();
       std::vector<std::string> cells;
       for (size_t i = 0; i < std::min(row.width(), CELLS_USED); ++i) cells.push_back(row.at(i));
       if (auto item = row_item(index, cells, row.width())) items.push_back(std::move(*item));

@@ -3,11 +3,19 @@
 // could not be read. The upload answers it as "파일을 읽지 못했습니다: " + what();
 // a paste lets it end as a server error.
 #include <stdexcept>
+#include <string>
+
+#include "lists/limits.hpp"
 
 namespace lw {
 
 struct ReadError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// The failure of a file with more rows than one import reads.
+inline ReadError too_many_rows() {
+  return ReadError("행이 너무 많습니다 (최대 " + std::to_string(IMPORT_MAX_ROWS) + "행)");
+}
 
 }  // namespace lw

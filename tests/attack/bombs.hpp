@@ -2,6 +2,7 @@
 // Small hostile inputs that ask for far more memory than they weigh: the
 // XLSX packages and the oversized list used by the attack test, the unit
 // tests and the fuzz corpora.
+#include <cstdio>
 #include <string>
 
 #include "tests/unit/lists_fixtures.hpp"
@@ -28,11 +29,15 @@ inline std::string shared_string_bomb(int refs = 5000, size_t text_bytes = 10000
   return workbook_of(cells, "<si><t>" + std::string(text_bytes, 'B') + "</t></si>");
 }
 
-// A CSV of `rows` distinct place names.
+// A CSV of `rows` distinct place names, 13 bytes a row ("place0000042").
 inline std::string many_places_csv(int rows) {
   std::string out;
-  out.reserve(static_cast<size_t>(rows) * 14);
-  for (int i = 0; i < rows; ++i) out += "place" + std::to_string(i) + ",식사\n";
+  out.reserve(static_cast<size_t>(rows) * 13);
+  char line[32];
+  for (int i = 0; i < rows; ++i) {
+    std::snprintf(line, sizeof line, "place%07d\n", i);
+    out += line;
+  }
   return out;
 }
 

@@ -103,10 +103,10 @@ TEST_F(ListMax, EveryWayOfAddingStopsAtTheMaximumAndAddsNothingThatDoesNotFit) {
 }
 
 TEST_F(ListMax, AHugeUploadIsRefusedQuicklyAndWritesNothing) {
-  // 200,000 distinct names into an empty list: merging stops at the
-  // maximum instead of writing them all first.
+  // 45,000 distinct names (as many rows as one import reads) into an empty
+  // list: merging stops at the maximum instead of writing them all first.
   std::string csv;
-  for (int i = 0; i < 200000; ++i) csv += "place" + std::to_string(i) + "\n";
+  for (int i = 0; i < 45000; ++i) csv += "place" + std::to_string(i) + "\n";
   auto r = owner.post_text(act("upload") + "?name=big.csv", csv);
   EXPECT_EQ(r.status, 400);
   EXPECT_EQ(r.error(), list_full_message(LIST_MAX));

@@ -62,5 +62,18 @@ TEST(Random, RandBelowStaysInRangeAndCoversIt) {
   EXPECT_LT(rand_below(UINT64_MAX), UINT64_MAX);
 }
 
+// A seed makes the draws that follow repeat; another seed gives others.
+TEST(Random, SeededDrawsRepeat) {
+  auto draws = [](uint64_t seed) {
+    seed_shared_random(seed);
+    std::vector<uint64_t> out;
+    for (int i = 0; i < 32; ++i) out.push_back(rand_below(1000));
+    return out;
+  };
+  std::vector<uint64_t> first = draws(7);
+  EXPECT_EQ(draws(7), first);
+  EXPECT_NE(draws(8), first);
+}
+
 }  // namespace
 }  // namespace lw

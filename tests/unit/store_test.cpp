@@ -115,3 +115,17 @@ TEST(TimeTexts, DayAndTimestampWithAndWithoutFraction) {
   EXPECT_EQ(m.today.size(), 10u);
   EXPECT_EQ(m.now.substr(0, 10), m.today);
 }
+
+// While a clock is pinned, the request times are its time; afterwards the
+// PC's clock counts again.
+TEST(TimeTexts, PinnedClockGivesItsTimeUntilItGoes) {
+  {
+    PinnedClock pin(LocalTime{1999, 12, 31, 23, 59, 59, 500});
+    Moment m = Moment::current();
+    EXPECT_EQ(m.today, "1999-12-31");
+    EXPECT_EQ(m.now, "1999-12-31T23:59:59.000500");
+    pin.set(LocalTime{2000, 1, 1, 0, 0, 0, 0});
+    EXPECT_EQ(Moment::current().now, "2000-01-01T00:00:00");
+  }
+  EXPECT_NE(Moment::current().today.substr(0, 4), "2000");
+}
