@@ -94,13 +94,17 @@ test('the draw: before, during the votes, as a roulette with many names, and con
   await A.page.getByRole('tab', { name: '식사' }).click();
 });
 
-test('the list: rows with their buttons and a row being edited', async () => {
+test('the list: rows with their buttons, a row being edited, the question before deleting', async () => {
   await go(A, URL, '#/g/' + g.id + '/list', p => waitText(p, 'main .list', '김밥천국'));
   await check(A, 'list');
   await A.page.getByRole('button', { name: '본죽 수정', exact: true }).click();
   await A.page.locator('form.edit-form').waitFor();
   await check(A, 'list, a row being edited');
   await A.page.locator('form.edit-form').getByRole('button', { name: '취소' }).click();
+  await A.page.getByRole('button', { name: '칼국수 삭제', exact: true }).click();
+  await A.page.locator('dialog[open]').waitFor();
+  await check(A, 'list, the question before deleting');
+  await A.page.locator('dialog[open]').getByRole('button', { name: '취소' }).click();
   await go(M, LAN_URL, '#/g/' + g.id + '/list', p => waitText(p, 'main .list', '김밥천국'));
   await check(M, 'list as a member');
 });
@@ -124,4 +128,8 @@ test('administration: the installing PC and a PIN login', async () => {
   await button(N.page, '로그인').click();
   await N.page.locator('main table').first().waitFor();
   await check(N, 'administration after a PIN login');
+  await N.page.getByRole('button', { name: /그룹 삭제$/ }).first().click();
+  await N.page.locator('dialog[open]').waitFor();
+  await check(N, 'administration, the question before deleting a group');
+  await N.page.locator('dialog[open]').getByRole('button', { name: '취소' }).click();
 });

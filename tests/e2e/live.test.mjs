@@ -132,3 +132,20 @@ test('a vote shows on the other screens within about a second, and the voter kee
   assert.ok(Date.now() - t1 <= FOLLOW_MS, 'the dislike showed after ' + (Date.now() - t1) + ' ms');
   for (const u of [A, B]) assert.deepEqual(u.errors, []);
 }));
+
+test('a screen opened during the spin skips ahead and lands with the others', step(async () => {
+  const old = (await api(A.page, '/api/g/' + g.id + '/state?kind=meal')).spin.id;
+  await watchStarts(B.page);
+  const tapAt = Date.now();
+  await button(A.page, '다시 뽑기').click();
+  const spin = await newSpin(old);
+  // Well into the spin, a third colleague opens the group.
+  await sleep(Math.max(0, tapAt + 1500 - Date.now()));
+  await C.page.goto(LAN_URL + '/#/g/' + g.id);
+  const [a, b, c] = await Promise.all([landedAt(A.page, spin.id), landedAt(B.page, spin.id), landedAt(C.page, spin.id)]);
+  const spread = Math.max(a, b, c) - Math.min(a, b, c);
+  rounds.push({ label: 'late screen', spread, follow: (await firstStart(B.page)) - tapAt });
+  for (const p of [A.page, B.page, C.page]) assert.equal(await shownName(p), spin.name);
+  assert.deepEqual(C.errors, []);
+  assert.ok(spread <= SPREAD_MS, 'landed within ' + spread + ' ms (' + [a - tapAt, b - tapAt, c - tapAt].join(', ') + ' ms after the tap)');
+}));
