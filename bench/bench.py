@@ -119,15 +119,28 @@ def run_one(cfg, target, row, conns):
     figures, text = wrk.run(target.url(row), conns, threads, cfg.duration, headers,
                             script, script_args, cfg.pin_wrk or None)
     cpu1 = procs.cpu_seconds(pids)
-    # Handshakes still in the kernel's hands when wrk ends are counted a
-    # moment later; waiting here keeps them out of the next run's figures.
-    time.sleep(1.0 if conns >= 32 else 0.3)
-    net1 = procs.net_counters()
+    net1 = settled_counters()
     figures["cpu_ms"] = (cpu1 - cpu0) * 1000.0 / figures["requests"] if figures["requests"] else None
     figures["net"] = procs.counter_delta(net0, net1)
     figures["rss_kb"] = procs.peak_rss_kb(pid) if target.seeded is not None else None
     figures["rss_reset"] = rss_reset
     return figures, text
+
+
+def settled_counters(step=0.25, most=3.0):
+    """The kernel counters once they stop moving: handshakes still in the
+    kernel's hands when wrk ends are counted a moment later, and belong to
+    this run, not to the next."""
+    last = procs.net_counters()
+    waited = 0.0
+    while waited < most:
+        time.sleep(step)
+        waited += step
+        now = procs.net_counters()
+        if now == last:
+            return now
+        last = now
+    return last
 
 
 def summarise(runs):
@@ -289,7 +302,7 @@ def main():
         print(f"every request on a new connection (Connection: close): this server speaks HTTP/1.0 and\n"
               f"closes after each reply, and nginx is loaded the same way, so neither side has keep-alive.")
         print(f"{cfg.rounds} rounds x {len(plan)} runs of {cfg.duration}s, servers alternating within each row; "
-              f"about {cfg.rounds * len(plan) * (cfg.duration + 1.2) / 60:.1f} min", flush=True)
+              f"about {cfg.rounds * len(plan) * (cfg.duration + 0.8) / 60:.1f} min", flush=True)
 
         for t in targets:  # a short warm-up, thrown away
             wrk.run(t.url("page"), 8, 2, 1, ["Connection: close"])
@@ -320,7 +333,9 @@ def main():
             "CPU ms/req: the server's utime+stime from /proc (nginx: master and workers) over the requests"
             " completed; on a shared machine this is the figure to compare, as wrk and other work share the CPUs.",
             "ListenOverflows/ListenDrops/TCPSynRetrans: deltas of the kernel's TcpExt counters (as nstat shows"
-            " them) around each run; " + ("the benchmark has a network namespace of its own, so they are its own."
+            " them) around each run; " + ("the benchmark has a network namespace of its own, so they are its own, but"
+                                          " shared by the servers in it: a 1-connection run right after another"
+                                          " server's 128-connection run can show a few of that one's drops."
                                           if os.environ.get("LW_BENCH_NETNS") else
                                           "they count the whole machine, other programs' connections too."),
             "wrk's latency starts when a request is written: time spent waiting for a connection"
