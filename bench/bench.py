@@ -201,8 +201,10 @@ def compact_table(cfg, results, lw_targets, nginx):
                 if s is None or (t.seeded is None and row != "page"):
                     cells.append("— | — | —")
                     continue
-                bad = s["connect"] + s["read"] + s["write"] + s["timeout"] + s["non2xx"]
-                cells.append(f"{s['rps']:.0f}{f' ({bad} err)' if bad else ''} | {fmt(s['p50'], '.1f')} / "
+                bad = ", ".join(f"{s[k]} {name}" for k, name in (
+                    ("timeout", "timeouts"), ("connect", "connect errors"), ("read", "read errors"),
+                    ("write", "write errors"), ("non2xx", "non-2xx")) if s[k])
+                cells.append(f"{s['rps']:.0f}{f' ({bad})' if bad else ''} | {fmt(s['p50'], '.1f')} / "
                              f"{fmt(s['p99'], '.1f')} | {fmt(s['cpu_ms'], '.3f')}")
                 drops.append(str(s["net"]["ListenOverflows"]))
             lines.append(f"| {ROW_TITLES[row]} | {conns} | " + " | ".join(cells) + f" | {' / '.join(drops)} |")
