@@ -61,7 +61,7 @@ class Config:
         for r in self.rows:
             if r not in ROW_TITLES:
                 raise SystemExit(f"ROWS: {r!r} is none of {' '.join(ROW_TITLES)}")
-        self.wrk_threads = env_int("WRK_THREADS", min(8, max(2, (os.cpu_count() or 2) // 2)), 1, 64)
+        self.wrk_threads = env_int("WRK_THREADS", min(8, max(2, procs.usable_cpus() // 2)), 1, 64)
         self.binary = os.environ.get("BIN") or os.path.join(REPO, "build", "ladlewheel")
         self.base = os.environ.get("BASE", "")
         self.pin_server = os.environ.get("PIN_SERVER", "")
@@ -363,7 +363,7 @@ def main():
             if lines:
                 verdicts.append(f"targets for {t.label}" + (
                     " (fewer than 8 CPUs: wrk shares them, so rates say little; compare CPU ms/req)"
-                    if (os.cpu_count() or 1) < 8 else "") + ":")
+                    if procs.usable_cpus() < 8 else "") + ":")
                 verdicts += lines
         print("\n".join(verdicts))
         with open(os.path.join(cfg.out, f"results-{stamp}.md"), "w") as f:
