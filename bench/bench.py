@@ -61,7 +61,7 @@ class Config:
         for r in self.rows:
             if r not in ROW_TITLES:
                 raise SystemExit(f"ROWS: {r!r} is none of {' '.join(ROW_TITLES)}")
-        self.wrk_threads = env_int("WRK_THREADS", min(8, max(2, (os.cpu_count() or 2) // 2)), 1, 64)
+        self.wrk_threads = env_int("WRK_THREADS", min(8, max(2, procs.usable_cpus() // 2)), 1, 64)
         self.binary = os.environ.get("BIN") or os.path.join(REPO, "build", "ladlewheel")
         self.base = os.environ.get("BASE", "")
         self.pin_server = os.environ.get("PIN_SERVER", "")
@@ -119,15 +119,28 @@ def run_one(cfg, target, row, conns):
     figures, text = wrk.run(target.url(row), conns, threads, cfg.duration, headers,
                             script, script_args, cfg.pin_wrk or None)
     cpu1 = procs.cpu_seconds(pids)
-    # Handshakes still in the kernel's hands when wrk ends are counted a
-    # moment later; waiting here keeps them out of the next run's figures.
-    time.sleep(1.0 if conns >= 32 else 0.3)
-    net1 = procs.net_counters()
+    net1 = settled_counters()
     figures["cpu_ms"] = (cpu1 - cpu0) * 1000.0 / figures["requests"] if figures["requests"] else None
     figures["net"] = procs.counter_delta(net0, net1)
     figures["rss_kb"] = procs.peak_rss_kb(pid) if target.seeded is not None else None
     figures["rss_reset"] = rss_reset
     return figures, text
+
+
+def settled_counters(step=0.25, most=3.0):
+    """The kernel counters once they stop moving: handshakes still in the
+    kernel's hands when wrk ends are counted a moment later, and belong to
+    this run, not to the next."""
+    last = procs.net_counters()
+    waited = 0.0
+    while waited < most:
+        time.sleep(step)
+        waited += step
+        now = procs.net_counters()
+        if now == last:
+            return now
+        last = now
+    return last
 
 
 def summarise(runs):
@@ -188,8 +201,10 @@ def compact_table(cfg, results, lw_targets, nginx):
                 if s is None or (t.seeded is None and row != "page"):
                     cells.append("— | — | —")
                     continue
-                bad = s["connect"] + s["read"] + s["write"] + s["timeout"] + s["non2xx"]
-                cells.append(f"{s['rps']:.0f}{f' ({bad} err)' if bad else ''} | {fmt(s['p50'], '.1f')} / "
+                bad = ", ".join(f"{s[k]} {name}" for k, name in (
+                    ("timeout", "timeouts"), ("connect", "connect errors"), ("read", "read errors"),
+                    ("write", "write errors"), ("non2xx", "non-2xx")) if s[k])
+                cells.append(f"{s['rps']:.0f}{f' ({bad})' if bad else ''} | {fmt(s['p50'], '.1f')} / "
                              f"{fmt(s['p99'], '.1f')} | {fmt(s['cpu_ms'], '.3f')}")
                 drops.append(str(s["net"]["ListenOverflows"]))
             lines.append(f"| {ROW_TITLES[row]} | {conns} | " + " | ".join(cells) + f" | {' / '.join(drops)} |")
@@ -289,7 +304,7 @@ def main():
         print(f"every request on a new connection (Connection: close): this server speaks HTTP/1.0 and\n"
               f"closes after each reply, and nginx is loaded the same way, so neither side has keep-alive.")
         print(f"{cfg.rounds} rounds x {len(plan)} runs of {cfg.duration}s, servers alternating within each row; "
-              f"about {cfg.rounds * len(plan) * (cfg.duration + 1.2) / 60:.1f} min", flush=True)
+              f"about {cfg.rounds * len(plan) * (cfg.duration + 0.8) / 60:.1f} min", flush=True)
 
         for t in targets:  # a short warm-up, thrown away
             wrk.run(t.url("page"), 8, 2, 1, ["Connection: close"])
@@ -320,7 +335,9 @@ def main():
             "CPU ms/req: the server's utime+stime from /proc (nginx: master and workers) over the requests"
             " completed; on a shared machine this is the figure to compare, as wrk and other work share the CPUs.",
             "ListenOverflows/ListenDrops/TCPSynRetrans: deltas of the kernel's TcpExt counters (as nstat shows"
-            " them) around each run; " + ("the benchmark has a network namespace of its own, so they are its own."
+            " them) around each run; " + ("the benchmark has a network namespace of its own, so they are its own, but"
+                                          " shared by the servers in it: a 1-connection run right after another"
+                                          " server's 128-connection run can show a few of that one's drops."
                                           if os.environ.get("LW_BENCH_NETNS") else
                                           "they count the whole machine, other programs' connections too."),
             "wrk's latency starts when a request is written: time spent waiting for a connection"
@@ -346,7 +363,7 @@ def main():
             if lines:
                 verdicts.append(f"targets for {t.label}" + (
                     " (fewer than 8 CPUs: wrk shares them, so rates say little; compare CPU ms/req)"
-                    if (os.cpu_count() or 1) < 8 else "") + ":")
+                    if procs.usable_cpus() < 8 else "") + ":")
                 verdicts += lines
         print("\n".join(verdicts))
         with open(os.path.join(cfg.out, f"results-{stamp}.md"), "w") as f:

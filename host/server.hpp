@@ -1,5 +1,6 @@
 #pragma once
-// The HTTP server: bound socket, accept loop, one thread per connection.
+// The HTTP server: bound socket, accept loop, one thread per connection,
+// with the connection slots shared out between client addresses.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -10,20 +11,24 @@ namespace lw {
 
 class Server;
 
-// Runs init_db, find_port(port), then binds 0.0.0.0 on the port found
-// (address reuse on, backlog 5). Throws std::runtime_error on failure, with
-// "사용 가능한 포트가 없습니다" when no port of the window is free.
+// Tunes the process once (allocator), runs init_db, find_port(port), then
+// binds 0.0.0.0 on the port found (address reuse on; exclusive use on
+// Windows) and listens with the system's longest listen queue. Throws
+// std::runtime_error on failure, with "사용 가능한 포트가 없습니다" when no port
+// of the window is free.
 std::unique_ptr<Server> make_server(int port, const Paths& paths);
 
-// The first port of start..start+19 that a fresh IPv4 TCP socket (no address
-// reuse) can bind on 0.0.0.0; throws "사용 가능한 포트가 없습니다".
+// The first port of start..start+19 that a fresh IPv4 TCP socket can bind
+// on 0.0.0.0 the way the server binds, so that connections of an earlier run
+// waiting out their close do not move a restart off its port; throws
+// "사용 가능한 포트가 없습니다".
 int find_port(int start);
 
 class Server {
  public:
   virtual ~Server() = default;
-  // Blocks, serving connections, until shutdown() is called; looks for the
-  // stop request at least every half second.
+  // Blocks, serving connections, until shutdown() is called; a stop request
+  // wakes it at once.
   virtual void serve_forever() = 0;
   // From another thread: returns once the serving loop has stopped, without
   // waiting for requests in progress.

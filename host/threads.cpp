@@ -13,7 +13,12 @@ void report_failure(const char* where, const std::exception_ptr& failure) noexce
     what = e.what();
   } catch (...) {
   }
-  std::fprintf(stderr, "ladlewheel: %s: %.200s\n", where, what);
+  // One line, whatever the text holds.
+  char line[201];
+  size_t n = 0;
+  for (; what[n] && n < sizeof line - 1; ++n) line[n] = (what[n] == '\n' || what[n] == '\r') ? ' ' : what[n];
+  line[n] = 0;
+  std::fprintf(stderr, "ladlewheel: %s: %s\n", where, line);
 }
 
 }  // namespace lw

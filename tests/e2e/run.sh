@@ -97,11 +97,16 @@ export LW_SHOTS="$shots"
 export CHROMIUM="${CHROMIUM:-/usr/bin/chromium}"
 echo "e2e: server $LW_URL, LAN visitor through $LW_LAN_URL"
 cd "$here"
-files=()
 if [ $# -gt 0 ]; then
+  files=()
   for f in "$@"; do files+=("./$(basename "$f")"); done
+  node --test --test-concurrency=1 "${files[@]}"
 else
-  files=(./flow.test.mjs)
-  for f in ./*.test.mjs; do [ "$f" = ./flow.test.mjs ] || files+=("$f"); done
+  # node orders the files itself, so the flow gets a run of its own first.
+  rest=()
+  for f in ./*.test.mjs; do [ "$f" = ./flow.test.mjs ] || rest+=("$f"); done
+  status=0
+  node --test --test-concurrency=1 ./flow.test.mjs || status=$?
+  node --test --test-concurrency=1 "${rest[@]}" || status=$?
+  exit "$status"
 fi
-node --test --test-concurrency=1 "${files[@]}"

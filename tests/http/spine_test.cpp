@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "host/threads.hpp"
 #include "http/limits.hpp"
 #include "tests/support/test_server.hpp"
 
@@ -549,4 +550,17 @@ TEST_F(Spine, AWriteWaitsForALockAndGivesUpAfterTenSeconds) {
   q.bind(1, c.uid());
   ASSERT_TRUE(q.executeStep());
   EXPECT_EQ(q.getColumn(0).getString(), "slot");
+}
+
+// A failure that no reply can carry is one line on stderr: where, and the
+// exception's own text, cut short and kept on one line.
+TEST(Diagnostics, AFailureNothingElseReportsIsOneLineOnStderr) {
+  testing::internal::CaptureStderr();
+  report_failure("connection", std::make_exception_ptr(std::runtime_error("out of file handles")));
+  report_failure("request thread", std::make_exception_ptr(42));
+  report_failure("connection", std::make_exception_ptr(std::runtime_error("two\nlines " + std::string(300, 'x'))));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "ladlewheel: connection: out of file handles\n"
+                 "ladlewheel: request thread: unknown exception\n"
+                 "ladlewheel: connection: two lines " + std::string(200 - 10, 'x') + "\n");
 }

@@ -29,14 +29,7 @@ std::vector<std::string> english_words(const std::string& message) {
   return out;
 }
 
-std::string read_error(const std::string& name, const std::string& bytes) {
-  try {
-    parse_upload(name, bytes);
-  } catch (const ReadError& e) {
-    return e.what();
-  }
-  return "(read)";
-}
+using test::read_failure;
 
 TEST(FileKind, BinaryFilesAreRefusedUnderAnyName) {
   const std::string wb = test::workbook_of("<row><c r=\"A1\" t=\"inlineStr\"><is><t>김밥</t></is></c></row>");
@@ -59,16 +52,16 @@ TEST(FileKind, BinaryFilesAreRefusedUnderAnyName) {
   for (const auto& c : cases)
     for (std::string name : {"목록.xls", "목록.xlsx", "목록.csv", "목록", "목록.XLSM"}) {
       SCOPED_TRACE(std::string(c.what) + " as " + name);
-      std::string msg = read_error(name, c.bytes);
+      std::string msg = read_failure(name, c.bytes);
       EXPECT_NE(msg.find(c.message_has), std::string::npos) << msg;
       EXPECT_NE(msg.find(SAVE_AS), std::string::npos) << msg;
       EXPECT_TRUE(english_words(msg).empty()) << msg;
     }
   // A workbook is read only under its own name; under another it is refused
   // with the hint to fix the name, not imported as noise.
-  EXPECT_EQ(read_error("a.xlsx", wb), "(read)");
+  EXPECT_EQ(read_failure("a.xlsx", wb), "");
   for (std::string name : {"a.csv", "a.xls", "a.txt", ""}) {
-    std::string msg = read_error(name, wb);
+    std::string msg = read_failure(name, wb);
     EXPECT_NE(msg.find(".xlsx로 끝나지 않습니다"), std::string::npos) << name << ": " << msg;
   }
 }
@@ -111,11 +104,11 @@ TEST(FileKind, BrokenWorkbooksAnswerInKorean) {
                       "<!DOCTYPE w [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><worksheet>&e;</worksheet>"}})},
   };
   for (const auto& [what, bytes] : cases) {
-    std::string msg = read_error("목록.xlsx", bytes);
-    EXPECT_NE(msg, "(read)") << what;
+    std::string msg = read_failure("목록.xlsx", bytes);
+    EXPECT_NE(msg, "") << what;
     EXPECT_TRUE(english_words(msg).empty()) << what << ": " << msg;
   }
-  EXPECT_NE(read_error("목록.xlsx", "이름\n김밥\n").find(SAVE_AS), std::string::npos);
+  EXPECT_NE(read_failure("목록.xlsx", "이름\n김밥\n").find(SAVE_AS), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // the committed fixture files.
 #include <zip.h>
 
+#include "lists/parse_upload.hpp"
+#include "lists/read_error.hpp"
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -61,6 +64,16 @@ inline std::string fixture(const std::string& name) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The description an upload's reading fails with, or "" when the file reads.
+inline std::string read_failure(const std::string& name, const std::string& bytes) {
+  try {
+    parse_upload(name, bytes);
+  } catch (const ReadError& e) {
+    return e.what();
+  }
+  return "";
 }
 
 }  // namespace lw::test

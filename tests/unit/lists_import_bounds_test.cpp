@@ -17,14 +17,7 @@ std::string lines(size_t n) {
   return out;
 }
 
-std::string read_failure(const std::string& name, const std::string& bytes) {
-  try {
-    parse_upload(name, bytes);
-  } catch (const ReadError& e) {
-    return e.what();
-  }
-  return "";
-}
+using test::read_failure;
 
 TEST(ImportBounds, RowsOfEitherReader) {
   EXPECT_EQ(read_delimited(lines(IMPORT_MAX_ROWS), ',').size(), IMPORT_MAX_ROWS);

@@ -1,0 +1,128 @@
+// What the result tells and the small things around the draw: the place's
+// category and memo with the fair chance, the particles of Korean, the
+// category menu, the sound switch, confetti, the manual inside the page and
+// the statistics tab without a connection.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { URL, LAN_URL, PHONE, newUser, closeBrowser, eventually, button, link, makeGroup, joinGroup, api, textOf, waitText, sleep, step } from './lib.mjs';
+
+let A, B, g;
+
+before(async () => {
+  A = await newUser(URL, { name: 'A' });
+  B = await newUser(LAN_URL, { viewport: PHONE, name: 'B' });
+  await A.open('/');
+  g = await makeGroup(A, '자세히 점심', [
+    ['김밥천국', 'meal', '분식', '참치김밥이 맛있음'], ['떡볶이', 'meal', '분식'], ['스시로', 'meal', '일식', '점심 특선 12,000원'],
+    ['칼국수'], ['스타벅스', 'dessert', '카페', '커피'],
+  ], '');
+  await B.open('/');
+  await joinGroup(B, g.code, '지은');
+});
+after(closeBrowser);
+
+test('particles follow the last sound of the word', step(async () => {
+  const cases = [
+    ['김밥천국', '으로', '으로'], ['스시로', '으로', '로'], ['서울', '으로', '로'], ['본죽&비빔밥', '로', '으로'],
+    ['안 가본 데 가기', '으로', '로'], ['매드포갈릭', '로', '으로'], ['칼국수', '을', '를'], ['김밥천국', '를', '을'],
+    ['스시로', '이', '가'], ['본죽', '가', '이'], ['스타벅스', '은', '는'], ['본죽', '는', '은'], ['투썸', '와', '과'],
+    ['카페', '과', '와'], ['‘본죽’', '을', '을'], ['1', '으로', '로'], ['3', '로', '으로'], ['Mall', '으로', '로'],
+  ];
+  const got = await A.page.evaluate(cs => cs.map(([w, p]) => josa(w, p)), cases);
+  assert.deepEqual(got, cases.map(c => c[2]), cases.map((c, i) => c[0] + '+' + c[1] + ' → ' + got[i]).join(', '));
+}));
+
+test('the result shows the place\'s category and memo and the fair chance; so does the day\'s card', step(async () => {
+  await A.page.goto(URL + '/#/g/' + g.id);
+  await button(A.page, '뽑기').waitFor();
+  // Only categories that have places are offered; no empty presets.
+  const options = (await A.page.locator('#cat-filter option').allTextContents()).map(t => t.trim());
+  assert.deepEqual(options, ['모든 카테고리', '일식 (1)', '분식 (2)']);
+  // A category with one place makes the draw certain.
+  await A.page.locator('#cat-filter').selectOption('일식');
+  await eventually(async () => (await textOf(A.page, '.stage')).includes('스시로'), 'the reel to hold 스시로');
+  await button(A.page, '뽑기').click();
+  await waitText(A.page, '#draw-result .name', '스시로', 20000);
+  await A.page.waitForFunction(() => document.querySelector('.stage')?.dataset.spinning === 'false');
+  assert.equal(await textOf(A.page, '#draw-result .detail'), '일식 · 점심 특선 12,000원');
+  assert.match(await textOf(A.page, '#draw-result .fair'), /후보 1곳 중 1곳, 모두 같은 확률/);
+  // The manager may draw again; the page says the same place can come again.
+  await button(A.page, '다시 뽑기').waitFor();
+  await waitText(A.page, '.redraw-note', '또 나올 수 있습니다');
+
+  // The colleague sees the same lines, and confirms with the particle chosen for the name.
+  await B.page.goto(LAN_URL + '/#/g/' + g.id);
+  await waitText(B.page, '#draw-result .name', '스시로');
+  assert.equal(await textOf(B.page, '#draw-result .detail'), '일식 · 점심 특선 12,000원');
+  await B.page.locator('.vote.up').click();
+  await button(B.page, '‘스시로’로 확정하기').click();
+  await B.page.locator('.confetti').waitFor({ state: 'attached', timeout: 3000 });
+  await waitText(B.page, '.today .name', '스시로');
+  assert.equal(await textOf(B.page, '.today .detail'), '일식 · 점심 특선 12,000원');
+  // The celebration goes away by itself.
+  await B.page.locator('.confetti').waitFor({ state: 'detached', timeout: 6000 });
+}));
+
+test('the fair chance counts every candidate of the kind', step(async () => {
+  await A.page.getByRole('tab', { name: '디저트·커피' }).click();
+  await A.page.locator('#cat-filter').selectOption('');
+  await button(A.page, '뽑기').click();
+  const st = await eventually(async () => {
+    const s = await api(A.page, '/api/g/' + g.id + '/state?kind=dessert');
+    return s.spin ? s : false;
+  }, 'the dessert draw');
+  await waitText(A.page, '#draw-result .name', st.spin.name, 20000);
+  await waitText(A.page, '#draw-result .fair', '후보 ' + st.names.length + '곳 중 1곳, 모두 같은 확률');
+  await A.page.getByRole('tab', { name: '식사' }).click();
+}));
+
+test('a blank nick does not repeat the role in the header', step(async () => {
+  await A.page.goto(URL + '/#/g/' + g.id);
+  const meta = await textOf(A.page, '.ghead');
+  assert.ok(!/방장\s*·\s*방장/.test(meta), meta);
+  assert.match(meta, /방장/);
+}));
+
+test('the sound is off at first, and switching it on is remembered', step(async () => {
+  await B.page.goto(LAN_URL + '/#/g/' + g.id);
+  const sound = B.page.getByRole('button', { name: '소리', exact: true });
+  await sound.waitFor();
+  assert.equal(await sound.getAttribute('aria-pressed'), 'false');
+  await sound.click();
+  await eventually(async () => (await B.page.getByRole('button', { name: '소리', exact: true }).getAttribute('aria-pressed')) === 'true', 'the sound on');
+  await B.page.reload();
+  await B.page.getByRole('button', { name: '소리', exact: true }).waitFor();
+  assert.equal(await B.page.getByRole('button', { name: '소리', exact: true }).getAttribute('aria-pressed'), 'true');
+  await B.page.getByRole('button', { name: '소리', exact: true }).click();
+  await eventually(async () => (await B.page.getByRole('button', { name: '소리', exact: true }).getAttribute('aria-pressed')) === 'false', 'the sound off');
+}));
+
+test('the manual is a page of its own, readable on a phone, with the text file beside it', step(async () => {
+  await B.page.goto(LAN_URL + '/#/');
+  await link(B.page, '설명서').click();
+  await waitText(B.page, 'article#manual h1', '라들휠 사용 설명서');
+  assert.ok(await B.page.locator('article#manual h2').count() >= 3, 'one heading per section');
+  assert.ok(await B.page.locator('article#manual li').count() >= 3, 'lists are lists');
+  const wide = await B.page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+  assert.ok(wide <= 0, 'the manual is ' + wide + ' px wider than the phone');
+  const href = await B.page.getByRole('link', { name: '텍스트 파일로 보기' }).getAttribute('href');
+  assert.equal(href, '/manual.txt');
+  // The text file holds what a user needs, not the developers' notes.
+  const txt = await (await B.page.request.get(LAN_URL + '/manual.txt')).text();
+  for (const dev of ['make run', 'LW_DATA', 'cmake']) assert.ok(!txt.includes(dev), 'the manual mentions ' + dev);
+}));
+
+test('the statistics tab without a connection: one message with a retry, at most one toast', step(async () => {
+  await B.page.goto(LAN_URL + '/#/g/' + g.id);
+  await B.page.locator('.stage').waitFor();
+  await B.page.route('**/api/g/*/stats', route => route.abort('connectionrefused'));
+  await link(B.page, '통계').click();
+  await B.page.locator('.stats-error').waitFor();
+  await button(B.page, '다시 시도').waitFor();
+  await sleep(500);
+  assert.ok(await B.page.locator('#toasts .toast').count() <= 1, 'toasts: ' + (await B.page.locator('#toasts .toast').allTextContents()).join(' | '));
+  await B.page.unroute('**/api/g/*/stats');
+  await button(B.page, '다시 시도').click();
+  await waitText(B.page, '.tiles', '확정률');
+  assert.equal(await B.page.locator('.stats-error').count(), 0);
+}));
