@@ -61,7 +61,7 @@ class Config:
         for r in self.rows:
             if r not in ROW_TITLES:
                 raise SystemExit(f"ROWS: {r!r} is none of {' '.join(ROW_TITLES)}")
-        self.wrk_threads = env_int("WRK_THREADS", min(8, max(2, (os.cpu_count() or 2) // 2)), 1, 64)
+        self.wrk_threads = env_int("WRK_THREADS", min(8, max(2, procs.usable_cpus() // 2)), 1, 64)
         self.binary = os.environ.get("BIN") or os.path.join(REPO, "build", "ladlewheel")
         self.base = os.environ.get("BASE", "")
         self.pin_server = os.environ.get("PIN_SERVER", "")
@@ -201,8 +201,10 @@ def compact_table(cfg, results, lw_targets, nginx):
                 if s is None or (t.seeded is None and row != "page"):
                     cells.append("— | — | —")
                     continue
-                bad = s["connect"] + s["read"] + s["write"] + s["timeout"] + s["non2xx"]
-                cells.append(f"{s['rps']:.0f}{f' ({bad} err)' if bad else ''} | {fmt(s['p50'], '.1f')} / "
+                bad = ", ".join(f"{s[k]} {name}" for k, name in (
+                    ("timeout", "timeouts"), ("connect", "connect errors"), ("read", "read errors"),
+                    ("write", "write errors"), ("non2xx", "non-2xx")) if s[k])
+                cells.append(f"{s['rps']:.0f}{f' ({bad})' if bad else ''} | {fmt(s['p50'], '.1f')} / "
                              f"{fmt(s['p99'], '.1f')} | {fmt(s['cpu_ms'], '.3f')}")
                 drops.append(str(s["net"]["ListenOverflows"]))
             lines.append(f"| {ROW_TITLES[row]} | {conns} | " + " | ".join(cells) + f" | {' / '.join(drops)} |")
@@ -361,7 +363,7 @@ def main():
             if lines:
                 verdicts.append(f"targets for {t.label}" + (
                     " (fewer than 8 CPUs: wrk shares them, so rates say little; compare CPU ms/req)"
-                    if (os.cpu_count() or 1) < 8 else "") + ":")
+                    if procs.usable_cpus() < 8 else "") + ":")
                 verdicts += lines
         print("\n".join(verdicts))
         with open(os.path.join(cfg.out, f"results-{stamp}.md"), "w") as f:

@@ -120,7 +120,7 @@ def main():
     ap.add_argument("--clients", type=int, default=200)
     ap.add_argument("--seconds", type=float, default=15.0)
     ap.add_argument("--timeout", type=float, default=30.0, help="a request is given up after this long")
-    ap.add_argument("--workers", type=int, default=min(8, os.cpu_count() or 2))
+    ap.add_argument("--workers", type=int, default=min(8, procs.usable_cpus()))
     ap.add_argument("--groups", type=int, default=40, help="groups each client works through, one after another")
     args = ap.parse_args()
     if not (1 <= args.clients <= 1000 and 1 <= args.workers <= 32 and 1 <= args.groups <= 200):

@@ -311,6 +311,14 @@ def counter_delta(before, after):
     return {k: after[k] - before[k] for k in NET_COUNTERS}
 
 
+def usable_cpus():
+    """The CPUs this process may run on (a container or taskset may allow fewer than nproc shows)."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
 def machine_line():
     model = "unknown CPU"
     try:
@@ -322,7 +330,7 @@ def machine_line():
     except OSError:
         pass
     load = " ".join(open("/proc/loadavg").read().split()[:3])
-    return f"nproc {os.cpu_count()} ({len(os.sched_getaffinity(0))} usable), {model}, load average {load}"
+    return f"nproc {os.cpu_count()} ({usable_cpus()} usable), {model}, load average {load}"
 
 
 def kernel_line():
