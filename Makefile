@@ -2,12 +2,13 @@
 # make test  - the same set-up, then every test (plain build and sanitizer build)
 # make bench - loopback load test against this server and nginx (bench/run.sh)
 # make fuzz  - every libFuzzer target for FUZZ_SECONDS (default 60), FUZZ_PARALLEL at once (at most 5)
+# make windows - the Windows programs and installer in dist/ (cross-built); make test-windows runs them under wine
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PORT ?= 8090
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
 
-.PHONY: all deps build run test test-unit test-asan test-werror test-fuzz test-launcher test-e2e test-bench fuzz bench bench-slow bench-storm install clean
+.PHONY: all deps build run test test-unit test-asan test-werror test-fuzz test-launcher test-e2e test-bench fuzz bench bench-slow bench-storm install clean windows test-windows
 
 all: build
 
@@ -28,6 +29,7 @@ test: build
 	$(MAKE) test-launcher
 	$(MAKE) test-e2e
 	$(MAKE) test-bench
+	$(MAKE) test-windows
 
 # The unit and HTTP tests again under AddressSanitizer and UBSan.
 test-asan:
@@ -71,6 +73,17 @@ bench-storm: build
 
 install: build
 	cmake --install build --prefix $(or $(PREFIX),$(CURDIR)/build/package)
+
+# The Windows programs and their installer, cross-built here: dist/windows/
+# and dist/Ladlewheel-Setup.exe. The libraries are built once from Debian's
+# source packages into build-win/prefix and reused.
+windows:
+	JOBS=$(JOBS) bash scripts/windows/build
+
+# The Windows programs under wine: unit tests, Hangul paths, slow requests,
+# the browser tests, the launcher window and the installer.
+test-windows: windows
+	tests/windows/run.sh
 
 clean:
 	rm -rf build build-asan build-fuzz build-werror

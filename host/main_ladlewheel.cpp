@@ -8,6 +8,7 @@
 #include "base/ints.hpp"
 #include "base/kinds.hpp"
 #include "host/paths.hpp"
+#include "host/platform.hpp"
 #include "host/server.hpp"
 
 namespace {
@@ -18,6 +19,7 @@ extern "C" void on_interrupt(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  lw::use_utf8_console();  // the start-up line and errors are Korean
   try {
     lw::Paths paths = lw::source_paths();
     lw::make_dirs(paths.data);

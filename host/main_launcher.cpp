@@ -27,6 +27,8 @@ namespace {
 }  // namespace
 
 int main(int /*argc*/, char** argv) {
+  // Before any window exists: Windows decides a window's scaling when it is made.
+  lw::become_dpi_aware();
   lw::Paths paths;
   std::unique_ptr<lw::Server> server;
   try {
@@ -35,8 +37,8 @@ int main(int /*argc*/, char** argv) {
     lw::make_dirs(paths.data);
     server = lw::make_server(8090, paths);
   } catch (const std::exception& e) {
-    // No window: the error text is all the user gets.
-    std::cerr << e.what() << std::endl;
+    // No window: this message is all the user gets.
+    lw::show_start_error(e.what());
     return 1;
   }
   const int port = server->port();
@@ -54,15 +56,15 @@ int main(int /*argc*/, char** argv) {
 
   lw::WindowContent content;
   content.local_url = "http://localhost:" + std::to_string(port);
-  lw::open_url(content.local_url);
   content.addresses = lw::address_texts(lw::lan_ips(), port);
   content.data_dir = paths.data;
 
   int status = 0;
   try {
-    lw::run_window(argv[0], content);
+    // The browser opens once the window is up, never for a start that failed.
+    lw::run_window(argv[0], content, [&content] { lw::open_url(content.local_url); });
   } catch (const std::exception& e) {
-    std::cerr << e.what() << std::endl;
+    lw::show_start_error(std::string("창을 띄우지 못했습니다: ") + e.what());
     status = 1;
   }
   server->shutdown();

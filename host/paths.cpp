@@ -22,11 +22,15 @@ std::optional<std::string> data_override() {
 }  // namespace
 
 Paths source_paths() {
+#ifdef LW_PACKAGED
+  return packaged_paths();
+#else
   Paths p;
   p.base = LW_SOURCE_DIR;
   std::optional<std::string> d = data_override();
   p.data = d ? *d : p.base + "/data";
   return p;
+#endif
 }
 
 Paths packaged_paths() {

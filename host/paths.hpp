@@ -12,7 +12,10 @@ struct Paths {
 };
 
 // Source run: BASE is the checkout (fixed at build time); DATA is LW_DATA when
-// set and not empty, else BASE/data.
+// set and not empty, else BASE/data. A packaged build (LW_PACKAGED, the
+// Windows programs) has no checkout: there the console server follows the
+// packaged rules, so it finds the web client beside itself and shares the
+// window program's data folder.
 Paths source_paths();
 // Packaged build: BASE is the executable's directory; DATA is LW_DATA when set
 // and not empty, else LOCALAPPDATA (or the home directory) joined with

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 #include <system_error>
 #include <string>
@@ -39,6 +40,12 @@ std::string executable_dir() {
     buf.resize(buf.size() * 2);  // the path was cut; try again with room
   }
 }
+
+void show_start_error(const std::string& message) { std::cerr << message << std::endl; }
+
+void use_utf8_console() {}
+
+void become_dpi_aware() {}
 
 std::optional<std::string> env_utf8(const char* name) {
   const char* v = std::getenv(name);

@@ -15,6 +15,20 @@ std::string executable_dir();
 // Linux, the shell's open call on Windows). A missing opener is not an error.
 void open_url(const std::string& url);
 
+// Tells the user that the program could not start. A window program on
+// Windows has no console, so the text goes into a message box there (and to
+// stderr as well); elsewhere it is written to stderr.
+void show_start_error(const std::string& message);
+
+// Console output in UTF-8: Windows' console shows the program's Korean text
+// in its own code page otherwise. Nothing to do elsewhere.
+void use_utf8_console();
+
+// Asks Windows to leave the window's scaling to the program, so that text is
+// drawn sharp at 150 % display scaling instead of as a blurred enlargement.
+// Nothing to do elsewhere.
+void become_dpi_aware();
+
 // The environment variable as UTF-8, or nothing when it is not set. Windows
 // keeps the environment in UTF-16; its narrow getenv would turn letters
 // outside the ANSI code page (Hangul on most PCs) into '?'.

@@ -11,9 +11,13 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "base/kinds.hpp"
 
 namespace lw {
 namespace {
@@ -54,6 +58,23 @@ std::string executable_dir() {
     buf.resize(buf.size() * 2);
   }
 }
+
+void show_start_error(const std::string& message) {
+  std::cerr << message << std::endl;
+  std::wstring text = widen("라들휠을 시작하지 못했습니다.\n\n" + message);
+  std::wstring title = widen(std::string(APP_NAME));
+  MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+void use_utf8_console() {
+  SetConsoleOutputCP(CP_UTF8);
+  SetConsoleCP(CP_UTF8);
+}
+
+// System-wide awareness: Tk reads the display's scaling once, at start-up,
+// and sizes the window from it; it does not follow a window moved to a
+// monitor of another scaling, so Windows keeps enlarging it there as before.
+void become_dpi_aware() { SetProcessDPIAware(); }
 
 // The wide form of the environment, so that every letter survives.
 std::optional<std::string> env_utf8(const char* name) {

@@ -7,6 +7,7 @@
 #include <tcl.h>
 #include <tk.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -27,25 +28,40 @@ proc lw_pick_family {wanted fallback} {
     }
     return $fallback
 }
-set lw_ui [lw_pick_family {{Malgun Gothic} {Noto Sans CJK KR} {Noto Sans KR} {NanumGothic} \
-        {Noto Sans CJK JP} {Noto Sans CJK SC}} [font actual TkDefaultFont -family]]
-set lw_mono [lw_pick_family {Consolas {DejaVu Sans Mono}} [font actual TkFixedFont -family]]
+# Korean Windows may list the Korean font under its Korean name; older ones
+# have Gulim and Dotum only.
+set lw_ui [lw_pick_family {{Malgun Gothic} {맑은 고딕} Gulim 굴림 Dotum 돋움 {Noto Sans CJK KR} \
+        {Noto Sans KR} {NanumGothic} {Noto Sans CJK JP} {Noto Sans CJK SC}} \
+        [font actual TkDefaultFont -family]]
+set lw_mono [lw_pick_family {Consolas {Cascadia Mono} {Lucida Console} {Courier New} \
+        {DejaVu Sans Mono}} [font actual TkFixedFont -family]]
+
+# Sizes below are pixels at 100 % display scaling. Fonts, given in points,
+# grow with the display's scaling by themselves; on Windows the pixel sizes
+# grow with them, so that at 150 % everything still fits the window. Tk's
+# scaling comes from the screen's measured size and is a little off the
+# setting the user chose (1.4986 for 150 %): it is taken to the nearest 5 %.
+set lw_k 1.0
+if {[tk windowingsystem] eq "win32"} {
+    set lw_k [expr {max(1.0, round([tk scaling] * 72.0 / 96.0 * 20) / 20.0)}]
+}
+proc lw_px {n} { return [expr {round($n * $::lw_k)}] }
 font create LwTitle -family $lw_ui -size 15 -weight bold
 font create LwText -family $lw_ui -size 9
 font create LwSmall -family $lw_ui -size 8
 font create LwAddress -family $lw_mono -size 12
 
 wm title . $lw_app
-wm geometry . 420x300
+wm geometry . [lw_px 420]x[lw_px 300]
 wm resizable . 0 0
 wm protocol . WM_DELETE_WINDOW {destroy .}
 
 label .name -text $lw_app -font LwTitle -foreground #e8590c
-pack .name -pady {14 4}
+pack .name -pady [list [lw_px 14] [lw_px 4]]
 label .running -text "서버가 실행 중입니다. 이 창을 닫으면 종료됩니다." -font LwText
 pack .running
 label .hint -text "같은 네트워크의 다른 사람은 아래 주소로 접속하세요" -font LwText -foreground #666
-pack .hint -pady {10 2}
+pack .hint -pady [list [lw_px 10] [lw_px 2]]
 
 if {[llength $lw_addresses] == 0} {
     set lw_fields [list "(네트워크 연결 없음)"]
@@ -58,18 +74,18 @@ foreach lw_text $lw_fields {
     entry $w -justify center -font LwAddress -width 30
     $w insert 0 $lw_text
     $w configure -state readonly
-    pack $w -pady {1 1}
+    pack $w -pady [list [lw_px 1] [lw_px 1]]
     incr lw_i
 }
 
 frame .buttons
 button .buttons.open -text "브라우저로 열기" -width 14 -command lw_open_browser
 button .buttons.quit -text "종료" -width 10 -command {destroy .}
-pack .buttons.open -side left -padx 6
-pack .buttons.quit -side left -padx 6
-pack .buttons -pady {14 14}
+pack .buttons.open -side left -padx [lw_px 6]
+pack .buttons.quit -side left -padx [lw_px 6]
+pack .buttons -pady [list [lw_px 14] [lw_px 14]]
 
-label .data -text "데이터 위치: $lw_data" -font LwSmall -foreground #888 -wraplength 400
+label .data -text "데이터 위치: $lw_data" -font LwSmall -foreground #888 -wraplength [lw_px 400]
 pack .data
 )TCL";
 
@@ -115,7 +131,7 @@ std::vector<std::string> address_texts(const std::vector<std::string>& ips, int 
   return out;
 }
 
-void run_window(const char* argv0, const WindowContent& content) {
+void run_window(const char* argv0, const WindowContent& content, const std::function<void()>& on_shown) {
   Tcl_FindExecutable(argv0);
   Tcl_Interp* interp = Tcl_CreateInterp();
   // Tk names the application and its window class after argv0.
@@ -135,6 +151,10 @@ void run_window(const char* argv0, const WindowContent& content) {
                        const_cast<std::string*>(&content.local_url), nullptr);
 
   if (Tcl_EvalEx(interp, WINDOW_SCRIPT, -1, TCL_EVAL_GLOBAL) != TCL_OK) fail(interp);
+  // The window is drawn before anything else happens, so that the browser
+  // never opens for a program that could not show its window.
+  if (Tcl_EvalEx(interp, "update", -1, TCL_EVAL_GLOBAL) != TCL_OK) fail(interp);
+  if (on_shown) on_shown();
   Tk_MainLoop();
 }
 

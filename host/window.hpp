@@ -1,6 +1,7 @@
 #pragma once
 // The packaged build's control window: tells the user that the server runs,
 // which addresses colleagues can use, and where the data lives.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,13 @@ struct WindowContent {
 // "http://{ip}:{port}" for each, in the order given.
 std::vector<std::string> address_texts(const std::vector<std::string>& ips, int port);
 
-// Builds the window and runs its event loop in the calling thread until the
-// window is closed (the quit button or the window's own close button).
+// Builds the window, calls on_shown once it is on screen, and runs its event
+// loop in the calling thread until the window is closed (the quit button or
+// the window's own close button).
 // argv0 is the program's own argv[0], which Tcl uses to find its encodings.
 // Returns normally once the window is gone; throws std::runtime_error with
 // Tcl's message when Tcl or Tk cannot start (for example, no display), in
-// which case no window was shown.
-void run_window(const char* argv0, const WindowContent& content);
+// which case no window was shown and on_shown was not called.
+void run_window(const char* argv0, const WindowContent& content, const std::function<void()>& on_shown);
 
 }  // namespace lw

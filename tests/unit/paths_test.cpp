@@ -1,44 +1,85 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "host/lan.hpp"
 #include "host/paths.hpp"
+#include "host/platform.hpp"
+#include "tests/support/env_var.hpp"
+#include "tests/support/temp_dir.hpp"
 
 using namespace lw;
+using lw::test::EnvGuard;
+using lw::test::set_env;
+using lw::test::unset_env;
 
 namespace {
-struct EnvGuard {
-  const char* name;
-  std::string old;
-  bool had;
-  explicit EnvGuard(const char* n) : name(n), had(std::getenv(n)) {
-    if (had) old = std::getenv(n);
-  }
-  ~EnvGuard() {
-    if (had)
-      ::setenv(name, old.c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-};
+// Paths are compared with '/' for either separator: Windows joins with '\'.
+std::string slashed(std::string p) {
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p;
+}
 }  // namespace
 
 TEST(Paths, DataDirectoryChoice) {
-  EnvGuard g1("LW_DATA"), g2("LOCALAPPDATA"), g3("HOME");
-  ::setenv("LW_DATA", "/tmp/x-data", 1);
+  EnvGuard g1("LW_DATA"), g2("LOCALAPPDATA"), g3("HOME"), g4("USERPROFILE");
+  set_env("LW_DATA", "/tmp/x-data");
   EXPECT_EQ(source_paths().data, "/tmp/x-data");
   EXPECT_EQ(packaged_paths().data, "/tmp/x-data");
-  EXPECT_EQ(source_paths().db(), "/tmp/x-data/ladlewheel.db");
+  EXPECT_EQ(slashed(source_paths().db()), "/tmp/x-data/ladlewheel.db");
 
-  ::setenv("LW_DATA", "", 1);  // empty counts as unset
+  set_env("LW_DATA", "");  // empty counts as unset
+  set_env("LOCALAPPDATA", "/tmp/local");
+  EXPECT_EQ(slashed(packaged_paths().data), "/tmp/local/Ladlewheel");
+#ifndef LW_PACKAGED
   EXPECT_EQ(source_paths().data, source_paths().base + "/data");
   EXPECT_EQ(source_paths().static_dir(), source_paths().base + "/static");
-  ::setenv("LOCALAPPDATA", "/tmp/local", 1);
-  EXPECT_EQ(packaged_paths().data, "/tmp/local/Ladlewheel");
-  ::unsetenv("LOCALAPPDATA");
-  ::setenv("HOME", "/home/someone", 1);
-  EXPECT_EQ(packaged_paths().data, "/home/someone/Ladlewheel");
+#else
+  // The packaged console server keeps its data where the window program does.
+  EXPECT_EQ(source_paths().data, packaged_paths().data);
+  EXPECT_EQ(slashed(source_paths().static_dir()), slashed(executable_dir()) + "/static");
+#endif
+  unset_env("LOCALAPPDATA");
+  set_env("HOME", "/home/someone");
+  EXPECT_EQ(slashed(packaged_paths().data), "/home/someone/Ladlewheel");
+}
+
+// A user named 홍길동 has Hangul in every per-user folder: the data folder is
+// found, created and written under it, letter for letter. (Every Hangul
+// part goes through utf8_path: a plain char text is read in the ANSI code
+// page on Windows.)
+TEST(Paths, HangulInTheDataLocation) {
+  EnvGuard g1("LW_DATA"), g2("LOCALAPPDATA");
+  std::string tmp = test::make_temp_dir("lw-paths-");
+  std::string local = path_utf8(utf8_path(tmp) / utf8_path("홍길동") / "AppData" / "Local");
+  unset_env("LW_DATA");
+  set_env("LOCALAPPDATA", local);
+  Paths p = packaged_paths();
+  EXPECT_EQ(slashed(p.data), slashed(local) + "/Ladlewheel");
+  make_dirs(p.data);
+  make_dirs(p.data);  // an existing folder is fine
+  EXPECT_TRUE(std::filesystem::is_directory(utf8_path(p.data)));
+  EXPECT_TRUE(std::filesystem::exists(utf8_path(tmp) / utf8_path("홍길동") / "AppData" / "Local" / "Ladlewheel"));
+  {
+    std::ofstream out(utf8_path(p.db()), std::ios::binary);
+    out << "x";
+  }
+  EXPECT_EQ(std::filesystem::file_size(utf8_path(p.db())), 1u);
+
+  set_env("LW_DATA", path_utf8(utf8_path(tmp) / utf8_path("데이터")));
+  EXPECT_EQ(slashed(packaged_paths().data), slashed(tmp) + "/데이터");
+  std::filesystem::remove_all(utf8_path(tmp));
+}
+
+TEST(Paths, MakeDirsRefusesAFile) {
+  std::string tmp = test::make_temp_dir("lw-paths-");
+  std::string file = path_utf8(utf8_path(tmp) / utf8_path("파일"));
+  { std::ofstream(utf8_path(file)) << "x"; }
+  EXPECT_THROW(make_dirs(file), std::runtime_error);
+  EXPECT_THROW(make_dirs(path_utf8(utf8_path(file) / "data")), std::runtime_error);
+  std::filesystem::remove_all(utf8_path(tmp));
 }
 
 TEST(LanAddresses, PrimaryFirstThenTextOrderWithoutLoopback) {
