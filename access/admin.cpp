@@ -17,8 +17,6 @@
 
 namespace lw {
 
-namespace {
-
 // Browsers always send Host; a request without one (HTTP/1.0 allows it)
 // comes from a program that no web page controls, so it keeps the right.
 bool sent_to_this_server(Ctx& c, const Settings& s) {
@@ -30,6 +28,8 @@ bool sent_to_this_server(Ctx& c, const Settings& s) {
   std::vector<std::string> lan = c.server.lan_ips ? c.server.lan_ips() : std::vector<std::string>{};
   return host_names_server(*hp, own_host_names(machine_host_name(), lan, s.get("public_url")));
 }
+
+namespace {
 
 Reply wait_reply(int64_t wait) {
   Reply r = error_reply(login_wait_message(wait), 403);

@@ -124,7 +124,9 @@ Reply api_setup(Ctx& c, Db& db) {
   const Settings s = Settings::read(db);
   if (s.get("setup_done") == "1") {
     if (!is_admin(c, db, s)) throw ApiError{403, "관리자만 설정할 수 있습니다"};
-  } else if (!is_loopback_ip(c.ip())) {
+  } else if (!is_loopback_ip(c.ip()) || !sent_to_this_server(c, s)) {
+    // The installing PC's browser, but under a name that is not this
+    // server's, is a rebinding page, not the installer.
     throw ApiError{403, "설치한 PC에서 초기 설정을 먼저 해주세요"};
   }
   // A refused address escapes as it is and ends as a server error reply.

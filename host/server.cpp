@@ -205,8 +205,6 @@ class Slots : public std::enable_shared_from_this<Slots> {
  public:
   explicit Slots(ServerInfo info) : info_(std::move(info)) {}
 
-  const ServerInfo& info() const { return info_; }
-
   // Takes a newly accepted connection: a thread now, a place in the queue,
   // or (with the queue full) closed at once.
   void admit(Conn c) {

@@ -134,6 +134,17 @@ TEST_F(Attack, RebindingNameGetsNoAdministratorRight) {
   EXPECT_EQ(r.status, 403);
   EXPECT_EQ(setting(srv, "pin_hash"), hash_pin("4826"));
   EXPECT_EQ(groups(), 1);
+  // Before the first setup, a rebinding page must not run it in the
+  // installer's place.
+  {
+    Db db = open_db(srv.db_path());
+    db.exec("DELETE FROM settings WHERE k = 'setup_done'");
+  }
+  r = send_request(srv, "POST", "/api/setup", "{\"pin\": \"0000\", \"admin_ips\": \"10.66.6.6\"}",
+                   {"Host: " + evil, "Origin: http://" + evil, "Content-Type: text/plain"});
+  EXPECT_EQ(r.status, 403);
+  EXPECT_EQ(setting(srv, "setup_done"), "<absent>");
+  EXPECT_EQ(setting(srv, "admin_ips"), "<absent>");
   // The same requests under the server's own name still work.
   EXPECT_EQ(send_request(srv, "GET", "/api/admin", "", {"Host: localhost:" + std::to_string(srv.port())}).status,
             200);

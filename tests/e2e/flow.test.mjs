@@ -102,6 +102,7 @@ test('a colleague joins through the /j/CODE link and then goes straight to the g
   await B.open('/j/' + G1.code.toLowerCase());
   await waitText(B.page, 'main h2', '초대받은 그룹에 참여하기');
   assert.equal(await B.page.getByLabel('공유코드').inputValue(), G1.code);
+  await shot(B.page, 'phone-join', { full: false, doc: true });
   const join = formWith(B.page, '초대받은 그룹에 참여하기');
   await join.getByLabel('내 별명').fill('지은');
   await button(B.page, '참여하기').click();
@@ -114,7 +115,7 @@ test('a colleague joins through the /j/CODE link and then goes straight to the g
 
   // The owner's member list picks the newcomer up by itself.
   await waitText(A.page, '.member-list', '지은');
-  await shot(A.page, 'desktop-invite', { full: false });
+  await shot(A.page, 'desktop-invite', { full: false, doc: true });
 }));
 
 test('list: places are added, edited and removed; a name that looks like markup stays text', step(async () => {
@@ -448,6 +449,9 @@ test('screenshots of the main screens at phone and desktop sizes, light and dark
   await B.page.goto(LAN_URL + '/#/g/' + G1.id + '/stats');
   await waitText(B.page, '.tiles', '확정률');
   await shot(B.page, 'phone-stats');
+  await B.page.goto(LAN_URL + '/#/manual');
+  await waitText(B.page, 'article#manual h1', '라들휠 사용 설명서');
+  await shot(B.page, 'phone-manual', { full: false, doc: true });
 
   const D = await newUser(LAN_URL, { viewport: PHONE, colorScheme: 'dark', name: 'D' });
   await D.open('/j/' + G1.code);
@@ -459,7 +463,7 @@ test('screenshots of the main screens at phone and desktop sizes, light and dark
   await D.page.setViewportSize(DESKTOP);
   await D.page.goto(LAN_URL + '/#/g/' + G1.id + '/history');
   await waitText(D.page, 'main .list', G1.confirmed);
-  await shot(D.page, 'desktop-dark-history', { full: false });
+  await shot(D.page, 'desktop-dark-history', { full: false, doc: true });
   assert.deepEqual(D.errors, []);
 }));
 

@@ -688,6 +688,19 @@ TEST(AccessHostCheck, AddressRightOnlyForRequestsSentToThisServer) {
     EXPECT_TRUE(me.json().get("is_admin")->as_bool()) << ip;
   }
 
+  // The first setup, too, is the installing PC's only under a name of this server.
+  {
+    Db db = srv.db();
+    db.exec("DELETE FROM settings WHERE k = 'setup_done'");
+  }
+  auto setup = by_hand(srv, "POST", "/api/setup", "{\"pin\": \"0000\"}",
+                       {"Host: rebind.evil.example:" + port, "Origin: http://rebind.evil.example:" + port});
+  EXPECT_EQ(setup.status, 403);
+  EXPECT_EQ(setup.error(), "설치한 PC에서 초기 설정을 먼저 해주세요");
+  EXPECT_EQ(setting(srv, "setup_done"), "<absent>");
+  setup = by_hand(srv, "POST", "/api/setup", "{}", {"Host: localhost:" + port});
+  EXPECT_EQ(setup.status, 200) << setup.body;
+
   // A PIN session holds under any name.
   put_setting(srv, "pin_hash", hash_pin("2468"));
   Client lan(srv, "127.0.0.2");
