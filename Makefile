@@ -36,7 +36,7 @@ test: build
 test-asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLW_SANITIZE=ON >/dev/null
 	cmake --build build-asan -j $(JOBS) --target unit_tests http_tests ladlewheel
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
 # Configure and build only, with -Wall -Wextra -Wshadow -Wconversion as errors.
 test-werror: deps

@@ -10,12 +10,6 @@ namespace lw {
 
 namespace {
 
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return out;
-}
-
 bool is_ipv4_loopback(std::string_view h) {
   // Four decimal parts of at most three digits, the first 127.
   int parts = 0;
@@ -40,7 +34,7 @@ bool is_ipv4_loopback(std::string_view h) {
 }  // namespace
 
 bool is_loopback_host(std::string_view host) {
-  std::string h = lower_ascii(host);
+  std::string h = ascii_lower(host);
   if (h == "localhost" || ends_with(h, ".localhost")) return true;
   if (h == "::1" || h == "0:0:0:0:0:0:0:1") return true;
   return is_ipv4_loopback(h);
@@ -60,7 +54,7 @@ std::vector<std::string> own_host_names(std::string_view host_name, const std::v
   std::vector<std::string> names;
   auto add = [&](std::string n) {
     if (!n.empty() && n.back() == '.') n.pop_back();
-    if (!n.empty()) names.push_back(lower_ascii(n));
+    if (!n.empty()) names.push_back(ascii_lower(n));
   };
   add(std::string(host_name));
   std::string_view first = host_name.substr(0, host_name.find('.'));

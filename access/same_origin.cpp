@@ -3,15 +3,11 @@
 
 #include <cctype>
 
+#include "base/text.hpp"
+
 namespace lw {
 
 namespace {
-
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return out;
-}
 
 std::string_view trim_blanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -49,7 +45,7 @@ std::optional<HostPort> split_host(std::string_view authority) {
     std::string_view inner = authority.substr(1, close - 1);
     for (char ch : inner)
       if (!std::isxdigit(static_cast<unsigned char>(ch)) && ch != ':' && ch != '.') return std::nullopt;
-    hp.host = lower_ascii(inner);
+    hp.host = ascii_lower(inner);
     rest = authority.substr(close + 1);
   } else {
     size_t colon = authority.find(':');
@@ -59,7 +55,7 @@ std::optional<HostPort> split_host(std::string_view authority) {
     if (name.empty()) return std::nullopt;
     for (char ch : name)
       if (!host_char(ch)) return std::nullopt;
-    hp.host = lower_ascii(name);
+    hp.host = ascii_lower(name);
   }
   if (!rest.empty()) {
     if (rest.front() != ':') return std::nullopt;
@@ -72,10 +68,10 @@ std::optional<HostPort> split_host(std::string_view authority) {
 bool cross_site(const std::string* origin, const std::string* sec_fetch_site, const std::string* host) {
   // Fetch metadata is the browser's own verdict; "same-site" may still be
   // another port or name of the same site, which the Origin test decides.
-  if (sec_fetch_site && lower_ascii(trim_blanks(*sec_fetch_site)) == "cross-site") return true;
+  if (sec_fetch_site && ascii_lower(trim_blanks(*sec_fetch_site)) == "cross-site") return true;
   if (!origin) return false;
 
-  std::string o = lower_ascii(trim_blanks(*origin));
+  std::string o = ascii_lower(trim_blanks(*origin));
   size_t sep = o.find("://");
   if (sep == std::string::npos) return true;  // "null" and anything that is no origin
   std::string scheme = o.substr(0, sep);

@@ -38,6 +38,9 @@ std::string trim_cut(std::string_view utf8, size_t n);
 // "upper case" and "lower case" ("ß" upper-cases to "SS").
 std::string to_upper(std::string_view utf8);
 std::string to_lower(std::string_view utf8);
+// Only A-Z lowered, every other byte kept: for protocol names such as
+// host names and header values, which must not change with Unicode rules.
+std::string ascii_lower(std::string_view s);
 
 // Lower-case hex digits of the bytes.
 std::string hex_lower(std::string_view bytes);

@@ -622,11 +622,7 @@ namespace {
 HttpResponse by_hand(const TestServer& srv, const std::string& method, const std::string& target,
                      const std::string& body, const std::vector<std::string>& headers,
                      const std::string& from_ip = "127.0.0.1") {
-  std::string req = method + " " + target + " HTTP/1.0\r\n";
-  for (const std::string& h : headers) req += h + "\r\n";
-  if (method == "POST") req += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-  req += "\r\n" + body;
-  return raw_exchange(srv.port(), req, from_ip);
+  return raw_exchange(srv.port(), request_bytes(method, target, body, headers), from_ip);
 }
 
 TEST(AccessCrossSite, PostFromAnotherSiteIsRefusedBeforeAnythingAndWithoutACookie) {

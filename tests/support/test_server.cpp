@@ -13,17 +13,13 @@
 #include <cstdio>
 #include <random>
 
+#include "base/text.hpp"
 #include "http/cookie.hpp"
 #include "store/settings.hpp"
 
 namespace lw::test {
 
 namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 HttpResponse parse_response(const std::string& raw) {
   HttpResponse r;
@@ -57,7 +53,7 @@ HttpResponse parse_response(const std::string& raw) {
 
 const std::string* HttpResponse::header(std::string_view name) const {
   for (const auto& [k, v] : headers)
-    if (lower(k) == lower(std::string(name))) return &v;
+    if (ascii_lower(k) == ascii_lower(name)) return &v;
   return nullptr;
 }
 
@@ -74,6 +70,14 @@ std::string HttpResponse::error() const {
   Json j = json();
   const Json* e = j.get("error");
   return e && e->is_string() ? e->as_string() : std::string();
+}
+
+std::string request_bytes(const std::string& method, const std::string& target, const std::string& body,
+                          const std::vector<std::string>& headers) {
+  std::string req = method + " " + target + " HTTP/1.0\r\n";
+  for (const std::string& h : headers) req += h + "\r\n";
+  if (method == "POST") req += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  return req + "\r\n" + body;
 }
 
 HttpResponse raw_exchange(int port, std::string_view bytes, const std::string& from_ip, int timeout_ms) {
@@ -198,7 +202,7 @@ HttpResponse Client::request(const std::string& method, const std::string& targe
   req += body;
   HttpResponse r = raw_exchange(port_, req, from_ip_);
   for (const auto& [k, v] : r.headers) {
-    if (lower(k) != "set-cookie") continue;
+    if (ascii_lower(k) != "set-cookie") continue;
     if (auto id = find_hex_cookie(v, "lw_uid=", 16, 32)) uid_ = *id;
     if (auto t = find_hex_cookie(v, "lw_adm=", 32, 32)) adm_ = *t;
   }

@@ -34,6 +34,11 @@ struct HttpResponse {
 // until the server closes. Used for malformed requests.
 HttpResponse raw_exchange(int port, std::string_view bytes, const std::string& from_ip = "127.0.0.1",
                           int timeout_ms = 15000);
+// A request written by hand: the request line, exactly the given header
+// lines (so Host may be any text or missing), Content-Length for a POST, and
+// the body.
+std::string request_bytes(const std::string& method, const std::string& target, const std::string& body,
+                          const std::vector<std::string>& headers);
 
 // The ports test servers may use: LW_TEST_PORTS as "LO-HI" (so suites run
 // side by side on one machine can be kept apart), else 20000-49999.
