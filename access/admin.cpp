@@ -102,4 +102,16 @@ Reply api_admin_login(Ctx& c, Db& db) {
   return r;
 }
 
+Reply api_admin_logout(Ctx& c, Db& db) {
+  std::string token = session_token_in(c.cookie());
+  if (!token.empty()) {
+    SQLite::Statement del(db, "DELETE FROM sessions WHERE token = ?");
+    del.bind(1, token);
+    del.exec();
+  }
+  Reply r = ok_reply();
+  r.extra.emplace_back("Set-Cookie", "lw_adm=; Path=/; Max-Age=0; SameSite=Lax");
+  return r;
+}
+
 }  // namespace lw

@@ -30,4 +30,10 @@ std::string hash_pin(std::string_view pin);
 // recorded: the reply is returned, not thrown, so the request still commits.
 Reply api_admin_login(Ctx& c, Db& db);
 
+// POST /api/admin/logout. Ends the PIN session the request's "lw_adm" cookie
+// names: its row is deleted, so the token is worthless wherever a copy of it
+// sits, and the reply drops the cookie. Anyone may call it; without a session
+// it only drops the cookie. An administrator by address stays one.
+Reply api_admin_logout(Ctx& c, Db& db);
+
 }  // namespace lw

@@ -47,6 +47,7 @@ const std::vector<PostRoute>& post_routes() {
   static const std::vector<PostRoute> routes = {
       {"/api/setup", api_setup},
       {"/api/admin/login", api_admin_login},
+      {"/api/admin/logout", api_admin_logout},
       {"/api/admin/settings", api_admin_settings},
       {"/api/admin/delgroup", api_admin_delgroup},
       {"/api/view", api_view},

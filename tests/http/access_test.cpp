@@ -369,6 +369,37 @@ TEST(AccessLogin, UnknownOrMalformedSessionCookieGivesNoRights) {
   EXPECT_TRUE(me_is_admin(c));
 }
 
+TEST(AccessLogin, LogoutEndsTheSessionEverywhereAndDropsTheCookie) {
+  TestServer srv;
+  srv.mark_setup_done();
+  Client local(srv, "127.0.0.1");
+  ASSERT_EQ(local.post("/api/admin/settings", JsonObject{{"pin", 2468}}).status, 200);
+
+  Client lan(srv, "127.0.0.2");
+  ASSERT_EQ(lan.post("/api/admin/login", JsonObject{{"pin", "2468"}}).status, 200);
+  Client keep(srv, "127.0.0.2");
+  ASSERT_EQ(keep.post("/api/admin/login", JsonObject{{"pin", "2468"}}).status, 200);
+  ASSERT_TRUE(me_is_admin(lan));
+
+  auto r = lan.post("/api/admin/logout", JsonObject{});
+  ASSERT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "{\"ok\": true}");
+  ASSERT_NE(r.header("Set-Cookie"), nullptr);
+  EXPECT_EQ(*r.header("Set-Cookie"), "lw_adm=; Path=/; Max-Age=0; SameSite=Lax");
+  // The client still sends the old token: it is no longer worth anything.
+  EXPECT_FALSE(me_is_admin(lan));
+  EXPECT_EQ(lan.get("/api/admin").status, 403);
+  // Only that session ended; a logout without a session changes nothing.
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM sessions"), 1);
+  EXPECT_TRUE(me_is_admin(keep));
+  Client nobody(srv, "127.0.0.3");
+  EXPECT_EQ(nobody.post("/api/admin/logout", JsonObject{}).status, 200);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM sessions"), 1);
+  // The installing PC is an administrator by its address, session or not.
+  EXPECT_EQ(local.post("/api/admin/logout", JsonObject{}).status, 200);
+  EXPECT_TRUE(me_is_admin(local));
+}
+
 TEST(AccessMe, MembersInOrderWithGroupsKindsAndAddresses) {
   TestServer srv;
   srv.mark_setup_done();
