@@ -1,5 +1,5 @@
 # make run   - installs what is missing, builds, starts the source run on port 8090
-# make test  - the same set-up, then every test (plain build and sanitizer build)
+# make test  - the same set-up, then every test (plain build, sanitizer build, strict-warnings build)
 # make bench - loopback load test against this server and nginx (bench/run.sh)
 # make fuzz  - every libFuzzer target for FUZZ_SECONDS (default 60), FUZZ_PARALLEL at once (at most 5)
 # make windows - the Windows programs and installer in dist/ (cross-built); make test-windows runs them under wine
@@ -25,6 +25,7 @@ run: build
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-asan
+	$(MAKE) test-werror
 	$(MAKE) test-fuzz
 	$(MAKE) test-launcher
 	$(MAKE) test-e2e

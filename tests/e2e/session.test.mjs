@@ -44,13 +44,16 @@ test('"로그아웃" ends a PIN login: the cookie is gone and the login form is 
   await B.page.locator('main table').first().waitFor();
   assert.equal((await api(B.page, '/api/me')).is_admin, true);
   const session = c => c.name === 'lw_adm' && c.value;
-  assert.ok((await B.context.cookies()).some(session), 'the login set its cookie');
+  const token = (await B.context.cookies()).find(session).value;
 
   await button(B.page, '로그아웃').click();
   await waitText(B.page, 'main h1', '관리자 로그인');
   await waitText(B.page, '#toasts .toast', '로그아웃했습니다');
   assert.ok(!(await B.context.cookies()).some(session), 'the session cookie is dropped');
   assert.equal((await api(B.page, '/api/me')).is_admin, false);
+  // The server forgot the session too: the old cookie, sent again, opens nothing.
+  const again = await B.page.request.get(LAN_URL + '/api/admin', { headers: { Cookie: 'lw_adm=' + token } });
+  assert.equal(again.status(), 403, await again.text());
   await B.page.reload();
   await waitText(B.page, 'main h1', '관리자 로그인');
 

@@ -73,6 +73,21 @@ TEST(Paths, HangulInTheDataLocation) {
   std::filesystem::remove_all(utf8_path(tmp));
 }
 
+// The environment is read letter for letter, an empty value is not a missing
+// one, and a value longer than a first guess of its size comes back whole.
+TEST(Environment, ReadAsUtf8) {
+  EnvGuard g("LW_TEST_ENV");
+  unset_env("LW_TEST_ENV");
+  EXPECT_EQ(env_utf8("LW_TEST_ENV"), std::nullopt);
+  set_env("LW_TEST_ENV", "");
+  EXPECT_EQ(env_utf8("LW_TEST_ENV"), std::optional<std::string>(""));
+  for (const std::string& v : {std::string("홍길동 데이터"), std::string("C:\\Users\\김민준\\AppData\\Local"),
+                               std::string(300, 'x') + "맑은 고딕"}) {
+    set_env("LW_TEST_ENV", v);
+    EXPECT_EQ(env_utf8("LW_TEST_ENV"), std::optional<std::string>(v));
+  }
+}
+
 TEST(Paths, MakeDirsRefusesAFile) {
   std::string tmp = test::make_temp_dir("lw-paths-");
   std::string file = path_utf8(utf8_path(tmp) / utf8_path("파일"));

@@ -12,9 +12,10 @@
 #      display scaling), the address handed to the browser, exit status 0 when
 #      the window is closed; a start-up failure shows a message box and opens
 #      no browser;
-#   6. the installer installs silently into a fresh wine prefix, the installed
-#      launcher starts from the Start-menu folder's target, and the
-#      uninstaller removes the program but leaves the data.
+#   6. the installer installs silently (with its firewall step) into a fresh
+#      wine prefix with its shortcut and uninstall entry, the installed
+#      launcher starts, and the uninstaller removes the program but leaves
+#      the data.
 # Ports come from LW_TEST_PORTS (LO-HI, default 20000-49999); the launcher
 # itself always searches from 8090, as it does for users.
 #
@@ -294,7 +295,8 @@ if want setup; then
   prefixes+=("$setup_prefix")
   export WINEPREFIX=$setup_prefix
   make_prefix "$setup_prefix"
-  wine_run 300 "$setup_exe" /S >"$work/setup.log" 2>&1 || fail "the silent install failed"
+  # With the firewall step, which runs netsh elevated (wine's netsh only says yes).
+  wine_run 300 "$setup_exe" /S /FIREWALL >"$work/setup.log" 2>&1 || fail "the silent install failed"
   installed=$setup_prefix/drive_c/users/$USER/AppData/Local/Programs/Ladlewheel
   for f in launcher.exe ladlewheel.exe tcl86.dll tk86.dll zlib1.dll uninstall.exe lib/tcl8.6/init.tcl \
            lib/tk8.6/tk.tcl static/index.html; do
@@ -305,6 +307,8 @@ if want setup; then
   [ -f "$start_menu/라들휠.lnk" ] || fail "no Start-menu shortcut 라들휠"
   wine_run 60 reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ladlewheel' \
     /v DisplayName >"$work/reg.log" 2>&1 || fail "no uninstall entry"
+  wine_run 60 reg query 'HKCU\Software\Ladlewheel' /v FirewallRule 2>&1 | grep -q '0x1' ||
+    fail "the firewall step did not run"
   check_launcher installed "$installed" 420x300 ""
   data_dir=$setup_prefix/drive_c/users/$USER/AppData/Local/Ladlewheel
   [ -f "$data_dir/ladlewheel.db" ] || fail "the installed launcher made no database"

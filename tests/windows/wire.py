@@ -4,7 +4,7 @@ rarely does: a request whose bytes arrive late or in parts, and a large body.
 
   wire.py late PORT      connects, waits 0.5 s, then sends GET /api/me
   wire.py split PORT     sends GET /api/me in two parts, 0.5 s apart
-  wire.py upload PORT    posts a 2 MB list file in 64 KB pieces
+  wire.py upload PORT    posts a 2 MB list file in 64 KB pieces, 10 ms apart
   wire.py get PORT PATH  GET PATH; prints the body's SHA-256 and the status line
 
 Each prints the reply's status line (and, for upload, the body) and exits 1
@@ -64,8 +64,11 @@ def main():
         row = "김밥천국,식사,분식,점심에 좋음\r\n".encode()
         body = row * (2 * 1024 * 1024 // len(row) + 1)
         req = request(port, "POST", "/api/g/1/upload?name=list.csv", body, "text/csv")
+        # In pieces with short pauses, as a real network delivers it: the
+        # server meets an empty receive buffer many times while reading.
         for i in range(0, len(req), 65536):
             s.sendall(req[i:i + 65536])
+            time.sleep(0.01)
     elif what == "get":
         s.sendall(request(port, "GET", sys.argv[3]))
         status, body = read_reply(s)
@@ -80,4 +83,8 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except OSError as e:  # the server closed or reset the connection early
+        print("no reply: %s" % e)
+        sys.exit(1)
