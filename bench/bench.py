@@ -157,8 +157,8 @@ def summarise(runs):
     return s
 
 
-def fmt(v, spec, none="—"):
-    return none if v is None else format(v, spec)
+def fmt(v, pattern, none="—"):
+    return none if v is None else format(v, pattern)
 
 
 def table(cfg, results, targets, nginx):
