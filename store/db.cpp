@@ -65,6 +65,15 @@ const char* const SCHEMA[] = {
     "CREATE TABLE IF NOT EXISTS prefs (uid TEXT PRIMARY KEY, view TEXT NOT NULL)",
 };
 
+// Lookups every request makes, which would otherwise read the whole table:
+// a visitor's groups, and a group's draws and visits (which grow every day).
+// They hold no data of their own, so files without them read the same.
+const char* const INDEXES[] = {
+    "CREATE INDEX IF NOT EXISTS members_by_uid ON members (uid)",
+    "CREATE INDEX IF NOT EXISTS spins_by_group ON spins (group_id, kind, d)",
+    "CREATE INDEX IF NOT EXISTS visits_by_group ON visits (group_id, kind, d)",
+};
+
 bool has_column(Db& db, const std::string& table, const std::string& column) {
   SQLite::Statement q(db, "SELECT name FROM pragma_table_info(?)");
   q.bind(1, table);
@@ -116,6 +125,7 @@ void init_db(const std::string& path) {
   for (const char* table : {"restaurants", "spins"})
     if (!has_column(db, table, "category"))
       db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN category TEXT NOT NULL DEFAULT ''");
+  for (const char* sql : INDEXES) db.exec(sql);
 }
 
 Tx::Tx(Db& db, TxKind kind) : db_(db) { db_.exec(kind == TxKind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED"); }

@@ -44,6 +44,25 @@ TEST(Schema, NineTablesInOrderWithCategoryLast) {
   EXPECT_EQ(db.execAndGet("PRAGMA foreign_keys").getInt(), 1);
 }
 
+// A visitor's groups and a group's draws and visits are found through an
+// index: read by every page poll, they must not cost a pass over the table.
+TEST(Schema, PerRequestLookupsSearchAnIndex) {
+  TempDb t;
+  init_db(t.path);
+  Db db = open_db(t.path);
+  for (const char* sql : {
+           "SELECT g.id FROM members m JOIN groups g ON g.id = m.group_id WHERE m.uid = 'u' ORDER BY g.id",
+           "SELECT id FROM spins WHERE group_id = 1 AND kind = 'meal' AND d = '2024-01-01' ORDER BY id DESC LIMIT 1",
+           "SELECT name, d FROM visits WHERE group_id = 1 AND kind = 'meal' AND d >= '2024-01-01' AND d < '2024-01-08'",
+           "SELECT id FROM visits WHERE group_id = 1 ORDER BY id DESC LIMIT 30",
+       }) {
+    SQLite::Statement plan(db, std::string("EXPLAIN QUERY PLAN ") + sql);
+    std::string steps;
+    while (plan.executeStep()) steps += plan.getColumn("detail").getString() + "; ";
+    EXPECT_EQ(steps.find("SCAN"), std::string::npos) << sql << " -> " << steps;
+  }
+}
+
 TEST(Schema, OldFileGainsCategoriesOnceAndKeepsRows) {
   TempDb t;
   {
@@ -70,6 +89,7 @@ TEST(Schema, OldFileGainsCategoriesOnceAndKeepsRows) {
   EXPECT_EQ(db.execAndGet("SELECT category FROM restaurants WHERE name = '김밥'").getString(), "");
   EXPECT_EQ(db.execAndGet("SELECT category FROM spins").getString(), "");
   EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'prefs'").getInt(), 1);
+  EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%_by_%'").getInt(), 3);
 }
 
 TEST(Settings, DefaultThenUpsert) {
