@@ -1,5 +1,7 @@
 #include "store/db.hpp"
 
+#include "store/busy_wait.hpp"
+
 #include <sqlite3.h>
 
 #include <chrono>
@@ -82,19 +84,21 @@ bool has_column(Db& db, const std::string& table, const std::string& column) {
   return false;
 }
 
-constexpr auto BUSY_GIVE_UP = std::chrono::seconds(10);
+// Whether this thread's transaction holds the write lock: its waits are
+// then a commit waiting for readers to leave.
+thread_local bool holds_write_lock = false;
 
 // SQLite's own busy wait backs off to 100 ms sleeps, so a writer queued
 // behind a short transaction waits far longer than the lock is held. This
-// one looks again about every millisecond, with the same give-up time.
-// SQLite calls it in the thread that runs the statement, with tries counting
-// from 0 for each wait.
+// one looks again within a millisecond (busy_pause), with the same give-up
+// time. SQLite calls it in the thread that runs the statement, with tries
+// counting from 0 for each wait.
 int retry_soon(void*, int tries) {
   thread_local std::chrono::steady_clock::time_point started;
   auto now = std::chrono::steady_clock::now();
   if (tries == 0) started = now;
   if (now - started >= BUSY_GIVE_UP) return 0;
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(busy_pause(now - started, holds_write_lock));
   return 1;
 }
 
@@ -128,7 +132,17 @@ void init_db(const std::string& path) {
   for (const char* sql : INDEXES) db.exec(sql);
 }
 
-Tx::Tx(Db& db, TxKind kind) : db_(db) { db_.exec(kind == TxKind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED"); }
+Tx::Tx(Db& db, TxKind kind) : db_(db) {
+  if (kind == TxKind::Write) {
+    // A new connection reads and parses the schema at its first statement;
+    // doing that before taking the write lock keeps the lock's hold short.
+    db_.exec("SELECT 1 FROM settings LIMIT 0");
+    db_.exec("BEGIN IMMEDIATE");
+    holds_write_lock = true;
+  } else {
+    db_.exec("BEGIN DEFERRED");
+  }
+}
 
 Tx::~Tx() {
   if (!done_) {
@@ -138,11 +152,13 @@ Tx::~Tx() {
       // The connection is dropped right after; SQLite discards the writes then.
     }
   }
+  holds_write_lock = false;
 }
 
 void Tx::commit() {
   db_.exec("COMMIT");
   done_ = true;
+  holds_write_lock = false;
 }
 
 }  // namespace lw

@@ -1,0 +1,25 @@
+#include "store/busy_wait.hpp"
+
+#include <algorithm>
+
+namespace lw {
+
+namespace {
+
+constexpr std::chrono::microseconds LONGEST{1000};
+constexpr std::chrono::microseconds SHORTEST{50};
+// A waiter looks once more often for every this much it has waited: after
+// 50 ms ten times as often as a newcomer.
+constexpr std::chrono::microseconds AGE_STEP{5000};
+
+}  // namespace
+
+std::chrono::microseconds busy_pause(std::chrono::steady_clock::duration waited, bool holds_write_lock) {
+  if (holds_write_lock) return SHORTEST;
+  auto age = std::chrono::duration_cast<std::chrono::microseconds>(waited);
+  if (age.count() < 0) age = {};
+  auto pause = LONGEST / (1 + age / AGE_STEP);
+  return std::max(pause, SHORTEST);
+}
+
+}  // namespace lw
