@@ -1,5 +1,6 @@
 #include "host/server.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <chrono>
@@ -10,7 +11,9 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <stdexcept>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -42,6 +45,16 @@ namespace lw {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Threads that accept connections, each starting the connections it takes.
+// Starting a thread costs its starter the new thread's wake-up on another
+// CPU, a few tens of microseconds; one accepting thread then caps the server
+// near 20,000 connections a second, below what the request threads can
+// serve. Four lift that cap; a machine with few CPUs keeps fewer.
+int acceptor_count() {
+  unsigned cpus = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cpus / 2, 1u, 4u));
+}
 
 #ifdef _WIN32
 constexpr SocketHandle NO_SOCKET = INVALID_SOCKET;
@@ -391,6 +404,29 @@ class SocketServer : public Server {
       std::lock_guard<std::mutex> lock(m_);
       running_ = true;
     }
+    // This thread accepts too; the others end when it does, at the stop.
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < acceptor_count(); ++i) {
+      try {
+        helpers.emplace_back([this] { accept_until_stopped(); });
+      } catch (const std::system_error&) {
+        break;  // fewer accepting threads, still a working server
+      }
+    }
+    accept_until_stopped();
+    for (std::thread& t : helpers) t.join();
+    slots_->drop_waiting();
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      running_ = false;
+    }
+    cv_.notify_all();
+  }
+
+  // One accepting thread's loop. Every one of them waits on the listener
+  // and the wake-up; a stop leaves the wake-up readable (it is not cleared
+  // once stop_ is set), so each of them sees it.
+  void accept_until_stopped() {
     bool starved = false;
     while (!stop_.load()) {
       PollFd fds[2] = {};
@@ -412,12 +448,6 @@ class SocketServer : public Server {
       if (n > 0 && (fds[0].revents & READABLE)) accept_ready();
       starved = slots_->make_room();
     }
-    slots_->drop_waiting();
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      running_ = false;
-    }
-    cv_.notify_all();
   }
 
   void request_stop() noexcept override {
