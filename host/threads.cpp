@@ -55,10 +55,8 @@ void tune_allocator() {}
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace lw {
@@ -76,8 +74,12 @@ struct Stack {
   size_t size = 0;
 };
 
-// Hands out stacks, and takes them back once their thread has been joined
-// (pthread_join returns only after the thread has left its stack for good).
+// Hands out stacks. A finished thread's stack is taken again once that
+// thread has been joined (pthread_join returns only after the thread has
+// left its stack for good). The join happens when the stack is wanted, by
+// the thread starting the next one: by then the finished thread has long
+// exited, so the join does not wait, and no thread of its own has to be
+// woken for every finished request.
 class Pool {
  public:
   bool start(std::function<void()> fn) {
@@ -118,15 +120,33 @@ class Pool {
     return nullptr;
   }
 
+  // A stack for a new thread: a finished thread's (oldest first, the one
+  // surest to have exited), a spare one, or a new mapping.
   Stack take() {
+    Job* done = nullptr;
+    std::vector<Job*> surplus;
     {
       std::lock_guard<std::mutex> lock(m_);
-      if (!free_.empty()) {
+      if (!done_.empty()) {
+        done = done_.front();
+        done_.pop_front();
+      }
+      // More finished threads than the busy case needs: their stacks go.
+      while (done_.size() > KEEP_STACKS) {
+        surplus.push_back(done_.back());
+        done_.pop_back();
+      }
+      if (!done && !free_.empty()) {
         Stack s = free_.back();
         free_.pop_back();
         return s;
       }
     }
+    for (Job* j : surplus) {
+      Stack gone = joined(j);
+      munmap(gone.base, gone.size);
+    }
+    if (done) return joined(done);
     Stack s;
     s.size = STACK_SIZE;
     void* p = mmap(nullptr, s.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
@@ -136,6 +156,15 @@ class Pool {
     return s;
   }
 
+  // Waits for a finished thread to be gone and returns its stack.
+  static Stack joined(Job* job) {
+    pthread_join(job->self, nullptr);
+    Stack s = job->stack;
+    delete job;
+    return s;
+  }
+
+  // A stack whose thread never started.
   void give_back(Stack s) {
     std::lock_guard<std::mutex> lock(m_);
     if (free_.size() < KEEP_STACKS)
@@ -145,37 +174,13 @@ class Pool {
   }
 
   void finished(Job* job) {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      done_.push_back(job);
-    }
-    cv_.notify_one();
+    std::lock_guard<std::mutex> lock(m_);
+    done_.push_back(job);
   }
 
-
- public:
-  // Joins finished threads and recycles their stacks; runs for the process.
-  void reap() {
-    for (;;) {
-      Job* job;
-      {
-        std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [&] { return !done_.empty(); });
-        job = done_.front();
-        done_.pop_front();
-      }
-      pthread_join(job->self, nullptr);
-      give_back(job->stack);
-      delete job;
-    }
-  }
-
-
- private:
   std::mutex m_;
-  std::condition_variable cv_;
   std::vector<Stack> free_;
-  std::deque<Job*> done_;
+  std::deque<Job*> done_;  // finished, not yet joined, in the order they finished
 };
 
 }  // namespace
@@ -191,11 +196,7 @@ void tune_allocator() {
 
 bool start_thread(std::function<void()> fn) {
   // One pool for the process, never destroyed: threads may outlive any server.
-  static Pool* pool = [] {
-    auto* p = new Pool;
-    std::thread([p] { p->reap(); }).detach();
-    return p;
-  }();
+  static Pool* pool = new Pool;
   return pool->start(std::move(fn));
 }
 
