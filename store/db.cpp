@@ -119,7 +119,8 @@ Db open_db(const std::string& path) {
   configure_sqlite();
   Db db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
   sqlite3_busy_handler(db.getHandle(), &retry_soon, nullptr);
-  db.exec("PRAGMA foreign_keys = ON");
+  // The same switch as PRAGMA foreign_keys = ON, without a statement to parse.
+  sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
   return db;
 }
 
