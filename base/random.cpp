@@ -1,7 +1,13 @@
 // The shared pseudo-random generator and the strong random source.
 #include "base/random.hpp"
 
+#ifdef _WIN32
 #include <openssl/rand.h>
+#else
+#include <sys/random.h>
+
+#include <cerrno>
+#endif
 
 #include <mutex>
 #include <random>
@@ -44,11 +50,35 @@ void seed_shared_random(uint64_t seed) {
   g.gen.seed(seed);
 }
 
+namespace {
+
+// Fills out with bytes from the system's strong source. On Linux that is
+// the kernel's generator, one call and no lock: a library generator would
+// build and seed a generator of its own in every request thread, under a
+// process-wide lock.
+void strong_bytes(std::string& out) {
+  if (out.empty()) return;
+#ifdef _WIN32
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size())) != 1)
+    throw std::runtime_error("the strong random source failed");
+#else
+  size_t got = 0;
+  while (got < out.size()) {
+    ssize_t n = getrandom(out.data() + got, out.size() - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("the strong random source failed");
+    }
+    got += static_cast<size_t>(n);
+  }
+#endif
+}
+
+}  // namespace
+
 std::string strong_hex(size_t nbytes) {
   std::string bytes(nbytes, '\0');
-  if (nbytes > 0 &&
-      RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(nbytes)) != 1)
-    throw std::runtime_error("the strong random source failed");
+  strong_bytes(bytes);
   return hex_lower(bytes);
 }
 
