@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -191,6 +192,71 @@ class Waker {
   SocketHandle read_ = NO_SOCKET, write_ = NO_SOCKET;
 #ifdef _WIN32
   sockaddr_in to_{};
+#endif
+};
+
+struct Ready {
+  bool connection = false;  // the listener has a connection to accept
+  bool woken = false;       // the wake-up was written
+};
+
+// One accepting thread's wait for a connection or the wake-up. On Linux an
+// epoll set of its own, with the listener marked exclusive, so a new
+// connection wakes one waiting thread instead of every one of them; on
+// Windows (and should epoll fail) a plain poll.
+class ReadyWait {
+ public:
+  ReadyWait(SocketHandle listener, SocketHandle waker) : listener_(listener), waker_(waker) {
+#ifndef _WIN32
+    ep_ = epoll_create1(EPOLL_CLOEXEC);
+    if (ep_ < 0) return;
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+    ev.data.u32 = 0;
+    bool ok = epoll_ctl(ep_, EPOLL_CTL_ADD, listener_, &ev) == 0;
+    ev.events = EPOLLIN;  // every thread sees the stop
+    ev.data.u32 = 1;
+    ok = ok && epoll_ctl(ep_, EPOLL_CTL_ADD, waker_, &ev) == 0;
+    if (!ok) {
+      ::close(ep_);
+      ep_ = -1;
+    }
+#endif
+  }
+  ~ReadyWait() {
+#ifndef _WIN32
+    if (ep_ >= 0) ::close(ep_);
+#endif
+  }
+  ReadyWait(const ReadyWait&) = delete;
+  ReadyWait& operator=(const ReadyWait&) = delete;
+
+  Ready wait(int ms) {
+    Ready r;
+#ifndef _WIN32
+    if (ep_ >= 0) {
+      epoll_event evs[2];
+      int n = epoll_wait(ep_, evs, 2, ms);
+      for (int i = 0; i < n; ++i) (evs[i].data.u32 == 0 ? r.connection : r.woken) = true;
+      return r;
+    }
+#endif
+    PollFd fds[2] = {};
+    fds[0].fd = listener_;
+    fds[0].events = READABLE;
+    fds[1].fd = waker_;
+    fds[1].events = READABLE;
+    if (poll_sockets(fds, 2, ms) > 0) {
+      r.connection = (fds[0].revents & READABLE) != 0;
+      r.woken = (fds[1].revents & READABLE) != 0;
+    }
+    return r;
+  }
+
+ private:
+  SocketHandle listener_, waker_;
+#ifndef _WIN32
+  int ep_ = -1;
 #endif
 };
 
@@ -427,13 +493,9 @@ class SocketServer : public Server {
   // and the wake-up; a stop leaves the wake-up readable (it is not cleared
   // once stop_ is set), so each of them sees it.
   void accept_until_stopped() {
+    ReadyWait wait(listener_, waker_.handle());
     bool starved = false;
     while (!stop_.load()) {
-      PollFd fds[2] = {};
-      fds[0].fd = listener_;
-      fds[0].events = READABLE;
-      fds[1].fd = waker_.handle();
-      fds[1].events = READABLE;
       // A connection starved for a slot is looked at again shortly; else
       // the loop sleeps until a connection or the stop request arrives.
       // Windows keeps a half-second look as well, in case a wake-up is lost.
@@ -442,10 +504,10 @@ class SocketServer : public Server {
 #else
       int wait_ms = starved ? 100 : -1;
 #endif
-      int n = poll_sockets(fds, 2, wait_ms);
+      Ready ready = wait.wait(wait_ms);
       if (stop_.load()) break;
-      if (n > 0 && (fds[1].revents & READABLE)) waker_.clear();
-      if (n > 0 && (fds[0].revents & READABLE)) accept_ready();
+      if (ready.woken) waker_.clear();
+      if (ready.connection) accept_ready();
       starved = slots_->make_room();
     }
   }
