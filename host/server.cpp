@@ -1,6 +1,5 @@
 #include "host/server.hpp"
 
-#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <chrono>
@@ -51,11 +50,9 @@ using Clock = std::chrono::steady_clock;
 // Starting a thread costs its starter the new thread's wake-up on another
 // CPU, a few tens of microseconds; one accepting thread then caps the server
 // near 20,000 connections a second, below what the request threads can
-// serve. Four lift that cap; a machine with few CPUs keeps fewer.
-int acceptor_count() {
-  unsigned cpus = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cpus / 2, 1u, 4u));
-}
+// serve on a machine with many CPUs. A second one lifts that cap; more
+// mostly contend for the listener's lock.
+int acceptor_count() { return std::thread::hardware_concurrency() >= 8 ? 2 : 1; }
 
 #ifdef _WIN32
 constexpr SocketHandle NO_SOCKET = INVALID_SOCKET;
