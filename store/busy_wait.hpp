@@ -13,7 +13,8 @@ namespace lw {
 constexpr auto BUSY_GIVE_UP = std::chrono::seconds(10);
 
 // The pause before the next look, for a waiter that has waited `waited` so
-// far. Never longer than a millisecond.
+// far: from a millisecond down to 200 µs, and 50 µs for a commit that
+// holds the write lock.
 std::chrono::microseconds busy_pause(std::chrono::steady_clock::duration waited, bool holds_write_lock);
 
 }  // namespace lw

@@ -152,8 +152,8 @@ TEST(TimeTexts, PinnedClockGivesItsTimeUntilItGoes) {
 }
 
 // Waiting for the lock: a newcomer looks again after a millisecond, an older
-// waiter more often the longer it has waited, and a commit that holds the
-// write lock most often; no pause is shorter than 50 µs or above 1 ms.
+// waiter more often the longer it has waited (never sooner than 200 µs), and
+// a commit that holds the write lock every 50 µs.
 TEST(BusyWait, OlderWaitersLookMoreOften) {
   using namespace std::chrono;
   struct Case {
@@ -162,8 +162,8 @@ TEST(BusyWait, OlderWaitersLookMoreOften) {
     microseconds pause;
   } cases[] = {
       {milliseconds(0), false, microseconds(1000)},  {milliseconds(4), false, microseconds(1000)},
-      {milliseconds(5), false, microseconds(500)},   {milliseconds(50), false, microseconds(90)},
-      {milliseconds(500), false, microseconds(50)},  {milliseconds(9000), false, microseconds(50)},
+      {milliseconds(5), false, microseconds(500)},   {milliseconds(10), false, microseconds(333)},
+      {milliseconds(20), false, microseconds(200)},  {milliseconds(9000), false, microseconds(200)},
       {milliseconds(-3), false, microseconds(1000)}, {milliseconds(0), true, microseconds(50)},
       {milliseconds(800), true, microseconds(50)},
   };
