@@ -1,7 +1,5 @@
 #include "store/db.hpp"
 
-#include "store/busy_wait.hpp"
-
 #include <sqlite3.h>
 
 #include <chrono>
@@ -84,21 +82,25 @@ bool has_column(Db& db, const std::string& table, const std::string& column) {
   return false;
 }
 
+constexpr auto BUSY_GIVE_UP = std::chrono::seconds(10);
+
 // Whether this thread's transaction holds the write lock: its waits are
-// then a commit waiting for readers to leave.
+// then a commit waiting for readers to leave, and everyone else waits for it.
 thread_local bool holds_write_lock = false;
 
 // SQLite's own busy wait backs off to 100 ms sleeps, so a writer queued
 // behind a short transaction waits far longer than the lock is held. This
-// one looks again within a millisecond (busy_pause), with the same give-up
-// time. SQLite calls it in the thread that runs the statement, with tries
-// counting from 0 for each wait.
+// one looks again every millisecond, and every 50 µs while this thread
+// holds the write lock; looking more often than that when many wait would
+// spend the CPUs the lock holder needs. Same give-up time. SQLite calls it
+// in the thread that runs the statement, with tries counting from 0 for
+// each wait.
 int retry_soon(void*, int tries) {
   thread_local std::chrono::steady_clock::time_point started;
   auto now = std::chrono::steady_clock::now();
   if (tries == 0) started = now;
   if (now - started >= BUSY_GIVE_UP) return 0;
-  std::this_thread::sleep_for(busy_pause(now - started, holds_write_lock));
+  std::this_thread::sleep_for(std::chrono::microseconds(holds_write_lock ? 50 : 1000));
   return 1;
 }
 

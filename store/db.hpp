@@ -9,7 +9,7 @@ namespace lw {
 using Db = SQLite::Database;
 
 // A new connection to the file at path, foreign keys on. A statement that
-// meets a locked database looks again within a millisecond and gives up with
+// meets a locked database looks again every millisecond and gives up with
 // "database is locked" after 10 s. The caller owns the connection; dropping
 // it without commit discards its writes.
 Db open_db(const std::string& path);

@@ -3,7 +3,6 @@
 
 
 #include "store/clock.hpp"
-#include "store/busy_wait.hpp"
 #include "store/db.hpp"
 #include "store/settings.hpp"
 #include "tests/support/temp_db.hpp"
@@ -149,24 +148,4 @@ TEST(TimeTexts, PinnedClockGivesItsTimeUntilItGoes) {
     EXPECT_EQ(Moment::current().now, "2000-01-01T00:00:00");
   }
   EXPECT_NE(Moment::current().today.substr(0, 4), "2000");
-}
-
-// Waiting for the lock: a newcomer looks again after a millisecond, an older
-// waiter more often the longer it has waited (never sooner than 200 µs), and
-// a commit that holds the write lock every 50 µs.
-TEST(BusyWait, OlderWaitersLookMoreOften) {
-  using namespace std::chrono;
-  struct Case {
-    milliseconds waited;
-    bool writer;
-    microseconds pause;
-  } cases[] = {
-      {milliseconds(0), false, microseconds(1000)},  {milliseconds(4), false, microseconds(1000)},
-      {milliseconds(5), false, microseconds(500)},   {milliseconds(10), false, microseconds(333)},
-      {milliseconds(20), false, microseconds(200)},  {milliseconds(9000), false, microseconds(200)},
-      {milliseconds(-3), false, microseconds(1000)}, {milliseconds(0), true, microseconds(50)},
-      {milliseconds(800), true, microseconds(50)},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(busy_pause(c.waited, c.writer), c.pause) << c.waited.count() << " ms, writer " << c.writer;
 }
