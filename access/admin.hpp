@@ -11,14 +11,14 @@
 
 namespace lw {
 
-// The address rule first ("admin_ips", for a request sent to a name of this
-// server), then the "lw_adm" session lookup. Never writes. The second form
-// takes settings the caller has already read.
 // True when the request's Host names this server (or it has none): what the
 // rights by address (the administrator addresses, the installing PC's first
 // setup) ask of a request besides its address.
 bool sent_to_this_server(Ctx& c, const Settings& s);
 
+// The address rule first ("admin_ips", for a request sent to a name of this
+// server), then the "lw_adm" session lookup. Never writes. The second form
+// takes settings the caller has already read.
 bool is_admin(Ctx& c, Db& db);
 bool is_admin(Ctx& c, Db& db, const Settings& s);
 // Owner of the group (membership given), else an administrator.

@@ -10,9 +10,9 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 

@@ -155,13 +155,12 @@ Tx::~Tx() {
       // The connection is dropped right after; SQLite discards the writes then.
     }
   }
-  holds_write_lock = false;
+  holds_write_lock = false;  // committed or rolled back, the lock is gone
 }
 
 void Tx::commit() {
   db_.exec("COMMIT");
   done_ = true;
-  holds_write_lock = false;
 }
 
 }  // namespace lw

@@ -280,11 +280,16 @@ TEST(AccessLogin, NoPinSetRefusesEveryAttempt) {
   EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM sessions"), 0);
 }
 
+// Setup done, and the installing PC (local, at 127.0.0.1) sets the PIN 2468.
+void set_pin_2468(const TestServer& srv, Client& local) {
+  srv.mark_setup_done();
+  ASSERT_EQ(local.post("/api/admin/settings", JsonObject{{"pin", 2468}}).status, 200);
+}
+
 TEST(AccessLogin, RightPinMakesASessionThatGrantsAdministratorFromAnotherPc) {
   TestServer srv;
-  srv.mark_setup_done();
   Client local(srv, "127.0.0.1");
-  ASSERT_EQ(local.post("/api/admin/settings", JsonObject{{"pin", 2468}}).status, 200);
+  ASSERT_NO_FATAL_FAILURE(set_pin_2468(srv, local));
 
   Client lan(srv, "127.0.0.2");
   // Each wrong PIN from an address of its own, so that none of them meets
@@ -371,9 +376,8 @@ TEST(AccessLogin, UnknownOrMalformedSessionCookieGivesNoRights) {
 
 TEST(AccessLogin, LogoutEndsTheSessionEverywhereAndDropsTheCookie) {
   TestServer srv;
-  srv.mark_setup_done();
   Client local(srv, "127.0.0.1");
-  ASSERT_EQ(local.post("/api/admin/settings", JsonObject{{"pin", 2468}}).status, 200);
+  ASSERT_NO_FATAL_FAILURE(set_pin_2468(srv, local));
 
   Client lan(srv, "127.0.0.2");
   ASSERT_EQ(lan.post("/api/admin/login", JsonObject{{"pin", "2468"}}).status, 200);
