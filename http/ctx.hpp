@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/moment.hpp"
 #include "http/query.hpp"
 #include "http/request.hpp"
-#include "store/clock.hpp"
 
 namespace lw {
 
@@ -24,7 +24,8 @@ struct ServerInfo {
 
 class Ctx {
  public:
-  Ctx(const Request& req, const ServerInfo& server);
+  // moment is read once by the caller, before the request's work begins.
+  Ctx(const Request& req, const ServerInfo& server, Moment moment);
 
   const Request& req;
   const ServerInfo& server;
