@@ -70,7 +70,8 @@ Reply do_get(Ctx& c) {
         case GetRoute::Kind::File: return static_file(c.server, r);
         case GetRoute::Kind::Template: return template_reply(r.target);
         case GetRoute::Kind::Api:
-          return run_endpoint(c.server.db_path, TxKind::Read, [&](Db& db) { return r.fn(c, db); });
+          return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Read,
+                              [&](Db& db) { return r.fn(c, db); });
       }
       return error_reply(NOT_FOUND, 404);
     });
@@ -82,7 +83,7 @@ Reply do_post_routed(Ctx& c) {
   for (const PostRoute& r : post_routes()) {
     c.params.clear();
     if (!match_route(r.pattern, c.path, c.params)) continue;
-    return run_endpoint(c.server.db_path, TxKind::Write, [&](Db& db) {
+    return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Write, [&](Db& db) {
       return r.fn ? r.fn(c, db) : group_action(c, db, path_group_id(c), c.params.at(1), group_actions());
     });
   }
@@ -112,8 +113,10 @@ Reply do_post(Ctx& c) {
 
 }  // namespace
 
-Reply run_endpoint(const std::string& db_path, TxKind kind, const std::function<Reply(Db&)>& fn) {
-  return guarded([&] { return in_transaction(db_path, kind, [&](Db& db) { return committable(fn(db)); }); });
+Reply run_endpoint(const std::string& db_path, std::chrono::milliseconds give_up, TxKind kind,
+                   const std::function<Reply(Db&)>& fn) {
+  return guarded(
+      [&] { return in_transaction(db_path, give_up, kind, [&](Db& db) { return committable(fn(db)); }); });
 }
 
 Served dispatch(Incoming& in, const ServerInfo& server) {

@@ -35,7 +35,7 @@ TEST(EndpointTransaction, OnlySuccessesAndKeptErrorsKeepTheirWrites) {
   };
   for (const Case& c : cases) {
     test::TempDb t;
-    Reply r = run_endpoint(t.path(), TxKind::Write, [&](Db& db) {
+    Reply r = run_endpoint(t.path(), BUSY_GIVE_UP, TxKind::Write, [&](Db& db) {
       put_set(db, "probe", "written");
       return c.answer();
     });
