@@ -31,7 +31,12 @@ void put_setting(const TestServer& srv, const std::string& key, const std::strin
   put_set(db, key, value);
 }
 
-bool me_is_admin(Client& c) { return c.get("/api/me").json().get("is_admin")->as_bool(); }
+bool me_is_admin(Client& c) {
+  Json me = c.get("/api/me").json();
+  const Json* admin = me.get("is_admin");
+  EXPECT_NE(admin, nullptr) << "/api/me without is_admin";
+  return admin && admin->as_bool();
+}
 
 TEST(AccessSetup, FirstSetupOnlyFromTheInstallingPcThenOnlyByAdministrators) {
   TestServer srv;

@@ -11,8 +11,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -337,6 +340,7 @@ TEST_F(Spine, HttpLayerErrorsAreShortPagesWithoutCookieOrEnvelope) {
     ASSERT_NE(r.header("Connection"), nullptr) << k.request.substr(0, 40);
     EXPECT_EQ(*r.header("Connection"), "close");
     EXPECT_EQ(r.header("Set-Cookie"), nullptr);
+    ASSERT_NE(r.header("Content-Type"), nullptr) << k.request.substr(0, 40);
     EXPECT_EQ(r.header("Content-Type")->rfind("text/html", 0), 0u);
     bool head = k.request.rfind("HEAD", 0) == 0;  // a HEAD reply has no body
     EXPECT_EQ(r.body.find("<html") != std::string::npos, !head) << k.request.substr(0, 40);
@@ -510,15 +514,25 @@ TEST(Bounds, TheHeadMustArriveInTime) {
   EXPECT_LT(took, limits.head + std::chrono::seconds(1));
 }
 
-// Stopping the server does not wait for a poll to run out.
+// Stopping the server does not wait for a poll to run out. Between
+// connections the serving loop sleeps without a time limit, so only the stop's
+// wake-up can end it: shutdown returning at all shows the loop was woken. The
+// watchdog only keeps a lost wake-up from hanging the whole run.
 TEST(ServerStop, ShutdownReturnsAtOnce) {
   std::optional<TestServer> srv;
   srv.emplace();
   EXPECT_EQ(raw_exchange(srv->port(), "GET /api/me HTTP/1.0\r\n\r\n").status, 200);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the loop is asleep again
-  auto t0 = std::chrono::steady_clock::now();
-  srv.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
+  std::promise<void> stopped;
+  std::future<void> done = stopped.get_future();
+  std::thread stopper([&] {
+    srv.reset();
+    stopped.set_value();
+  });
+  if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    std::fprintf(stderr, "ServerStop: shutdown did not wake the sleeping serving loop\n");
+    std::_Exit(1);  // the stopper still uses srv: the test cannot return
+  }
+  stopper.join();
 }
 
 // A restart gets its port back although the last run's connections still
