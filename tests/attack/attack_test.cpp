@@ -20,6 +20,7 @@
 #include "store/settings.hpp"
 #include "tests/attack/bombs.hpp"
 #include "tests/attack/live_server.hpp"
+#include "tests/support/checks.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -40,11 +41,6 @@ HttpResponse send_request(const LiveServer& srv, const std::string& method, cons
   return raw_exchange(srv.port(), request_bytes(method, target, body, headers), from_ip, 60000);
 }
 
-std::string setting(const LiveServer& srv, const std::string& key) {
-  Db db = open_db(srv.db_path());
-  return get_set(db, key, "<absent>");
-}
-
 class Attack : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -55,27 +51,19 @@ class Attack : public ::testing::Test {
       put_set(db, "pin_hash", hash_pin("4826"));
     }
     own_host = "Host: 127.0.0.1:" + std::to_string(srv.port());
-    auto r = send_request(srv, "POST", "/api/group", "{\"name\": \"점심팟\", \"nick\": \"방장\"}", {own_host},
-                          "127.0.0.2");
-    ASSERT_EQ(r.status, 200) << r.body;
-    group_id = r.json().get("group_id")->as_int();
-    const std::string* set = r.header("Set-Cookie");
-    ASSERT_NE(set, nullptr);
-    owner_cookie = "Cookie: " + set->substr(0, set->find(';'));
+    Client owner(srv.port(), "127.0.0.2");
+    group_id = make_group(owner);
+    ASSERT_NE(group_id, 0);
+    ASSERT_FALSE(owner.uid().empty());
+    owner_cookie = "Cookie: lw_uid=" + owner.uid();
   }
 
   std::string group_path(const std::string& action) const {
     return "/api/g/" + std::to_string(group_id) + "/" + action;
   }
-  std::string join_code() const {
-    Db db = open_db(srv.db_path());
-    SQLite::Statement q(db, "SELECT code FROM groups WHERE id = ?");
-    q.bind(1, group_id);
-    return q.executeStep() ? q.getColumn(0).getString() : "";
-  }
   int64_t groups() const {
     Db db = open_db(srv.db_path());
-    return db.execAndGet("SELECT COUNT(*) FROM groups").getInt64();
+    return scalar(db, "SELECT COUNT(*) FROM groups");
   }
 
   LiveServer srv;
@@ -86,7 +74,7 @@ class Attack : public ::testing::Test {
 // Items 1 and 3: a page of another site posts to the server through the
 // installing PC's browser (text/plain and form bodies need no preflight).
 TEST_F(Attack, CrossSitePostsChangeNothingAndIssueNoCookie) {
-  const std::string pin_before = setting(srv, "pin_hash");
+  const std::string pin_before = setting(srv.db_path(), "pin_hash");
   struct Post {
     std::string path, body, type;
   } posts[] = {
@@ -107,9 +95,9 @@ TEST_F(Attack, CrossSitePostsChangeNothingAndIssueNoCookie) {
       EXPECT_EQ(r.header("Set-Cookie"), nullptr) << p.path;
     }
   }
-  EXPECT_EQ(setting(srv, "pin_hash"), pin_before);
-  EXPECT_EQ(setting(srv, "admin_ips"), "<absent>");
-  EXPECT_EQ(setting(srv, "title"), "<absent>");
+  EXPECT_EQ(setting(srv.db_path(), "pin_hash"), pin_before);
+  EXPECT_EQ(setting(srv.db_path(), "admin_ips"), "<absent>");
+  EXPECT_EQ(setting(srv.db_path(), "title"), "<absent>");
   EXPECT_EQ(groups(), 1);
 }
 
@@ -120,7 +108,7 @@ TEST_F(Attack, RebindingNameGetsNoAdministratorRight) {
   const std::string evil = "rebind.evil.example:" + std::to_string(srv.port());
   auto r = send_request(srv, "GET", "/api/admin", "", {"Host: " + evil});
   EXPECT_EQ(r.status, 403);
-  EXPECT_EQ(r.body.find(join_code()), std::string::npos) << "a join code leaked";
+  EXPECT_EQ(r.body.find(group_code(srv.db_path(), group_id)), std::string::npos) << "a join code leaked";
   r = send_request(srv, "POST", "/api/admin/settings", "{\"pin\": \"0000\"}",
                    {"Host: " + evil, "Origin: http://" + evil, "Content-Type: text/plain"});
   EXPECT_EQ(r.status, 403);
@@ -128,7 +116,7 @@ TEST_F(Attack, RebindingNameGetsNoAdministratorRight) {
   r = send_request(srv, "POST", "/api/admin/delgroup", "{\"group_id\": " + std::to_string(group_id) + "}",
                    {"Host: " + evil, "Origin: http://" + evil});
   EXPECT_EQ(r.status, 403);
-  EXPECT_EQ(setting(srv, "pin_hash"), hash_pin("4826"));
+  EXPECT_EQ(setting(srv.db_path(), "pin_hash"), hash_pin("4826"));
   EXPECT_EQ(groups(), 1);
   // Before the first setup, a rebinding page must not run it in the
   // installer's place.
@@ -139,8 +127,8 @@ TEST_F(Attack, RebindingNameGetsNoAdministratorRight) {
   r = send_request(srv, "POST", "/api/setup", "{\"pin\": \"0000\", \"admin_ips\": \"10.66.6.6\"}",
                    {"Host: " + evil, "Origin: http://" + evil, "Content-Type: text/plain"});
   EXPECT_EQ(r.status, 403);
-  EXPECT_EQ(setting(srv, "setup_done"), "<absent>");
-  EXPECT_EQ(setting(srv, "admin_ips"), "<absent>");
+  EXPECT_EQ(setting(srv.db_path(), "setup_done"), "<absent>");
+  EXPECT_EQ(setting(srv.db_path(), "admin_ips"), "<absent>");
   // The same requests under the server's own name still work.
   EXPECT_EQ(send_request(srv, "GET", "/api/admin", "", {"Host: localhost:" + std::to_string(srv.port())}).status,
             200);
@@ -163,7 +151,7 @@ TEST_F(Attack, PinGuessingIsHeldToAFewChecks) {
   double seconds = ms_since(t0) / 1000;
   EXPECT_EQ(checked, LOGIN_FREE_FAILURES - 1);  // the fifth miss is answered with the wait
   EXPECT_EQ(checked + held, 200);
-  EXPECT_EQ(setting(srv, "login_fail:127.0.0.2").substr(0, 2), "5 ");
+  EXPECT_EQ(setting(srv.db_path(), "login_fail:127.0.0.2").substr(0, 2), "5 ");
   // Even the right PIN is not looked at while the address waits.
   auto r = send_request(srv, "POST", "/api/admin/login", "{\"pin\": \"4826\"}", {own_host}, "127.0.0.2");
   EXPECT_EQ(r.status, 403);

@@ -32,7 +32,10 @@ LiveServer::LiveServer(int start_port, std::string data_dir) : data_dir_(std::mo
   if (start_port) {
     start(start_port);
   } else {
-    for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) start(random_port_window());
+    in_random_window([this](int port) {
+      start(port);
+      return port_ != 0;
+    }, 5);
   }
   if (port_ == 0) ADD_FAILURE() << "the server program did not start";
 }

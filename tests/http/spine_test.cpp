@@ -55,18 +55,17 @@ int hold_port(int port) {
 
 // A start port whose window of twenty is free now.
 int free_window() {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    int start = random_port_window();
-    bool ok = true;
-    for (int p = start; p < start + 20 && ok; ++p) {
+  auto all_free = [](int start) {
+    for (int p = start; p < start + 20; ++p) {
       int fd = hold_port(p);
-      ok = fd >= 0;
-      if (fd >= 0) ::close(fd);
+      if (fd < 0) return false;
+      ::close(fd);
     }
-    if (ok) return start;
-  }
-  ADD_FAILURE() << "no free window of twenty ports in LW_TEST_PORTS";
-  return random_port_window();
+    return true;
+  };
+  int start = in_random_window(all_free, 100);
+  if (start == 0) ADD_FAILURE() << "no free window of twenty ports in LW_TEST_PORTS";
+  return start ? start : random_port_window();
 }
 
 struct RunResult {
