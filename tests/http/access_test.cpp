@@ -13,6 +13,7 @@
 #include "base/json.hpp"
 #include "store/settings.hpp"
 #include "tests/support/checks.hpp"
+#include "tests/support/rows.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -494,20 +495,12 @@ TEST(AccessAdmin, ShowsSettingsAndCountsPerGroup) {
     // Start from a known list: whatever the group began with, plus three
     // live places, one removed place, and NEW_NAME (never counted).
     db.exec("DELETE FROM restaurants WHERE group_id = " + std::to_string(g1) + " AND name <> '안 가본 데 가기'");
-    SQLite::Statement ins(db, "INSERT INTO restaurants (group_id, name, kind, active) VALUES (?, ?, ?, ?)");
     struct Row {
       const char* name;
       const char* kind;
-      int active;
-    } rows[] = {{"김밥집", "meal", 1}, {"국수집", "meal", 1}, {"카페", "dessert", 1}, {"닫은 집", "meal", 0}};
-    for (const auto& row : rows) {
-      ins.bind(1, g1);
-      ins.bind(2, row.name);
-      ins.bind(3, row.kind);
-      ins.bind(4, row.active);
-      ins.exec();
-      ins.reset();
-    }
+      bool active;
+    } rows[] = {{"김밥집", "meal", true}, {"국수집", "meal", true}, {"카페", "dessert", true}, {"닫은 집", "meal", false}};
+    for (const auto& row : rows) add_place(db, g1, row.name, row.kind, "", row.active);
     db.exec("DELETE FROM restaurants WHERE group_id = " + std::to_string(g2) + " AND name <> '안 가본 데 가기'");
   }
   ASSERT_EQ(local.post("/api/admin/settings", JsonObject{{"admin_ips", "10.1.1.1"},
