@@ -12,6 +12,7 @@
 #include "http/reply_writer.hpp"
 #include "http/route_match.hpp"
 #include "lists/lists.hpp"
+#include "store/clock.hpp"
 #include "store/transaction.hpp"
 
 namespace lw {
@@ -111,7 +112,7 @@ Served dispatch(Incoming& in, const ServerInfo& server) {
     out.drain = true;
     return out;
   }
-  Ctx c(in.req, server);
+  Ctx c(in.req, server, current_moment());
   Target t = split_target(in.req.target);
   c.path = std::move(t.path);
   c.query = Query(t.query);
