@@ -28,6 +28,10 @@ set(LW_SQLITE_OPTIONS
   SQLITE_OMIT_SHARED_CACHE
   # Short-lived scratch space on the stack rather than from the allocator.
   SQLITE_USE_ALLOCA
+  # A page is read with one pread() instead of lseek() and read(): a new
+  # connection reads every page it needs from the file, about twenty for
+  # the group state. (Windows reads at an offset anyway.)
+  USE_PREAD
 )
 
 # Run as a script: prints the options as compiler flags, one line.
