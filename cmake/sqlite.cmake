@@ -13,7 +13,7 @@ if(WIN32)
 endif()
 
 set(LW_SQLITE_DIR ${CMAKE_SOURCE_DIR}/build-src/sqlite CACHE PATH "Folder with SQLite's amalgamation")
-if(NOT EXISTS ${LW_SQLITE_DIR}/sqlite3.c)
+if(NOT EXISTS ${LW_SQLITE_DIR}/.lw-version)  # written last, once the files are whole
   execute_process(COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/sqlite-amalgamation ${LW_SQLITE_DIR}
                   RESULT_VARIABLE lw_sqlite_rc)
   if(NOT lw_sqlite_rc EQUAL 0)
