@@ -39,7 +39,7 @@ bool relayed_by_proxy(const Ctx& c) {
 namespace {
 
 Reply wait_reply(const std::string& message, int64_t wait) {
-  Reply r = error_reply(message, 403);
+  Reply r = kept_error_reply(message, 403);
   r.extra.emplace_back("Retry-After", std::to_string(wait));
   return r;
 }
@@ -94,15 +94,15 @@ Reply api_admin_login(Ctx& c, Db& db) {
   // reply time tells nothing about how close a guess came.
   bool match = equal_const_time(hash_pin(pin), stored);
   if (stored.empty() || !match) {
-    // Returned rather than thrown: the request commits, so the miss counts
-    // although the reply is an error.
+    // A kept error: the request commits, so the miss counts although the
+    // reply refuses.
     ThrottleRecord next = after_failure(record, now);
     save_throttle(db, key, next, now);
     ThrottleRecord spent = after_budget_failure(budget, now);
     save_throttle(db, PIN_BUDGET_KEY, spent, now);
     if (int64_t wait = throttle_wait(next, now); wait > 0) return wait_reply(login_wait_message(wait), wait);
     if (int64_t wait = budget_wait(spent, now); wait > 0) return wait_reply(budget_wait_message(wait), wait);
-    return error_reply("PIN이 맞지 않습니다", 403);
+    return kept_error_reply("PIN이 맞지 않습니다", 403);
   }
 
   if (record) clear_throttle(db, key);

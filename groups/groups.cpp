@@ -149,7 +149,7 @@ Reply api_group_create(Ctx& c, Db& db) {
 namespace {
 
 Reply join_wait_reply(int64_t wait) {
-  Reply r = error_reply(join_wait_message(wait), 400);
+  Reply r = kept_error_reply(join_wait_message(wait), 400);
   r.extra.emplace_back("Retry-After", std::to_string(wait));
   return r;
 }
@@ -166,13 +166,13 @@ Reply api_join(Ctx& c, Db& db) {
   SQLite::Statement g(db, "SELECT id FROM groups WHERE code = ?");
   g.bind(1, code);
   if (code.empty() || !g.executeStep()) {
-    // An empty code guesses nothing and is not counted. A wrong one is
-    // returned rather than thrown, so the miss is committed.
-    if (code.empty()) return error_reply("공유코드가 맞지 않습니다", 400);
+    // An empty code guesses nothing and is not counted. A wrong one is a
+    // kept error: the miss is committed although the reply refuses.
+    if (code.empty()) throw ApiError{400, "공유코드가 맞지 않습니다"};
     ThrottleRecord next = after_failure(record, now);
     save_throttle(db, key, next, now);
     if (int64_t wait = throttle_wait(next, now); wait > 0) return join_wait_reply(wait);
-    return error_reply("공유코드가 맞지 않습니다", 400);
+    return kept_error_reply("공유코드가 맞지 않습니다", 400);
   }
   // A right code leaves the record alone: a member of one group who keeps
   // joining it between guesses must not earn free misses that way.
