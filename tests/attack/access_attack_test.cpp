@@ -33,17 +33,11 @@ class AccessAttack : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(srv.port(), 0);
-    {
-      Db db = open_db(srv.db_path());
-      put_set(db, "setup_done", "1");
-      put_set(db, "pin_hash", hash_pin("4826"));
-    }
-    host = "Host: 127.0.0.1:" + std::to_string(srv.port());
-    auto r = send("POST", "/api/group", "{\"name\": \"점심팟\", \"nick\": \"방장\"}", {}, "127.0.0.2");
-    ASSERT_EQ(r.status, 200) << r.body;
-    group_id = r.json().get("group_id")->as_int();
-    Db db = open_db(srv.db_path());
-    code = db.execAndGet("SELECT code FROM groups WHERE id = " + std::to_string(group_id)).getString();
+    Office office = set_up_office(srv);
+    ASSERT_NE(office.group_id, 0);
+    host = office.host;
+    group_id = office.group_id;
+    code = office.code;
   }
 
   HttpResponse send(const std::string& method, const std::string& target, const std::string& body,

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "access/admin.hpp"
+#include "store/settings.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -99,6 +101,29 @@ double LiveServer::peak_mib() const {
 void LiveServer::reset_peak() const {
   std::ofstream out("/proc/" + std::to_string(pid_) + "/clear_refs");
   out << "5";
+}
+
+Office set_up_office(const LiveServer& srv) {
+  Office o;
+  {
+    Db db = open_db(srv.db_path());
+    put_set(db, "setup_done", "1");
+    put_set(db, "pin_hash", hash_pin("4826"));
+  }
+  o.host = "Host: 127.0.0.1:" + std::to_string(srv.port());
+  HttpResponse r = raw_exchange(
+      srv.port(), request_bytes("POST", "/api/group", "{\"name\": \"점심팟\", \"nick\": \"방장\"}", {o.host}),
+      "127.0.0.2");
+  EXPECT_EQ(r.status, 200) << r.body;
+  const Json reply = r.json();
+  const Json* id = reply.get("group_id");
+  const std::string* set = r.header("Set-Cookie");
+  if (r.status != 200 || !id || !set) return o;
+  o.group_id = id->as_int();
+  o.owner_cookie = "Cookie: " + set->substr(0, set->find(';'));
+  const Json* code = reply.get("code");
+  if (code) o.code = code->as_string();
+  return o;
 }
 
 int connect_from(int port, const std::string& from_ip, bool nonblocking) {

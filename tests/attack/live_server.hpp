@@ -4,6 +4,7 @@
 // memory), and plain sockets for clients that misbehave on purpose.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
 namespace lw::test {
@@ -34,6 +35,17 @@ class LiveServer {
   std::string data_dir_;
   bool own_dir_ = false;
 };
+
+// An office set up on the live server: setup done, the PIN "4826", and one
+// group "점심팟" created from 127.0.0.2, whose owner's cookie is kept.
+struct Office {
+  std::string host;          // "Host: 127.0.0.1:<port>"
+  int64_t group_id = 0;
+  std::string owner_cookie;  // "Cookie: lw_uid=..."
+  std::string code;          // the group's join code
+};
+// Fails the test (and leaves group_id 0) when the group cannot be made.
+Office set_up_office(const LiveServer& srv);
 
 // A connected TCP socket from the given source address; -1 on failure. With
 // nonblocking, connect is started and not waited for.
