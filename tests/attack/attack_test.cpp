@@ -45,12 +45,10 @@ std::string setting(const LiveServer& srv, const std::string& key) {
   return get_set(db, key, "<absent>");
 }
 
-class Attack : public ::testing::Test {
+class Attack : public OfficeTest {
  protected:
   void SetUp() override {
-    ASSERT_NE(srv.port(), 0);
-    Office office = set_up_office(srv);
-    ASSERT_NE(office.group_id, 0);
+    OfficeTest::SetUp();
     own_host = office.host;
     group_id = office.group_id;
     owner_cookie = office.owner_cookie;
@@ -70,7 +68,6 @@ class Attack : public ::testing::Test {
     return db.execAndGet("SELECT COUNT(*) FROM groups").getInt64();
   }
 
-  LiveServer srv;
   std::string own_host, owner_cookie;
   int64_t group_id = 0;
 };

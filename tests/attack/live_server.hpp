@@ -2,6 +2,7 @@
 // The real server program (build/ladlewheel) as a child process on a port of
 // LW_TEST_PORTS, with its own data folder; what it weighs (peak resident
 // memory), and plain sockets for clients that misbehave on purpose.
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -46,6 +47,18 @@ struct Office {
 };
 // Fails the test (and leaves group_id 0) when the group cannot be made.
 Office set_up_office(const LiveServer& srv);
+
+// A test on its own live server with the office set up.
+class OfficeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(srv.port(), 0);
+    office = set_up_office(srv);
+    ASSERT_NE(office.group_id, 0);
+  }
+  LiveServer srv;
+  Office office;
+};
 
 // A connected TCP socket from the given source address; -1 on failure. With
 // nonblocking, connect is started and not waited for.
