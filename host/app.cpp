@@ -67,8 +67,12 @@ Reply do_post_routed(Ctx& c) {
     c.params.clear();
     if (!match_route(r.pattern, c.path, c.params)) continue;
     return guarded([&]() -> Reply {
+      if (r.fn) return in_transaction(c.server.db_path, TxKind::Write, [&](Db& db) { return r.fn(c, db); });
+      // An import reads its input before the write lock is taken.
+      int64_t id = path_group_id(c);
+      std::any input = read_action_input(c, id, c.params.at(1), group_actions());
       return in_transaction(c.server.db_path, TxKind::Write, [&](Db& db) {
-        return r.fn ? r.fn(c, db) : group_action(c, db, path_group_id(c), c.params.at(1), group_actions());
+        return group_action(c, db, id, c.params.at(1), group_actions(), input);
       });
     });
   }
