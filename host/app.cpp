@@ -91,6 +91,8 @@ Reply do_post(Ctx& c) {
         c.body = parse_json(body);
       } catch (const JsonSyntaxError&) {
         return error_reply("JSON 오류", 400);
+      } catch (const JsonTooLarge&) {
+        return error_reply("요청 본문의 JSON 값이 너무 많습니다 (최대 " + std::to_string(JSON_MAX_VALUES) + "개)", 413);
       }
       if (!c.body.is_object()) return error_reply("서버 오류: 요청 본문이 JSON 객체가 아닙니다", 500);
     }

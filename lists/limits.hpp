@@ -48,7 +48,7 @@ inline constexpr size_t XLSX_MAX_SHARED_TEXT = 16u << 20;    // bytes of their t
 inline constexpr size_t XLSX_MAX_OUTPUT = 32u << 20;
 
 // List codes.
-inline constexpr size_t LIST_CODE_MAX = 1u << 20;     // characters of a code
+inline constexpr size_t LIST_CODE_MAX = 2u << 20;     // characters of a code (a full list needs 1.2 MB)
 inline constexpr size_t LIST_PAYLOAD_MAX = 8u << 20;  // bytes of its inflated JSON text
 
 }  // namespace lw
