@@ -3,8 +3,6 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "http/api_error.hpp"
-
 namespace lw {
 
 namespace {
@@ -15,14 +13,15 @@ int turns_taken = 0;
 
 }  // namespace
 
-ImportTurn::ImportTurn() {
+ImportTurn::ImportTurn(std::chrono::milliseconds wait) {
   std::unique_lock<std::mutex> lock(turns_mutex);
-  if (!turn_freed.wait_for(lock, IMPORT_WAIT, [] { return turns_taken < IMPORTS_AT_ONCE; }))
-    throw ApiError{503, IMPORT_BUSY_MESSAGE};
+  if (!turn_freed.wait_for(lock, wait, [] { return turns_taken < IMPORTS_AT_ONCE; })) return;
   ++turns_taken;
+  taken_ = true;
 }
 
 ImportTurn::~ImportTurn() {
+  if (!taken_) return;
   {
     std::lock_guard<std::mutex> lock(turns_mutex);
     --turns_taken;

@@ -13,14 +13,18 @@ inline constexpr std::chrono::milliseconds IMPORT_WAIT{5000};
 inline constexpr const char* IMPORT_BUSY_MESSAGE = "다른 목록을 읽는 중입니다. 잠시 후 다시 시도하세요";
 
 // Holds one of the IMPORTS_AT_ONCE turns for its lifetime. Waits up to
-// IMPORT_WAIT for a turn; when none comes, throws ApiError 503 with
-// IMPORT_BUSY_MESSAGE.
+// `wait` for a turn; when none comes, taken() is false and the import
+// is to be turned away with IMPORT_BUSY_MESSAGE.
 class ImportTurn {
  public:
-  ImportTurn();
+  explicit ImportTurn(std::chrono::milliseconds wait = IMPORT_WAIT);
   ~ImportTurn();
   ImportTurn(const ImportTurn&) = delete;
   ImportTurn& operator=(const ImportTurn&) = delete;
+  bool taken() const { return taken_; }
+
+ private:
+  bool taken_ = false;
 };
 
 }  // namespace lw

@@ -36,6 +36,7 @@ std::any read_upload(Ctx& c) {
   std::string name = c.query.get("name");
   if (trim(name).empty()) name = "x.csv";
   ImportTurn turn;
+  if (!turn.taken()) throw ApiError{503, IMPORT_BUSY_MESSAGE};
   ReadList read;
   try {
     read.items = parse_upload(name, c.req.body);
@@ -51,6 +52,7 @@ std::any read_paste(Ctx& c) {
   // server error, like any other fault of the request.
   std::string text = pasted_text(c.body, "text");
   ImportTurn turn;
+  if (!turn.taken()) throw ApiError{503, IMPORT_BUSY_MESSAGE};
   ReadList read;
   read.items = parse_upload("paste.tsv", text);
   if (read.items.empty()) throw ApiError{400, "읽을 식당이 없습니다"};
@@ -73,6 +75,7 @@ std::any read_import(Ctx& c) {
     throw std::runtime_error("code 값이 글자가 아닙니다");
   }
   ImportTurn turn;
+  if (!turn.taken()) throw ApiError{503, IMPORT_BUSY_MESSAGE};
   DecodedCode decoded;
   try {
     decoded = decode_list_code(code);
