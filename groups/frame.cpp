@@ -36,7 +36,8 @@ std::any read_action_input(Ctx& c, int64_t group_id, const std::string& action,
                            const std::vector<ActionEntry>& table) {
   const ActionEntry* a = find_action(table, action);
   if (!a || !a->read) return {};
-  in_transaction(c.server.db_path, c.server.busy_give_up, TxKind::Read, [&](Db& db) { return open_group(c, db, group_id, a).editor; });
+  in_transaction(c.server.db_path, c.server.busy_give_up, TxKind::Read,
+                 [&](Db& db) { return open_group(c, db, group_id, a).editor; });
   return a->read(c);
 }
 

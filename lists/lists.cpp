@@ -35,8 +35,6 @@ struct ReadList {
 std::any read_upload(Ctx& c) {
   std::string name = c.query.get("name");
   if (trim(name).empty()) name = "x.csv";
-  ImportTurn turn;
-  if (!turn.taken()) throw ApiError{503, IMPORT_BUSY_MESSAGE};
   ReadList read;
   try {
     read.items = parse_upload(name, c.req.body);
@@ -51,8 +49,6 @@ std::any read_paste(Ctx& c) {
   // Reading failures of pasted text are not the user's file: they end as a
   // server error, like any other fault of the request.
   std::string text = pasted_text(c.body, "text");
-  ImportTurn turn;
-  if (!turn.taken()) throw ApiError{503, IMPORT_BUSY_MESSAGE};
   ReadList read;
   read.items = parse_upload("paste.tsv", text);
   if (read.items.empty()) throw ApiError{400, "읽을 식당이 없습니다"};
@@ -74,8 +70,6 @@ std::any read_import(Ctx& c) {
   } else if (v && v->is_set()) {
     throw std::runtime_error("code 값이 글자가 아닙니다");
   }
-  ImportTurn turn;
-  if (!turn.taken()) throw ApiError{503, IMPORT_BUSY_MESSAGE};
   DecodedCode decoded;
   try {
     decoded = decode_list_code(code);
@@ -87,6 +81,15 @@ std::any read_import(Ctx& c) {
   return read;
 }
 
+// A read stage run in one of the import turns, or turned away when none
+// comes free in time.
+template <std::any (*read)(Ctx&)>
+std::any in_turn(Ctx& c) {
+  ImportTurn turn;
+  if (!turn.taken()) throw ApiError{503, IMPORT_BUSY_MESSAGE};
+  return read(c);
+}
+
 // The write stage of every import: what was read, merged in one go.
 JsonObject merge_read(GroupCtx& g) {
   const auto& read = std::any_cast<const ReadList&>(*g.input);
@@ -95,9 +98,9 @@ JsonObject merge_read(GroupCtx& g) {
 
 }  // namespace
 
-const ActionEntry UPLOAD_ACTION{"upload", Gate::Editor, merge_read, read_upload};
-const ActionEntry PASTE_ACTION{"paste", Gate::Editor, merge_read, read_paste};
-const ActionEntry IMPORT_ACTION{"import", Gate::Editor, merge_read, read_import};
+const ActionEntry UPLOAD_ACTION{"upload", Gate::Editor, merge_read, in_turn<read_upload>};
+const ActionEntry PASTE_ACTION{"paste", Gate::Editor, merge_read, in_turn<read_paste>};
+const ActionEntry IMPORT_ACTION{"import", Gate::Editor, merge_read, in_turn<read_import>};
 
 Reply api_export(Ctx& c, Db& db) {
   int64_t id = path_group_id(c);
