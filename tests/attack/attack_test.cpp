@@ -50,19 +50,11 @@ class Attack : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(srv.port(), 0);
-    {
-      Db db = open_db(srv.db_path());
-      put_set(db, "setup_done", "1");
-      put_set(db, "pin_hash", hash_pin("4826"));
-    }
-    own_host = "Host: 127.0.0.1:" + std::to_string(srv.port());
-    auto r = send_request(srv, "POST", "/api/group", "{\"name\": \"점심팟\", \"nick\": \"방장\"}", {own_host},
-                          "127.0.0.2");
-    ASSERT_EQ(r.status, 200) << r.body;
-    group_id = r.json().get("group_id")->as_int();
-    const std::string* set = r.header("Set-Cookie");
-    ASSERT_NE(set, nullptr);
-    owner_cookie = "Cookie: " + set->substr(0, set->find(';'));
+    OwnedGroup g = set_up_with_group(srv);
+    ASSERT_NE(g.id, 0);
+    own_host = g.host;
+    owner_cookie = g.owner_cookie;
+    group_id = g.id;
   }
 
   std::string group_path(const std::string& action) const {

@@ -14,10 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "access/admin.hpp"
 #include "http/limits.hpp"
+#include "store/db.hpp"
 #include "lists/limits.hpp"
-#include "store/settings.hpp"
 #include "tests/attack/live_server.hpp"
 #include "tests/attack/xml_bombs.hpp"
 #include "tests/support/test_server.hpp"
@@ -36,16 +35,11 @@ class InputBounds : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(srv.port(), 0);
-    {
-      Db db = open_db(srv.db_path());
-      put_set(db, "setup_done", "1");
-      put_set(db, "pin_hash", hash_pin("4826"));
-    }
-    host = "Host: 127.0.0.1:" + std::to_string(srv.port());
-    auto r = post("/api/group", "{\"name\": \"점심팟\", \"nick\": \"방장\"}", {host});
-    ASSERT_EQ(r.status, 200) << r.body;
-    group_id = r.json().get("group_id")->as_int();
-    owner = cookie_of(r);
+    OwnedGroup g = set_up_with_group(srv);
+    ASSERT_NE(g.id, 0);
+    host = g.host;
+    owner = g.owner_cookie;
+    group_id = g.id;
     Db db = open_db(srv.db_path());
     SQLite::Statement q(db, "SELECT code FROM groups WHERE id = ?");
     q.bind(1, group_id);
