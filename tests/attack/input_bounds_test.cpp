@@ -35,14 +35,13 @@ class InputBounds : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(srv.port(), 0);
-    OwnedGroup g = set_up_with_group(srv);
-    ASSERT_NE(g.id, 0);
-    host = g.host;
-    owner = g.owner_cookie;
-    group_id = g.id;
+    group = set_up_with_group(srv);
+    ASSERT_NE(group.id, 0);
+    host = group.host;
+    owner = group.owner_cookie;
     Db db = open_db(srv.db_path());
     SQLite::Statement q(db, "SELECT code FROM groups WHERE id = ?");
-    q.bind(1, group_id);
+    q.bind(1, group.id);
     ASSERT_TRUE(q.executeStep());
     join_code = q.getColumn(0).getString();
   }
@@ -56,7 +55,7 @@ class InputBounds : public ::testing::Test {
     return raw_exchange(srv.port(), request_bytes("POST", target, body, headers), from, 60000);
   }
   std::string group_path(const std::string& action) const {
-    return "/api/g/" + std::to_string(group_id) + "/" + action;
+    return "/api/g/" + std::to_string(group.id) + "/" + action;
   }
   // The server still answers an ordinary request, and soon.
   void expect_answering(const std::string& after) const {
@@ -67,8 +66,8 @@ class InputBounds : public ::testing::Test {
   }
 
   LiveServer srv;
+  OwnedGroup group;
   std::string host, owner, join_code;
-  int64_t group_id = 0;
 };
 
 TEST_F(InputBounds, XmlBombsAreRefusedWithinTheMemoryBound) {
