@@ -29,13 +29,25 @@ using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-class AccessAttack : public OfficeTest {
+class AccessAttack : public ::testing::Test {
  protected:
+  void SetUp() override {
+    ASSERT_NE(srv.port(), 0);
+    office = set_up_with_group(srv);
+    ASSERT_NE(office.id, 0);
+    Db db = open_db(srv.db_path());
+    code = db.execAndGet("SELECT code FROM groups WHERE id = " + std::to_string(office.id)).getString();
+  }
+
   HttpResponse send(const std::string& method, const std::string& target, const std::string& body,
                     std::vector<std::string> headers, const std::string& from_ip) {
     headers.insert(headers.begin(), office.host);
     return raw_exchange(srv.port(), request_bytes(method, target, body, headers), from_ip, 30000);
   }
+
+  LiveServer srv;
+  OwnedGroup office;
+  std::string code;
 };
 
 // Wrong codes from one address: a few are looked at, then none, while the
@@ -56,7 +68,7 @@ TEST_F(AccessAttack, JoinCodeGuessingIsHeldToAFewChecks) {
   double per_second = attempts / (ms_since(t0) / 1000);
   EXPECT_EQ(checked, THROTTLE_FREE_FAILURES - 1);  // the fifth miss is answered with the wait
   EXPECT_EQ(checked + held, attempts);
-  EXPECT_EQ(send("POST", "/api/join", "{\"code\": \"" + office.code + "\"}", {}, "127.0.5.2").status, 200);
+  EXPECT_EQ(send("POST", "/api/join", "{\"code\": \"" + code + "\"}", {}, "127.0.5.2").status, 200);
   std::cout << "[ attack   ] " << attempts << " wrong join codes from one address, answered at " << per_second
             << " per second: " << checked + 1 << " codes looked at\n";
 }
@@ -89,8 +101,8 @@ TEST_F(AccessAttack, AProxyOnTheInstallingPcMakesNobodyAdministrator) {
   for (const char* fwd : {"X-Forwarded-For: 192.168.0.50", "X-Real-IP: 192.168.0.50", "Forwarded: for=192.168.0.50"}) {
     auto r = send("GET", "/api/admin", "", {fwd}, "127.0.0.1");
     EXPECT_EQ(r.status, 403) << fwd;
-    EXPECT_EQ(r.body.find(office.code), std::string::npos) << "a join code leaked";
-    r = send("POST", "/api/admin/delgroup", "{\"group_id\": " + std::to_string(office.group_id) + "}", {fwd}, "127.0.0.1");
+    EXPECT_EQ(r.body.find(code), std::string::npos) << "a join code leaked";
+    r = send("POST", "/api/admin/delgroup", "{\"group_id\": " + std::to_string(office.id) + "}", {fwd}, "127.0.0.1");
     EXPECT_EQ(r.status, 403) << fwd;
   }
   Db db = open_db(srv.db_path());
@@ -106,7 +118,7 @@ TEST_F(AccessAttack, MembersStopAtTheMaximumAndTheStateStaysSmall) {
     SQLite::Statement ins(db, "INSERT INTO members (group_id, uid, nick, role, joined) VALUES (?, ?, ?, 'member', ?)");
     for (int64_t i = 1; i < MAX_MEMBERS; ++i) {
       ins.reset();
-      ins.bind(1, office.group_id);
+      ins.bind(1, office.id);
       ins.bind(2, "seed" + std::to_string(i));
       ins.bind(3, std::string("가나다라마바사아자차카타파하가나다라마바"));  // 20 characters, the nick's maximum
       ins.bind(4, "2026-01-01T12:00:00");
@@ -116,7 +128,7 @@ TEST_F(AccessAttack, MembersStopAtTheMaximumAndTheStateStaysSmall) {
   }
   int refused = 0;
   for (int i = 0; i < 20; ++i) {
-    auto r = send("POST", "/api/join", "{\"code\": \"" + office.code + "\"}", {}, "127.0.7.1");
+    auto r = send("POST", "/api/join", "{\"code\": \"" + code + "\"}", {}, "127.0.7.1");
     refused += r.status == 400 && r.error() == "이 그룹은 인원이 가득 찼습니다 (최대 300명)";
   }
   EXPECT_EQ(refused, 20);
@@ -124,7 +136,7 @@ TEST_F(AccessAttack, MembersStopAtTheMaximumAndTheStateStaysSmall) {
   EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM members").getInt64(), MAX_MEMBERS);
   std::string owner = db.execAndGet("SELECT uid FROM members WHERE role = 'owner'").getString();
   auto t0 = Clock::now();
-  auto state = send("GET", "/api/g/" + std::to_string(office.group_id) + "/state", "", {"Cookie: lw_uid=" + owner}, "127.0.0.2");
+  auto state = send("GET", "/api/g/" + std::to_string(office.id) + "/state", "", {"Cookie: lw_uid=" + owner}, "127.0.0.2");
   double ms = ms_since(t0);
   EXPECT_EQ(state.status, 200);
   EXPECT_LT(state.body.size(), 100u * 1024);

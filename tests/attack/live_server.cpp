@@ -103,27 +103,24 @@ void LiveServer::reset_peak() const {
   out << "5";
 }
 
-Office set_up_office(const LiveServer& srv) {
-  Office o;
+OwnedGroup set_up_with_group(const LiveServer& srv) {
   {
     Db db = open_db(srv.db_path());
     put_set(db, "setup_done", "1");
     put_set(db, "pin_hash", hash_pin("4826"));
   }
-  o.host = "Host: 127.0.0.1:" + std::to_string(srv.port());
-  HttpResponse r = raw_exchange(
-      srv.port(), request_bytes("POST", "/api/group", "{\"name\": \"점심팟\", \"nick\": \"방장\"}", {o.host}),
-      "127.0.0.2");
-  EXPECT_EQ(r.status, 200) << r.body;
-  const Json reply = r.json();
-  const Json* id = reply.get("group_id");
+  OwnedGroup g;
+  g.host = "Host: 127.0.0.1:" + std::to_string(srv.port());
+  auto r = raw_exchange(srv.port(),
+                        request_bytes("POST", "/api/group", "{\"name\": \"점심팟\", \"nick\": \"방장\"}", {g.host}),
+                        "127.0.0.2");
   const std::string* set = r.header("Set-Cookie");
-  if (r.status != 200 || !id || !set) return o;
-  o.group_id = id->as_int();
-  o.owner_cookie = "Cookie: " + set->substr(0, set->find(';'));
-  const Json* code = reply.get("code");
-  if (code) o.code = code->as_string();
-  return o;
+  EXPECT_EQ(r.status, 200) << r.body;
+  EXPECT_NE(set, nullptr);
+  if (r.status != 200 || !set) return g;
+  g.id = r.json().get("group_id")->as_int();
+  g.owner_cookie = "Cookie: " + set->substr(0, set->find(';'));
+  return g;
 }
 
 int connect_from(int port, const std::string& from_ip, bool nonblocking) {

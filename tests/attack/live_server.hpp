@@ -2,7 +2,6 @@
 // The real server program (build/ladlewheel) as a child process on a port of
 // LW_TEST_PORTS, with its own data folder; what it weighs (peak resident
 // memory), and plain sockets for clients that misbehave on purpose.
-#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -37,28 +36,14 @@ class LiveServer {
   bool own_dir_ = false;
 };
 
-// An office set up on the live server: setup done, the PIN "4826", and one
-// group "점심팟" created from 127.0.0.2, whose owner's cookie is kept.
-struct Office {
+// The server as the attacks find it: set up, with the PIN 4826, and one group
+// that a LAN visitor (127.0.0.2) created and so owns.
+struct OwnedGroup {
   std::string host;          // "Host: 127.0.0.1:<port>"
-  int64_t group_id = 0;
-  std::string owner_cookie;  // "Cookie: lw_uid=..."
-  std::string code;          // the group's join code
+  std::string owner_cookie;  // "Cookie: lw_uid=<owner>"
+  int64_t id = 0;            // 0 when the group could not be made (the test has failed)
 };
-// Fails the test (and leaves group_id 0) when the group cannot be made.
-Office set_up_office(const LiveServer& srv);
-
-// A test on its own live server with the office set up.
-class OfficeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_NE(srv.port(), 0);
-    office = set_up_office(srv);
-    ASSERT_NE(office.group_id, 0);
-  }
-  LiveServer srv;
-  Office office;
-};
+OwnedGroup set_up_with_group(const LiveServer& srv);
 
 // A connected TCP socket from the given source address; -1 on failure. With
 // nonblocking, connect is started and not waited for.
