@@ -45,7 +45,7 @@ test('the result shows the place\'s category and memo and the fair chance; so do
   await waitText(A.page, '#draw-result .name', '스시로', 20000);
   await A.page.waitForFunction(() => document.querySelector('.stage')?.dataset.spinning === 'false');
   assert.equal(await textOf(A.page, '#draw-result .detail'), '일식 · 점심 특선 12,000원');
-  assert.match(await textOf(A.page, '#draw-result .fair'), /후보 1곳 중 1곳, 모두 같은 확률/);
+  assert.equal(await textOf(A.page, '#draw-result .fair'), '‘일식’ 카테고리의 후보 1곳 중에서 뽑았습니다. 모든 후보의 확률이 같습니다.');
   // The manager may draw again; the page says the same place can come again.
   await button(A.page, '다시 뽑기').waitFor();
   await waitText(A.page, '.redraw-note', '또 나올 수 있습니다');
@@ -72,7 +72,7 @@ test('the fair chance counts every candidate of the kind', step(async () => {
     return s.spin ? s : false;
   }, 'the dessert draw');
   await waitText(A.page, '#draw-result .name', st.spin.name, 20000);
-  await waitText(A.page, '#draw-result .fair', '후보 ' + st.names.length + '곳 중 1곳, 모두 같은 확률');
+  await waitText(A.page, '#draw-result .fair', '후보 ' + st.names.length + '곳 중에서 뽑았습니다. 모든 후보의 확률이 같습니다.');
   await A.page.getByRole('tab', { name: '식사' }).click();
 }));
 
