@@ -12,6 +12,7 @@
 #include "http/reply_writer.hpp"
 #include "http/route_match.hpp"
 #include "lists/lists.hpp"
+#include "store/clock.hpp"
 #include "store/transaction.hpp"
 
 namespace lw {
@@ -54,7 +55,7 @@ Reply do_get(Ctx& c) {
         case GetRoute::Kind::File: return static_file(c.server, r);
         case GetRoute::Kind::Template: return template_reply(r.target);
         case GetRoute::Kind::Api:
-          return in_transaction(c.server.db_path, TxKind::Read, [&](Db& db) { return r.fn(c, db); });
+          return in_transaction(c.server.db_path, c.server.busy_give_up, TxKind::Read, [&](Db& db) { return r.fn(c, db); });
       }
       return error_reply(NOT_FOUND, 404);
     });
@@ -67,7 +68,7 @@ Reply do_post_routed(Ctx& c) {
     c.params.clear();
     if (!match_route(r.pattern, c.path, c.params)) continue;
     return guarded([&]() -> Reply {
-      return in_transaction(c.server.db_path, TxKind::Write, [&](Db& db) {
+      return in_transaction(c.server.db_path, c.server.busy_give_up, TxKind::Write, [&](Db& db) {
         return r.fn ? r.fn(c, db) : group_action(c, db, path_group_id(c), c.params.at(1), group_actions());
       });
     });
@@ -111,7 +112,7 @@ Served dispatch(Incoming& in, const ServerInfo& server) {
     out.drain = true;
     return out;
   }
-  Ctx c(in.req, server);
+  Ctx c(in.req, server, current_moment());
   Target t = split_target(in.req.target);
   c.path = std::move(t.path);
   c.query = Query(t.query);
