@@ -27,6 +27,9 @@ test('particles follow the last sound of the word', step(async () => {
     ['안 가본 데 가기', '으로', '로'], ['매드포갈릭', '로', '으로'], ['칼국수', '을', '를'], ['김밥천국', '를', '을'],
     ['스시로', '이', '가'], ['본죽', '가', '이'], ['스타벅스', '은', '는'], ['본죽', '는', '은'], ['투썸', '와', '과'],
     ['카페', '과', '와'], ['‘본죽’', '을', '을'], ['1', '으로', '로'], ['3', '로', '으로'], ['Mall', '으로', '로'],
+    // A bracket at the end is passed over; English words as they are read in Korean.
+    ['놀부부대찌개(역삼)', '을', '를'], ['놀부부대찌개(역삼)', '으로', '로'], ['본죽 (강남점)', '을', '을'], ['Steak', '을', '를'],
+    ['Shake Shack', '를', '을'], ['Blue Bottle', '은', '은'], ['Blue Bottle', '으로', '로'], ['Outback', '를', '을'], ['Street', '을', '를'],
   ];
   const got = await A.page.evaluate(cs => cs.map(([w, p]) => josa(w, p)), cases);
   assert.deepEqual(got, cases.map(c => c[2]), cases.map((c, i) => c[0] + '+' + c[1] + ' → ' + got[i]).join(', '));

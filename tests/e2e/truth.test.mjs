@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { chromium } from 'playwright-core';
-import { URL, LAN_URL, PHONE, DESKTOP, newUser, closeBrowser, eventually, button, link, makeGroup, joinGroup, api, textOf, waitText, sleep, step } from './lib.mjs';
+import { URL, LAN_URL, PHONE, DESKTOP, newUser, closeBrowser, eventually, button, link, makeGroup, joinGroup, api, textOf, waitText, sleep, step, axeViolations } from './lib.mjs';
 
 let A, B, C, g;
 const state = (u, kind = 'meal') => api(u.page, '/api/g/' + g.id + '/state?kind=' + kind);
@@ -132,6 +132,7 @@ test('the next day, an open draw with likes ahead is offered for confirmation as
   await A.page.reload();
   const offer = await waitText(A.page, '.offer', '어제 뽑은 ' + '‘' + spin.name + '’');
   assert.ok(offer.includes('오늘 간 곳으로 기록에 남습니다'), offer);
+  assert.deepEqual(await axeViolations(A.page), [], 'the offer');
   await A.page.getByRole('button', { name: '‘' + spin.name + '’ 오늘 간 곳으로 확정' }).click();
   const st = await eventually(async () => { const s = await state(A, 'dessert'); return s.confirmed ? s : false; }, 'the confirmation');
   assert.equal(st.confirmed.spin_id, spin.id);
@@ -153,6 +154,7 @@ test('offline, the buttons that need the server wait; the page looks again as so
   await drawTab(B, LAN_URL);
   await B.page.getByRole('tab', { name: '디저트·커피' }).click();
   await waitText(B.page, '#draw-result', '확정');
+  assert.deepEqual(await axeViolations(B.page), [], 'a confirmed draw with its share button');
   await B.context.setOffline(true);
   await B.page.locator('.offline').waitFor({ state: 'visible', timeout: 5000 });
   const share = B.page.getByRole('button', { name: '결과 공유' });
@@ -186,6 +188,7 @@ test('small things: toasts clear the group tabs, edit fields are labelled, a ren
   await A.page.getByRole('button', { name: '본죽 수정' }).click();
   assert.deepEqual((await A.page.locator('form.edit-form label.mini > span').allTextContents()).map(s => s.trim()), ['이름', '카테고리', '설명']);
   assert.equal(await A.page.locator('form.edit-form').getByLabel('이름', { exact: true }).inputValue(), '본죽');
+  assert.deepEqual(await axeViolations(A.page), [], 'the inline edit');
   await button(A.page, '취소').click();
 
   // A group whose only candidate is the unvisited place: its visit can be named in 기록, or not.
