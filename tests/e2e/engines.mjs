@@ -105,7 +105,9 @@ async function webkitScreen(base, size, name) {
   if (++webkitCount > WEBKIT_MAX) throw new Error('at most ' + WEBKIT_MAX + ' WebKit screens');
   const display = await xDisplay();
   const port = await freePort();
-  child(WEBKIT_DRIVER, ['--port=' + port], { stdio: 'ignore', env: { ...process.env, DISPLAY: display } });
+  // Without a GPU, WebKit's compositing goes through a software GL that draws a few
+  // frames a second on a busy machine; its plain software drawing keeps up with 60.
+  child(WEBKIT_DRIVER, ['--port=' + port], { stdio: 'ignore', env: { ...process.env, DISPLAY: display, WEBKIT_DISABLE_COMPOSITING_MODE: '1' } });
   const root = 'http://127.0.0.1:' + port;
   const call = async (method, p, body) => {
     const r = await fetch(root + p, { method, headers: { 'Content-Type': 'application/json' }, body: body === undefined ? undefined : JSON.stringify(body) });
@@ -149,5 +151,8 @@ async function webkitScreen(base, size, name) {
 /* A screen of the engine at (about) that size, opened at base + path. */
 export async function openScreen(engine, base, size, name) {
   const make = { chromium: chromiumScreen, firefox: firefoxScreen, webkit: webkitScreen }[engine];
-  return make(base, size, name || engine + ' ' + size.width + '×' + size.height);
+  const s = await make(base, size, name || engine);
+  // Named by the viewport it really got.
+  if (!name) s.name = engine + ' ' + s.size.width + '×' + s.size.height;
+  return s;
 }

@@ -139,8 +139,9 @@ async function watchOneDraw(press) {
     });
     // How long this screen's frames took around its stop: a screen drawn slowly (by
     // software, on a busy machine) can show the stop only at its next frame.
-    const k = m.frames.findIndex(f => f[0] === stop);
-    const frameMs = k > 0 ? stop - m.frames[k - 1][0] : 0;
+    let frameMs = 0;
+    for (let i = 1; i < m.frames.length; i++)
+      if (Math.abs(m.frames[i][0] - stop) < 400) frameMs = Math.max(frameMs, m.frames[i][0] - m.frames[i - 1][0]);
     out.push({ s, stop, shown, frameMs, moving: m.frames.filter(f => f[1] >= MOVING_PX).length, reel: m.reel, pool: m.pool, fair: m.fair });
   }
   return { spin, out };
