@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "access/admin.hpp"
+#include "store/settings.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -102,6 +104,23 @@ double LiveServer::peak_mib() const {
 void LiveServer::reset_peak() const {
   std::ofstream out("/proc/" + std::to_string(pid_) + "/clear_refs");
   out << "5";
+}
+
+OwnedGroup set_up_with_group(const LiveServer& srv) {
+  {
+    Db db = open_db(srv.db_path());
+    put_set(db, "setup_done", "1");
+    put_set(db, "pin_hash", hash_pin("4826"));
+  }
+  OwnedGroup g;
+  g.host = "Host: 127.0.0.1:" + std::to_string(srv.port());
+  Client owner(srv.port(), "127.0.0.2");
+  int64_t id = make_group(owner);
+  EXPECT_FALSE(owner.uid().empty()) << "no visitor cookie";
+  if (id == 0 || owner.uid().empty()) return g;
+  g.id = id;
+  g.owner_cookie = "Cookie: lw_uid=" + owner.uid();
+  return g;
 }
 
 int connect_from(int port, const std::string& from_ip, bool nonblocking) {
