@@ -48,6 +48,7 @@ const std::vector<PostRoute>& post_routes() {
       {"/api/setup", api_setup},
       {"/api/admin/login", api_admin_login},
       {"/api/admin/logout", api_admin_logout},
+      {"/api/admin/logout_all", api_admin_logout_all},
       {"/api/admin/settings", api_admin_settings},
       {"/api/admin/delgroup", api_admin_delgroup},
       {"/api/view", api_view},
