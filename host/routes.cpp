@@ -1,6 +1,7 @@
 #include "host/routes.hpp"
 
 #include "access/admin.hpp"
+#include "access/backups.hpp"
 #include "access/setup.hpp"
 #include "access/visitor.hpp"
 #include "draw/draw.hpp"
@@ -37,6 +38,8 @@ const std::vector<GetRoute>& get_routes() {
       {"/api/g/<id>/state", K::Api, {}, {}, false, api_state},
       {"/api/g/<id>/export", K::Api, {}, {}, false, api_export},
       {"/api/admin", K::Api, {}, {}, false, api_admin_get},
+      {"/api/admin/backup", K::Api, {}, {}, false, api_admin_backup},
+      {"/api/admin/backups", K::Api, {}, {}, false, api_admin_backups},
       {"/api/admin/stats", K::Api, {}, {}, false, api_admin_stats},
       {"/api/g/<id>/stats", K::Api, {}, {}, false, api_group_stats},
   };
@@ -50,6 +53,7 @@ const std::vector<PostRoute>& post_routes() {
       {"/api/admin/logout", api_admin_logout},
       {"/api/admin/settings", api_admin_settings},
       {"/api/admin/delgroup", api_admin_delgroup},
+      {"/api/admin/restore", nullptr, api_admin_restore, true},
       {"/api/view", api_view},
       {"/api/group", api_group_create},
       {"/api/join", api_join},
