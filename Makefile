@@ -1,4 +1,5 @@
 # make run   - installs what is missing, builds, starts the source run on port 8090
+# make check - builds and runs the unit and HTTP tests, installing nothing (the quick loop)
 # make test  - the same set-up, then every test (plain build, sanitizer build, strict-warnings build)
 # make bench - loopback load test against this server and nginx (bench/run.sh)
 # make fuzz  - every libFuzzer target for FUZZ_SECONDS (default 60), FUZZ_PARALLEL at once (at most 5)
@@ -8,16 +9,28 @@ PORT ?= 8090
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
 
-.PHONY: all deps build run test test-unit test-asan test-werror test-fuzz test-launcher test-e2e test-bench fuzz bench bench-slow bench-storm install clean windows test-windows
+.PHONY: all deps build configure run check test test-unit test-asan test-werror test-fuzz test-launcher test-e2e test-bench fuzz bench bench-slow bench-storm install clean windows test-windows
 
 all: build
 
 deps:
 	bash scripts/install-deps
 
-build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+build: deps configure
 	cmake --build build -j $(JOBS)
+
+configure:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+# The quick loop: what the unit and HTTP tests need, built and run; no
+# package is installed (make deps does that once).
+check: configure
+	cmake --build build -j $(JOBS) --target unit_tests http_tests ladlewheel
+	cd build && ctest --output-on-failure -j $(JOBS) -L '^(unit|http)$$'
+
+test-unit: configure
+	cmake --build build -j $(JOBS) --target unit_tests
+	cd build && ctest --output-on-failure -j $(JOBS) -L '^unit$$'
 
 run: build
 	./build/ladlewheel $(PORT)

@@ -14,6 +14,7 @@
 #include "lists/lists.hpp"
 #include "store/backup.hpp"
 #include "store/backup_auto.hpp"
+#include "store/clock.hpp"
 #include "store/transaction.hpp"
 
 namespace lw {
@@ -132,7 +133,7 @@ Served dispatch(Incoming& in, const ServerInfo& server) {
     out.drain = true;
     return out;
   }
-  Ctx c(in.req, server);
+  Ctx c(in.req, server, current_moment());
   Target t = split_target(in.req.target);
   c.path = std::move(t.path);
   c.query = Query(t.query);

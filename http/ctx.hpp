@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/moment.hpp"
 #include "http/query.hpp"
 #include "http/request.hpp"
-#include "store/clock.hpp"
 
 namespace lw {
 
@@ -22,7 +22,8 @@ struct ServerInfo {
 
 class Ctx {
  public:
-  Ctx(const Request& req, const ServerInfo& server);
+  // moment is read once by the caller, before the request's work begins.
+  Ctx(const Request& req, const ServerInfo& server, Moment moment);
 
   const Request& req;
   const ServerInfo& server;
