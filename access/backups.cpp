@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "access/admin.hpp"
@@ -46,14 +45,6 @@ class ScratchFile {
   std::string path_;
 };
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(utf8_path(path), std::ios::binary);
-  if (!in) throw std::runtime_error("백업 파일을 읽지 못했습니다");
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void write_all(const std::string& path, const std::string& bytes) {
   std::ofstream out(utf8_path(path), std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -75,11 +66,9 @@ std::string own_session(Ctx& c, Db& db) {
 Reply api_admin_backup(Ctx& c, Db& db) {
   if (!is_admin(c, db)) throw ApiError{403, "관리자만 볼 수 있습니다"};
   // The request's read transaction is the snapshot.
-  ScratchFile snapshot(backups_dir(c.server.data_dir), "download");
-  copy_database(db, snapshot.path());
   Reply r;
   r.ctype = "application/vnd.sqlite3";
-  r.body = read_all(snapshot.path());
+  r.body = snapshot_bytes(db);
   r.extra.emplace_back("Content-Disposition", "attachment; filename=\"ladlewheel-" + c.moment.today + ".db\"");
   return r;
 }

@@ -118,35 +118,65 @@ std::vector<std::string> names_past_retention(const std::vector<std::string>& na
   return gone;
 }
 
+namespace {
+
+// Copies every page of src's main database into dest's in one step: a copy
+// in several steps starts over whenever another connection commits, which
+// under steady writes may never end.
+void run_backup(Db& dest, Db& src) {
+  sqlite3_backup* b = sqlite3_backup_init(dest.getHandle(), "main", src.getHandle(), "main");
+  if (!b) fail(sqlite3_errmsg(dest.getHandle()));
+  const auto started = std::chrono::steady_clock::now();
+  int rc;
+  while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+    if (std::chrono::steady_clock::now() - started > LOCK_WAIT) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  sqlite3_backup_finish(b);
+  if (rc != SQLITE_DONE) fail(sqlite3_errstr(rc));
+}
+
+// src's state in memory. The read lock on src, which makes every writer's
+// commit wait, is held only while pages are copied in memory, not while a
+// file is written and synced.
+Db to_memory(Db& src) {
+  Db mem(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  // An in-memory database takes pages of its own size only.
+  mem.exec("PRAGMA page_size = " + std::to_string(src.execAndGet("PRAGMA page_size").getInt()));
+  run_backup(mem, src);
+  return mem;
+}
+
+}  // namespace
+
 void copy_database(Db& src, const std::string& dest) {
   const std::string part = dest + ".part";
   std::error_code ec;
   fs::remove(utf8_path(part), ec);
   fs::remove(utf8_path(part + "-journal"), ec);
-  {
+  try {
+    Db mem = to_memory(src);
     Db out(part, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    sqlite3_backup* b = sqlite3_backup_init(out.getHandle(), "main", src.getHandle(), "main");
-    if (!b) fail(sqlite3_errmsg(out.getHandle()));
-    // One step copies every page under one read lock of the source: a copy in
-    // several steps starts over whenever another connection commits, which
-    // under steady writes may never end.
-    const auto started = std::chrono::steady_clock::now();
-    int rc;
-    while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-      if (std::chrono::steady_clock::now() - started > LOCK_WAIT) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE) {
-      fs::remove(utf8_path(part), ec);
-      fail(sqlite3_errstr(rc));
-    }
+    run_backup(out, mem);
+  } catch (...) {
+    fs::remove(utf8_path(part), ec);
+    throw;
   }
   fs::rename(utf8_path(part), utf8_path(dest), ec);
   if (ec) {
     fs::remove(utf8_path(part), ec);
     fail("백업 파일의 이름을 바꾸지 못했습니다: " + ec.message());
   }
+}
+
+std::string snapshot_bytes(Db& src) {
+  Db mem = to_memory(src);
+  sqlite3_int64 size = 0;
+  unsigned char* bytes = sqlite3_serialize(mem.getHandle(), "main", &size, 0);
+  if (!bytes) fail("백업을 만들 메모리가 모자랍니다");
+  std::string out(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+  sqlite3_free(bytes);
+  return out;
 }
 
 std::string make_copy(const std::string& db_path, const std::string& dir, CopyKind kind, const LocalTime& at) {

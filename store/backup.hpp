@@ -54,6 +54,8 @@ std::vector<std::string> names_past_retention(const std::vector<std::string>& na
 // a read transaction (the copy is then that transaction's state) or in none;
 // it must not hold the write lock. Throws std::runtime_error on failure.
 void copy_database(Db& src, const std::string& dest);
+// The same state as the bytes of a database file.
+std::string snapshot_bytes(Db& src);
 
 // Takes a copy of the database at db_path into dir (made when missing) named
 // after the time at, then removes what retention no longer keeps. Opens a
