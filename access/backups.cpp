@@ -96,7 +96,7 @@ Reply api_admin_backups(Ctx& c, Db& db) {
 Reply api_admin_restore(Ctx& c) {
   std::string session;
   {
-    Db db = open_db(c.server.db_path);
+    Db db = open_db(c.server.db_path, c.server.busy_give_up);
     Tx read(db, TxKind::Read);
     if (!is_admin(c, db)) throw ApiError{403, "관리자만 되돌릴 수 있습니다"};
     session = own_session(c, db);

@@ -57,7 +57,7 @@ Reply do_get(Ctx& c) {
         case GetRoute::Kind::File: return static_file(c.server, r);
         case GetRoute::Kind::Template: return template_reply(r.target);
         case GetRoute::Kind::Api:
-          return in_transaction(c.server.db_path, TxKind::Read, [&](Db& db) { return r.fn(c, db); });
+          return in_transaction(c.server.db_path, c.server.busy_give_up, TxKind::Read, [&](Db& db) { return r.fn(c, db); });
       }
       return error_reply(NOT_FOUND, 404);
     });
@@ -71,7 +71,7 @@ Reply do_post_routed(Ctx& c) {
     if (!match_route(r.pattern, c.path, c.params)) continue;
     Reply rep = guarded([&]() -> Reply {
       if (r.own) return r.own(c);
-      return in_transaction(c.server.db_path, TxKind::Write, [&](Db& db) {
+      return in_transaction(c.server.db_path, c.server.busy_give_up, TxKind::Write, [&](Db& db) {
         return r.fn ? r.fn(c, db) : group_action(c, db, path_group_id(c), c.params.at(1), group_actions());
       });
     });

@@ -1,5 +1,6 @@
 #pragma once
 // Everything an endpoint may know about the request it serves.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct ServerInfo {
   std::string db_path;     // DB
   std::string data_dir;    // DATA
   int port = 0;            // the bound port
+  std::chrono::milliseconds busy_give_up{10000};  // a locked database fails a request after this
   // The LAN addresses (recent_lan_ips in the server).
   std::vector<std::string> (*lan_ips)() = nullptr;
 };
