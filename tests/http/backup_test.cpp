@@ -103,6 +103,7 @@ TEST_F(Backups, TheDownloadIsTheDatabaseAsItStands) {
   EXPECT_EQ(copy.execAndGet("PRAGMA integrity_check").getString(), "ok");
   EXPECT_EQ(scalar(copy, "SELECT COUNT(*) FROM restaurants WHERE name = '김밥천국'"), 1);
   // No scratch file stays behind.
+  wait_for_background_copy();  // the day's copy of the group's creation
   for (const std::string& f : files()) EXPECT_TRUE(parse_copy_name(f)) << f;
 }
 
