@@ -114,6 +114,29 @@ std::pair<GroupRow, MemberRow> require_member(Ctx& c, Db& db, int64_t group_id) 
   return {std::move(*m.group), std::move(*m.member)};
 }
 
+GroupRoster require_member_roster(Ctx& c, Db& db, int64_t group_id) {
+  GroupRoster r;
+  SQLite::Statement g(db, "SELECT * FROM groups WHERE id = ?");
+  g.bind(1, group_id);
+  if (!g.executeStep()) throw ApiError{403, std::string(NOT_MEMBER)};
+  r.group = read_group(g);
+
+  SQLite::Statement q(db,
+                      "SELECT group_id, uid, nick, role, joined FROM members WHERE group_id = ? "
+                      "ORDER BY joined, rowid");
+  q.bind(1, group_id);
+  std::optional<size_t> visitor;
+  while (q.executeStep()) {
+    MemberRow m{q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString(),
+                q.getColumn(3).getString(), q.getColumn(4).getString()};
+    if (!visitor && m.uid == c.uid()) visitor = r.members.size();
+    r.members.push_back(std::move(m));
+  }
+  if (!visitor) throw ApiError{403, std::string(NOT_MEMBER)};
+  r.visitor = *visitor;
+  return r;
+}
+
 Reply api_group_create(Ctx& c, Db& db) {
   if (get_set(db, "setup_done") != "1") throw ApiError{403, "초기 설정이 끝나지 않았습니다"};
   if (get_set(db, "open_create", "1") != "1" && !is_admin(c, db))

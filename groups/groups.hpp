@@ -2,6 +2,7 @@
 // Groups, membership and the group's own actions.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "groups/frame.hpp"
 
@@ -29,6 +30,16 @@ int64_t path_group_id(const Ctx& c);
 // The gate of every group endpoint: the group and membership, or ApiError 403
 // "이 그룹의 구성원이 아닙니다".
 std::pair<GroupRow, MemberRow> require_member(Ctx& c, Db& db, int64_t group_id);
+
+// The same gate for an endpoint that shows every member: the group, all its
+// memberships in join order (join time, then the order of joining), and
+// which of them is the visitor's; members are read once.
+struct GroupRoster {
+  GroupRow group;
+  std::vector<MemberRow> members;
+  size_t visitor = 0;  // index into members
+};
+GroupRoster require_member_roster(Ctx& c, Db& db, int64_t group_id);
 
 Reply api_group_create(Ctx& c, Db& db);  // POST /api/group
 Reply api_join(Ctx& c, Db& db);          // POST /api/join

@@ -103,21 +103,9 @@ int retry_soon(void* give_up_ms, int tries) {
   return 1;
 }
 
-// Process-wide SQLite options; they only take effect before SQLite's first
-// use, which is the start-up's init_db. Memory statistics would put one
-// process-wide mutex around every allocation of every request thread.
-void configure_sqlite() {
-  static const bool once = [] {
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    return true;
-  }();
-  (void)once;
-}
-
 }  // namespace
 
 Db open_db(const std::string& path, std::chrono::milliseconds give_up) {
-  configure_sqlite();
   Db db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
   // The time rides in the handler's argument, so no storage has to outlive
   // the connection.
