@@ -185,9 +185,23 @@ TEST(Candidate, FilesThatAreNotThisSystemsIntactDatabaseAreRefused) {
   Db(trigger, SQLite::OPEN_READWRITE)
       .exec("CREATE TRIGGER wipe AFTER INSERT ON visits BEGIN DELETE FROM groups; END");
 
+  // A schema whose expression nests far deeper than any real one: reading it
+  // must fail, not overflow the stack.
+  std::string deep = make_ours(dir, "deep.db");
+  {
+    Db db(deep, SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA writable_schema = ON");
+    std::string sum = "1";
+    for (int i = 0; i < 300000; ++i) sum += "+1";
+    SQLite::Statement q(db, "UPDATE sqlite_schema SET sql = ? WHERE name = 'prefs'");
+    q.bind(1, "CREATE TABLE prefs (uid TEXT PRIMARY KEY, view TEXT NOT NULL CHECK (length(view) < " + sum + "))");
+    q.exec();
+  }
+
   const std::vector<std::pair<std::string, std::string>> cases{
       {text, NOT_SQLITE},      {empty, NOT_SQLITE}, {header_only, DAMAGED},    {cut, DAMAGED},
       {scribbled, DAMAGED},    {other, FOREIGN},    {missing_column, FOREIGN}, {trigger, FOREIGN},
+      {deep, DAMAGED},
   };
   for (const auto& [path, message] : cases) EXPECT_EQ(refusal(path), message) << path;
   EXPECT_EQ(refusal(good), "");
