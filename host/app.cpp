@@ -91,16 +91,30 @@ Reply do_get(Ctx& c) {
   return error_reply(NOT_FOUND, 404);
 }
 
+Reply run_post(Ctx& c, const PostRoute& r) {
+  // A route that runs its own transactions answers through the same error path.
+  if (r.own) return guarded([&] { return r.own(c); });
+  if (r.fn)
+    return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Write,
+                        [&](Db& db) { return r.fn(c, db); });
+  // An import reads its input before the write lock is taken.
+  int64_t id = path_group_id(c);
+  std::any input;
+  Reply refused = guarded([&] {
+    input = read_action_input(c, id, c.params.at(1), group_actions());
+    return Reply{};
+  });
+  if (refused.status >= 400) return refused;
+  return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Write, [&](Db& db) {
+    return group_action(c, db, id, c.params.at(1), group_actions(), input);
+  });
+}
+
 Reply do_post_routed(Ctx& c) {
   for (const PostRoute& r : post_routes()) {
     c.params.clear();
     if (!match_route(r.pattern, c.path, c.params)) continue;
-    // A route that runs its own transactions answers through the same error path.
-    Reply rep = r.own ? guarded([&] { return r.own(c); })
-                      : run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Write, [&](Db& db) {
-                          return r.fn ? r.fn(c, db)
-                                      : group_action(c, db, path_group_id(c), c.params.at(1), group_actions());
-                        });
+    Reply rep = run_post(c, r);
     // The day's first write also starts the day's copy, off this reply.
     if (rep.status < 400) {
       try {
@@ -135,6 +149,8 @@ Reply do_post(Ctx& c) {
         c.body = parse_json(body);
       } catch (const JsonSyntaxError&) {
         return error_reply("JSON 오류", 400);
+      } catch (const JsonTooLarge&) {
+        return error_reply("요청 본문의 JSON 값이 너무 많습니다 (최대 " + std::to_string(JSON_MAX_VALUES) + "개)", 413);
       }
       if (!c.body.is_object()) return error_reply("서버 오류: 요청 본문이 JSON 객체가 아닙니다", 500);
     }

@@ -71,9 +71,9 @@ const std::vector<ActionEntry>& group_actions() {
       {"add", Gate::Editor, act_add},
       {"edit", Gate::Editor, act_edit},
       {"del", Gate::Editor, act_del},
-      {"upload", Gate::Editor, act_upload},
-      {"paste", Gate::Editor, act_paste},
-      {"import", Gate::Editor, act_import},
+      UPLOAD_ACTION,
+      PASTE_ACTION,
+      IMPORT_ACTION,
       {"settings", Gate::Member, act_settings},  // checks the manager right itself
       {"leave", Gate::Member, act_leave},
       {"spin", Gate::Member, act_spin},

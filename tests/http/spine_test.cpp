@@ -300,7 +300,7 @@ TEST_F(Spine, ContentLengthRules) {
   HttpResponse neg = post("-5", "");
   EXPECT_EQ(neg.status, 400);
   EXPECT_FALSE(neg.error().empty());
-  HttpResponse big = post(std::to_string(MAX_BODY + 1), "");  // refused before any body arrives
+  HttpResponse big = post(std::to_string(JSON_BODY_MAX + 1), "");  // refused before any body arrives
   EXPECT_EQ(big.status, 413);
   EXPECT_EQ(big.json().get("ok")->as_bool(), false);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(IDLE_SECONDS));
