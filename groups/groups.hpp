@@ -9,6 +9,10 @@
 namespace lw {
 
 inline constexpr std::string_view CODE_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+// Members one group may have: an office's worth. Each cookieless join would
+// otherwise add one, and every member is listed in the state every screen
+// polls.
+inline constexpr int64_t MAX_MEMBERS = 300;
 
 // A text member of a request body: absent, null, true/false, arrays and
 // objects give empty text; a number gives its JSON text ("7", "4.5").
@@ -42,7 +46,10 @@ struct GroupRoster {
 GroupRoster require_member_roster(Ctx& c, Db& db, int64_t group_id);
 
 Reply api_group_create(Ctx& c, Db& db);  // POST /api/group
-Reply api_join(Ctx& c, Db& db);          // POST /api/join
+// POST /api/join. Wrong codes are counted per address (see
+// access/throttle.hpp): after a few, the address waits before any code of
+// it is looked at. A right code is never counted, and no wait is added to it.
+Reply api_join(Ctx& c, Db& db);
 
 JsonObject act_settings(GroupCtx& g);
 JsonObject act_leave(GroupCtx& g);

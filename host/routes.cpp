@@ -17,6 +17,7 @@ constexpr std::string_view HTML = "text/html; charset=utf-8";
 constexpr std::string_view ICO = "image/x-icon";
 constexpr std::string_view PNG = "image/png";
 constexpr std::string_view TEXT = "text/plain; charset=utf-8";
+constexpr std::string_view JS = "text/javascript; charset=utf-8";
 using K = GetRoute::Kind;
 }  // namespace
 
@@ -31,6 +32,7 @@ const std::vector<GetRoute>& get_routes() {
       {"/favicon-32.png", K::File, "favicon-32.png", PNG, true},
       {"/apple-touch-icon.png", K::File, "apple-touch-icon.png", PNG, true},
       {"/manual.txt", K::File, "manual.txt", TEXT},
+      {"/admin-backup.js", K::File, "admin-backup.js", JS},
       {"/template.xlsx", K::Template, "xlsx", {}},
       {"/template.csv", K::Template, "csv", {}},
       {"/template.tsv", K::Template, "tsv", {}},
@@ -55,6 +57,7 @@ const std::vector<PostRoute>& post_routes() {
       {"/api/setup", api_setup},
       {"/api/admin/login", api_admin_login},
       {"/api/admin/logout", api_admin_logout},
+      {"/api/admin/logout_all", api_admin_logout_all},
       {"/api/admin/settings", api_admin_settings},
       {"/api/admin/delgroup", api_admin_delgroup},
       {"/api/admin/restore", nullptr, api_admin_restore, true},

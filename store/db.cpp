@@ -64,6 +64,13 @@ const char* const SCHEMA[] = {
     " spin_id INTEGER,"
     " changed_from TEXT)",
     "CREATE TABLE IF NOT EXISTS prefs (uid TEXT PRIMARY KEY, view TEXT NOT NULL)",
+    // The records that slow down guessing of PINs and join codes (see
+    // access/throttle.hpp); nothing else reads them.
+    "CREATE TABLE IF NOT EXISTS throttle ("
+    " k TEXT PRIMARY KEY,"
+    " failures INTEGER NOT NULL,"
+    " until INTEGER NOT NULL,"
+    " last_failure INTEGER NOT NULL)",
 };
 
 // Lookups every request makes, which would otherwise read the whole table:
@@ -73,6 +80,7 @@ const char* const INDEXES[] = {
     "CREATE INDEX IF NOT EXISTS members_by_uid ON members (uid)",
     "CREATE INDEX IF NOT EXISTS spins_by_group ON spins (group_id, kind, d)",
     "CREATE INDEX IF NOT EXISTS visits_by_group ON visits (group_id, kind, d)",
+    "CREATE INDEX IF NOT EXISTS throttle_by_age ON throttle (last_failure)",
 };
 
 bool has_column(Db& db, const std::string& table, const std::string& column) {
@@ -122,6 +130,9 @@ void init_db(const std::string& path) {
     if (!has_column(db, table, "category"))
       db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN category TEXT NOT NULL DEFAULT ''");
   for (const char* sql : INDEXES) db.exec(sql);
+  // Older files kept the PIN records among the settings; they lasted a day
+  // at most and are dropped rather than carried over.
+  db.exec("DELETE FROM settings WHERE k >= 'login_fail:' AND k < 'login_fail;'");
 }
 
 Tx::Tx(Db& db, TxKind kind) : db_(db) {

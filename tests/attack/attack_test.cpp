@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "access/admin.hpp"
-#include "access/login_throttle.hpp"
+#include "access/throttle.hpp"
 #include "groups/list_edit.hpp"
 #include "http/limits.hpp"
 #include "store/settings.hpp"
@@ -154,15 +154,20 @@ TEST_F(Attack, PinGuessingIsHeldToAFewChecks) {
       ++held;
   }
   double seconds = ms_since(t0) / 1000;
-  EXPECT_EQ(checked, LOGIN_FREE_FAILURES - 1);  // the fifth miss is answered with the wait
+  EXPECT_EQ(checked, THROTTLE_FREE_FAILURES - 1);  // the fifth miss is answered with the wait
   EXPECT_EQ(checked + held, 200);
-  EXPECT_EQ(setting(srv, "login_fail:127.0.0.2").substr(0, 2), "5 ");
+  {
+    Db db = open_db(srv.db_path());
+    auto record = load_throttle(db, pin_key("127.0.0.2"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->failures, THROTTLE_FREE_FAILURES);
+  }
   // Even the right PIN is not looked at while the address waits.
   auto r = send_request(srv, "POST", "/api/admin/login", "{\"pin\": \"4826\"}", {own_host}, "127.0.0.2");
   EXPECT_EQ(r.status, 403);
   for (const auto& [name, value] : r.headers) EXPECT_EQ(value.find("lw_adm="), std::string::npos) << name;
   std::cout << "[ attack   ] 200 login attempts in " << seconds << " s from one address: "
-            << LOGIN_FREE_FAILURES << " PINs checked\n";
+            << THROTTLE_FREE_FAILURES << " PINs checked\n";
 }
 
 // Items 5a and 5b: small workbooks that ask for gigabytes of cell text.
