@@ -27,6 +27,10 @@ set(LW_SQLITE_OPTIONS
   SQLITE_OMIT_DEPRECATED
   SQLITE_OMIT_PROGRESS_CALLBACK
   SQLITE_OMIT_SHARED_CACHE
+  # Deleted content is overwritten in the file, as Debian's library does:
+  # a removed session token, PIN digest or group does not linger in free
+  # pages of the database or its copies.
+  SQLITE_SECURE_DELETE
   # Short-lived scratch space on the stack rather than from the allocator.
   SQLITE_USE_ALLOCA
   # A page is read with one pread() instead of lseek() and read(): a new
