@@ -109,8 +109,16 @@ def worker(port, phones, groups, with_owner, start_wall, seconds, timeout, conn)
 
 def summary(samples):
     ok = [t * 1000 for s, t in samples if s == 200]
-    failed = sum(1 for s, _ in samples if s != 200)
-    return len(samples), failed, figures.percentile(ok, 50), figures.percentile(ok, 99)
+    return len(samples), len(samples) - len(ok), figures.percentile(ok, 50), figures.percentile(ok, 99)
+
+
+def failure_kinds(samples):
+    """Failed requests by status, 0 for no reply (refused, cut, timed out)."""
+    kinds = {}
+    for s, _ in samples:
+        if s != 200:
+            kinds[s] = kinds.get(s, 0) + 1
+    return ", ".join(f"{n} {'without reply' if s == 0 else f'status {s}'}" for s, n in sorted(kinds.items()))
 
 
 def stretch(args, n):
@@ -160,16 +168,18 @@ def stretch(args, n):
         net0, cpu0 = mark
         cpu = procs.cpu_seconds(subj.server.pids()) - cpu0
         net = procs.counter_delta(net0, procs.net_counters())
-        # The server's CPU over the whole stretch, set against the requests of
-        # the measured part scaled to the whole: both run at the same pace.
+        # The server's CPU over the whole stretch, set against the answered
+        # requests of the measured part scaled to the whole: both run at the
+        # same pace.
         measured = args.seconds - WARMUP
-        requests_whole = (len(polls) + len(spins)) * args.seconds / measured if measured > 0 else 0
+        answered = sum(1 for st, _ in polls + spins if st == 200)
+        requests_whole = answered * args.seconds / measured if measured > 0 else 0
         return {
             "n": n, "polls": summary(polls), "spins": summary(spins),
             "cores": cpu / wall if wall else None,
             "cpu_ms": cpu * 1000 / requests_whole if requests_whole else None,
             "load_cores": load_cpu / wall if wall else None,
-            "drops": net["ListenOverflows"], "workers": workers,
+            "drops": net["ListenOverflows"], "workers": workers, "failures": failure_kinds(polls + spins),
         }
 
 
@@ -212,12 +222,13 @@ def main():
             p, s = r["polls"], r["spins"]
             print(f"  N={n}: {p[0]} polls, p50 {fmt(p[2], '.1f')} / p99 {fmt(p[3], '.1f')} ms, {p[1]} failed; "
                   f"{s[0]} draws, p50 {fmt(s[2], '.1f')} / p99 {fmt(s[3], '.1f')} ms, {s[1]} failed; "
-                  f"server {fmt(r['cores'], '.2f')} cores, {fmt(r['cpu_ms'], '.3f')} ms CPU per request", flush=True)
+                  f"server {fmt(r['cores'], '.2f')} cores, {fmt(r['cpu_ms'], '.3f')} ms CPU per answered request"
+                  + (f"; failures: {r['failures']}" if r["failures"] else ""), flush=True)
     finally:
         procs.stop_all()
     print()
     print("| phones | polls | poll p50 / p99 ms | draws | draw p50 / p99 ms | failures | server cores "
-          "| server CPU ms/request | load cores | listen drops |")
+          "| server CPU ms per answered request | load cores | listen drops |")
     print("|---|---|---|---|---|---|---|---|---|---|")
     for r in rows:
         p, s = r["polls"], r["spins"]

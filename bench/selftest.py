@@ -160,8 +160,9 @@ class TinyRuns(unittest.TestCase):
         rc, text = run([sys.executable, "bench/office.py", "--bin", BIN, "--phones", "12", "--seconds", "4",
                         "--workers", "2"])
         self.assertEqual(rc, 0, text)
-        # Twelve phones for the two measured seconds, and the owner's draw.
-        self.assertRegex(text, r"\n\| 12 \| 2[4-9] \| [\d.]+ / [\d.]+ \| 1 \| [\d.]+ / [\d.]+ \| 0 \| ", text)
+        # Twelve phones for the two measured seconds (a late loop may fit a
+        # third poll of a phone in), and the owner's draw.
+        self.assertRegex(text, r"\n\| 12 \| (2[4-9]|3[0-6]) \| [\d.]+ / [\d.]+ \| 1 \| [\d.]+ / [\d.]+ \| 0 \| ", text)
 
 
 if __name__ == "__main__":

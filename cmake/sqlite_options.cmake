@@ -19,13 +19,18 @@ set(LW_SQLITE_OPTIONS
   SQLITE_DQS=0
   # LIKE on a blob would compare its bytes as text; the program never does.
   SQLITE_LIKE_DOESNT_MATCH_BLOBS
-  # No statement is built from outside input, so the expression depth needs
-  # no count during parsing.
-  SQLITE_MAX_EXPR_DEPTH=0
+  # The expression depth keeps SQLite's bound (1000): a database file an
+  # administrator uploads to restore brings its own schema, and a schema with
+  # an expression nested deeper would overflow the stack of the thread that
+  # reads it.
   # Interfaces the program does not use, each a check on a hot path.
   SQLITE_OMIT_DEPRECATED
   SQLITE_OMIT_PROGRESS_CALLBACK
   SQLITE_OMIT_SHARED_CACHE
+  # Deleted content is overwritten in the file, as Debian's library does:
+  # a removed session token, PIN digest or group does not linger in free
+  # pages of the database or its copies.
+  SQLITE_SECURE_DELETE
   # Short-lived scratch space on the stack rather than from the allocator.
   SQLITE_USE_ALLOCA
   # A page is read with one pread() instead of lseek() and read(): a new

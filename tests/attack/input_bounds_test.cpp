@@ -210,7 +210,9 @@ TEST_F(InputBounds, HeldBodiesStayWithinTheBudget) {
   for (int fd : fds) {
     ::shutdown(fd, SHUT_WR);
     std::string reply = read_all(fd, 5000);
-    refused += reply.rfind("HTTP/1.0 503", 0) == 0;
+    if (reply.rfind("HTTP/1.0 503", 0) != 0) continue;
+    ++refused;
+    EXPECT_NE(reply.find("\r\nRetry-After: 5\r\n"), std::string::npos) << reply.substr(0, 300);
     ::close(fd);
   }
   EXPECT_LT(peak, WORKBOOK_BOUND_MIB);

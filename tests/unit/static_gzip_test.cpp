@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/platform.hpp"
 #include "host/read_file.hpp"
 #include "http/accept_encoding.hpp"
 #include "tests/support/temp_db.hpp"
@@ -45,22 +46,24 @@ TEST(AcceptEncoding, GzipOnlyWhereTheHeaderAllowsIt) {
 TEST(Precompressed, TheTwinServesOnlyWhileItIsNotOlderThanTheFile) {
   test::TempDir dir;
   std::string plain = dir.file("index.html");
-  auto write = [](const std::string& path, const char* text) { std::ofstream(path, std::ios::binary) << text; };
+  auto write = [](const std::string& path, const char* text) { std::ofstream(utf8_path(path), std::ios::binary) << text; };
   std::string out;
   write(plain, "<html>");
   EXPECT_FALSE(read_precompressed(plain, out));  // no twin
 
   write(plain + ".gz", "GZ");
-  auto t = std::filesystem::last_write_time(plain);
-  std::filesystem::last_write_time(plain + ".gz", t + std::chrono::seconds(1));
+  // The temporary folder may carry a Hangul user name: paths go through UTF-8.
+  const auto plain_path = utf8_path(plain), twin_path = utf8_path(plain + ".gz");
+  auto t = std::filesystem::last_write_time(plain_path);
+  std::filesystem::last_write_time(twin_path, t + std::chrono::seconds(1));
   ASSERT_TRUE(read_precompressed(plain, out));
   EXPECT_EQ(out, "GZ");
-  std::filesystem::last_write_time(plain + ".gz", t);  // made in the same instant
+  std::filesystem::last_write_time(twin_path, t);  // made in the same instant
   EXPECT_TRUE(read_precompressed(plain, out));
 
   // The file edited after the build: its twin is stale.
-  std::filesystem::last_write_time(plain, t + std::chrono::seconds(5));
+  std::filesystem::last_write_time(plain_path, t + std::chrono::seconds(5));
   EXPECT_FALSE(read_precompressed(plain, out));
-  std::filesystem::remove(plain);
+  std::filesystem::remove(plain_path);
   EXPECT_FALSE(read_precompressed(plain, out));  // a twin without its file
 }
