@@ -42,6 +42,11 @@ std::string static_file(const std::string& name) { return read_file(std::string(
 // A listening socket on 0.0.0.0:port, or -1.
 int hold_port(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  // As the server binds: closed connections still waiting out their close on
+  // the port (the tests' own clients leave many) do not count as taking it;
+  // a listening socket does.
+  int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
