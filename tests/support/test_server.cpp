@@ -15,6 +15,7 @@
 
 #include "base/text.hpp"
 #include "http/cookie.hpp"
+#include "store/backup_auto.hpp"
 #include "store/settings.hpp"
 
 namespace lw::test {
@@ -177,6 +178,7 @@ TestServer::TestServer(int start_port, const ServerLimits& limits) {
 TestServer::~TestServer() {
   server_->shutdown();
   thread_.join();
+  wait_for_background_copy();  // a daily copy may still be writing into the folder
   std::error_code ec;
   std::filesystem::remove_all(data_dir_, ec);
 }
