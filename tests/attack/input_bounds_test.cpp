@@ -39,11 +39,8 @@ class InputBounds : public ::testing::Test {
     ASSERT_NE(group.id, 0);
     host = group.host;
     owner = group.owner_cookie;
-    Db db = open_db(srv.db_path());
-    SQLite::Statement q(db, "SELECT code FROM groups WHERE id = ?");
-    q.bind(1, group.id);
-    ASSERT_TRUE(q.executeStep());
-    join_code = q.getColumn(0).getString();
+    join_code = group_code(srv.db_path(), group.id);
+    ASSERT_FALSE(join_code.empty());
   }
 
   static std::string cookie_of(const HttpResponse& r) {
