@@ -12,6 +12,7 @@
 #include "http/reply_writer.hpp"
 #include "http/route_match.hpp"
 #include "lists/lists.hpp"
+#include "store/storage_error.hpp"
 #include "store/transaction.hpp"
 
 namespace lw {
@@ -30,8 +31,8 @@ Reply static_file(const ServerInfo& server, const GetRoute& r) {
   return rep;
 }
 
-// Runs an endpoint and turns every failure into its error reply; the
-// database engine's own messages pass through.
+// Runs an endpoint and turns every failure into its error reply. A failing
+// data folder or database file gets the sentence that says what to do.
 template <class F>
 Reply guarded(F&& f) {
   try {
@@ -39,7 +40,8 @@ Reply guarded(F&& f) {
   } catch (const ApiError& e) {
     return error_reply(e.message, e.status);
   } catch (const std::exception& e) {
-    return error_reply(std::string("서버 오류: ") + e.what(), 500);
+    std::string problem = storage_problem(e);
+    return error_reply(problem.empty() ? std::string("서버 오류: ") + e.what() : problem, 500);
   } catch (...) {
     return error_reply("서버 오류: 알 수 없는 오류", 500);
   }

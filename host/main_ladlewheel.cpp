@@ -10,6 +10,7 @@
 #include "host/paths.hpp"
 #include "host/platform.hpp"
 #include "host/server.hpp"
+#include "store/storage_error.hpp"
 
 namespace {
 lw::Server* g_server = nullptr;
@@ -34,11 +35,13 @@ int main(int argc, char** argv) {
     g_server = server.get();
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_interrupt);
+    // On Windows the installer closes a running server before it replaces it.
+    lw::on_quit_request("server", [] { g_server->request_stop(); });
     std::cout << lw::APP_NAME << " 실행 중: http://localhost:" << server->port() << "  (종료: Ctrl+C)" << std::endl;
     server->serve_forever();
     return 0;
   } catch (const std::exception& e) {
-    std::cerr << e.what() << std::endl;
+    std::cerr << lw::storage_problem_or_what(e) << std::endl;
     return 1;
   }
 }
