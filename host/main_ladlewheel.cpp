@@ -1,4 +1,5 @@
-// The source run: ladlewheel [PORT]. Serves until Ctrl+C.
+// The source run: ladlewheel [PORT]. Serves until Ctrl+C (or, as a service,
+// until told to stop).
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -22,7 +23,13 @@ extern "C" void on_interrupt(int) {
 int main(int argc, char** argv) {
   lw::use_utf8_console();  // the start-up line and errors are Korean
   try {
+#ifdef LW_PACKAGED
+    // The installed server (the Linux service, the Windows console server):
+    // the web client beside it, the data where the environment says.
+    lw::Paths paths = lw::packaged_paths();
+#else
     lw::Paths paths = lw::source_paths();
+#endif
     lw::make_dirs(paths.data);
     int port = 8090;
     if (argc > 1) {

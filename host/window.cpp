@@ -96,8 +96,9 @@ foreach lw_file $lw_icons {
 }
 if {[llength $lw_images] > 0} { wm iconphoto . -default {*}$lw_images }
 
-if {$lw_warning ne ""} {
-    after idle {tk_messageBox -parent . -icon warning -title "$lw_app 경고" -message $lw_warning}
+# The warning comes once the window is on screen and the browser was opened.
+proc lw_warn {} {
+    tk_messageBox -parent . -icon warning -title "$::lw_app 경고" -message $::lw_warning
 }
 
 proc lw_watch_raise {} {
@@ -191,6 +192,7 @@ void run_window(const char* argv0, const WindowContent& content, const std::func
   // never opens for a program that could not show its window.
   if (Tcl_EvalEx(interp, "update", -1, TCL_EVAL_GLOBAL) != TCL_OK) fail(interp);
   if (on_shown) on_shown();
+  if (!content.warning.empty()) Tcl_EvalEx(interp, "after 300 lw_warn", -1, TCL_EVAL_GLOBAL);
   Tk_MainLoop();
 }
 
