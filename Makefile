@@ -8,7 +8,7 @@ PORT ?= 8090
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
 
-.PHONY: all deps build run test test-unit test-asan test-werror test-fuzz test-launcher test-e2e test-bench fuzz bench bench-slow bench-storm install clean windows test-windows
+.PHONY: all deps build run test test-unit test-asan test-werror test-fuzz test-launcher test-service test-e2e test-bench fuzz bench bench-slow bench-storm install clean windows test-windows
 
 all: build
 
@@ -28,6 +28,7 @@ test: build
 	$(MAKE) test-werror
 	$(MAKE) test-fuzz
 	$(MAKE) test-launcher
+	$(MAKE) test-service
 	$(MAKE) test-e2e
 	$(MAKE) test-bench
 	$(MAKE) test-windows
@@ -53,6 +54,11 @@ fuzz: deps
 
 test-launcher:
 	@if [ -x tests/launcher/run.sh ]; then tests/launcher/run.sh; fi
+
+# The Debian package's systemd service: the unit verified, the packaged
+# server run with the unit's command line and environment.
+test-service: build
+	tests/service/run.sh
 
 test-e2e:
 	@if [ -x tests/e2e/run.sh ]; then tests/e2e/run.sh; fi

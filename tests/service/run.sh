@@ -19,7 +19,7 @@ if [ -z "${LW_SERVICE_NS:-}" ]; then
   exec unshare -m -n env LW_SERVICE_NS=1 bash "$0" "$@"
 fi
 ip link set lo up
-for tool in systemd-analyze cpack dpkg-deb setpriv curl; do
+for tool in systemd-analyze cpack dpkg-deb setpriv python3; do
   command -v "$tool" >/dev/null || { echo "service test: $tool is missing (scripts/install-deps)"; exit 1; }
 done
 
@@ -68,9 +68,10 @@ env -i PATH=/usr/bin:/bin $(value Environment) setpriv --reuid=65534 --regid=655
   timeout -k 5 120 "${cmd[@]}" >"$work/server.log" 2>&1 &
 srv=$!
 port=${cmd[1]:-8090}
-for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
-curl -s "http://127.0.0.1:$port/" | cmp -s - "$root/static/index.html" || fail "GET / did not serve the packaged web client"
-curl -s "http://127.0.0.1:$port/api/me" | grep -q '"ok": true' || fail "GET /api/me failed"
+get() { python3 -c 'import sys, urllib.request; sys.stdout.buffer.write(urllib.request.urlopen(sys.argv[1], timeout=10).read())' "http://127.0.0.1:$port$1"; }
+for _ in $(seq 100); do get / >/dev/null 2>&1 && break; sleep 0.1; done
+get / | cmp -s - "$root/static/index.html" || fail "GET / did not serve the packaged web client"
+get /api/me | grep -q '"ok": true' || fail "GET /api/me failed"
 [ -f "$data/ladlewheel.db" ] || fail "no database in $data"
 grep -q "http://localhost:$port" "$work/server.log" || fail "no start-up line"
 echo "service test passed"
