@@ -1,5 +1,6 @@
 # make run   - installs what is missing, builds, starts the source run on port 8090
-# make test  - the same set-up, then every test (plain build, sanitizer build, strict-warnings build)
+# make check - builds and runs the unit and HTTP tests, installing nothing (the quick loop)
+# make test  - the same set-up with the test tools, then every test; the stages run side by side
 # make bench - loopback load test against this server and nginx (bench/run.sh)
 # make fuzz  - every libFuzzer target for FUZZ_SECONDS (default 60), FUZZ_PARALLEL at once (at most 5)
 # make windows - the Windows programs and installer in dist/ (cross-built); make test-windows runs them under wine
@@ -7,52 +8,72 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PORT ?= 8090
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
+# The compile jobs of one build. make test empties it, so that every build of
+# its stages draws from make's one pool of JOBS jobs instead.
+BUILD_J ?= -j $(JOBS)
 
-.PHONY: all deps build run test test-unit test-asan test-werror test-fuzz test-launcher test-service test-e2e test-bench fuzz bench bench-slow bench-storm install clean windows test-windows
+.PHONY: all deps deps-test build configure run check test test-stages test-ctest test-unit test-asan test-werror test-fuzz test-launcher test-service test-e2e test-bench fuzz bench bench-slow bench-storm install clean windows test-windows
 
 all: build
 
+# What building needs; deps-test adds what the tests need.
 deps:
-	bash scripts/install-deps
+	bash scripts/install-deps build
 
-build: deps
+deps-test:
+	bash scripts/install-deps test
+
+build: deps configure
+	+cmake --build build $(BUILD_J)
+
+configure:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build build -j $(JOBS)
+
+# The quick loop: what the unit and HTTP tests need, built and run; no
+# package is installed (make deps does that once).
+check: configure
+	cmake --build build -j $(JOBS) --target unit_tests http_tests ladlewheel
+	cd build && ctest --output-on-failure -j $(JOBS) -L '^(unit|http)$$'
+
+test-unit: configure
+	cmake --build build -j $(JOBS) --target unit_tests
+	cd build && ctest --output-on-failure -j $(JOBS) -L '^unit$$'
 
 run: build
 	./build/ladlewheel $(PORT)
 
-test: build
+# Every stage at once, each stage's output printed whole when it ends; the
+# builds share JOBS compile jobs (the Windows libraries and the fuzz targets
+# build with their own JOBS).
+test: deps-test
+	+$(MAKE) --no-print-directory --output-sync=target -j $(JOBS) BUILD_J= test-stages
+
+test-stages: test-ctest test-asan test-werror test-fuzz test-launcher test-service test-e2e test-bench test-windows
+
+# The unit, HTTP and attack tests of the plain build.
+test-ctest: build
 	cd build && ctest --output-on-failure -j $(JOBS)
-	$(MAKE) test-asan
-	$(MAKE) test-werror
-	$(MAKE) test-fuzz
-	$(MAKE) test-launcher
-	$(MAKE) test-service
-	$(MAKE) test-e2e
-	$(MAKE) test-bench
-	$(MAKE) test-windows
 
 # The unit and HTTP tests again under AddressSanitizer and UBSan.
 test-asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLW_SANITIZE=ON >/dev/null
-	cmake --build build-asan -j $(JOBS) --target unit_tests http_tests ladlewheel
+	+cmake --build build-asan $(BUILD_J) --target unit_tests http_tests ladlewheel
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
 # Configure and build only, with -Wall -Wextra -Wshadow -Wconversion as errors.
 test-werror: deps
 	cmake -S . -B build-werror -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLW_WERROR=ON >/dev/null
-	cmake --build build-werror -j $(JOBS)
+	+cmake --build build-werror $(BUILD_J)
 
 # Every fuzz target replays its committed corpus (the bombs included) and
 # fuzzes on for a few seconds.
-test-fuzz: deps
+test-fuzz: deps-test
 	JOBS=$(JOBS) bash fuzz/run.sh 4 2
 
-fuzz: deps
+fuzz: deps-test
 	JOBS=$(JOBS) bash fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
-test-launcher:
+test-launcher: build
 	@if [ -x tests/launcher/run.sh ]; then tests/launcher/run.sh; fi
 
 # The Debian package's systemd service: the unit verified, the packaged
@@ -60,11 +81,11 @@ test-launcher:
 test-service: build
 	tests/service/run.sh
 
-test-e2e:
+test-e2e: build
 	@if [ -x tests/e2e/run.sh ]; then tests/e2e/run.sh; fi
 
 # The benchmark's own checks, with a tiny run of every row and instrument.
-test-bench:
+test-bench: build
 	python3 bench/selftest.py
 
 # The benchmark table (settings: DURATION ROUNDS CONNECTIONS ROWS BASE PIN_SERVER PIN_WRK ...,

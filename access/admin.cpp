@@ -32,7 +32,7 @@ bool sent_to_this_server(Ctx& c, const Settings& s) {
 namespace {
 
 Reply wait_reply(int64_t wait) {
-  Reply r = error_reply(login_wait_message(wait), 403);
+  Reply r = kept_error_reply(login_wait_message(wait), 403);
   r.extra.emplace_back("Retry-After", std::to_string(wait));
   return r;
 }
@@ -82,12 +82,12 @@ Reply api_admin_login(Ctx& c, Db& db) {
   // reply time tells nothing about how close a guess came.
   bool match = equal_const_time(hash_pin(pin), stored);
   if (stored.empty() || !match) {
-    // Returned rather than thrown: the request commits, so the miss counts
-    // although the reply is an error.
+    // A kept error: the request commits, so the miss counts although the
+    // reply refuses.
     LoginRecord next = after_login_failure(record, now);
     save_login_failure(db, c.ip(), next, now);
     if (int64_t wait = login_wait(next, now); wait > 0) return wait_reply(wait);
-    return error_reply("PIN이 맞지 않습니다", 403);
+    return kept_error_reply("PIN이 맞지 않습니다", 403);
   }
 
   if (record) clear_login_record(db, c.ip());

@@ -27,7 +27,8 @@ bool can_manage(Ctx& c, Db& db, const MemberRow* membership);
 std::string hash_pin(std::string_view pin);
 
 // POST /api/admin/login. A wrong PIN is answered after its failure has been
-// recorded: the reply is returned, not thrown, so the request still commits.
+// recorded: the refusal is a kept error (http/api_error.hpp), so the request
+// still commits.
 Reply api_admin_login(Ctx& c, Db& db);
 
 // POST /api/admin/logout. Ends the PIN session the request's "lw_adm" cookie

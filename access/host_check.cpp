@@ -1,7 +1,12 @@
 // Whether a Host header names this server (see host_check.hpp).
 #include "access/host_check.hpp"
 
-#include <asio/ip/host_name.hpp>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <cctype>
 
 #include "base/text.hpp"
@@ -75,9 +80,17 @@ bool host_names_server(const HostPort& host, const std::vector<std::string>& nam
 }
 
 std::string machine_host_name() {
-  asio::error_code ec;
-  std::string name = asio::ip::host_name(ec);
-  return ec ? std::string() : name;
+#ifdef _WIN32
+  // The DNS host name, as gethostname gives it, without needing Winsock.
+  char name[256] = {};
+  DWORD size = sizeof name;
+  if (!GetComputerNameExA(ComputerNameDnsHostname, name, &size)) return std::string();
+  return std::string(name, size);
+#else
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return std::string();
+  return name;
+#endif
 }
 
 }  // namespace lw

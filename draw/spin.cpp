@@ -76,7 +76,8 @@ JsonObject act_spin(GroupCtx& g) {
       throw ApiError{400, "\u2018" + category + "\u2019 후보가 없습니다. 다른 카테고리를 고르세요"};
     throw ApiError{400, "뽑을 식당이 없습니다. 식당을 먼저 등록하세요"};
   }
-  // The name just rejected stays in the pool and may come up again.
+  // The name just rejected stays in the pool and may come up again. The
+  // pick comes from the strong source, so no member can foresee it.
   const std::string& picked = names[rand_below(names.size())];
 
   if (replaces_open) {

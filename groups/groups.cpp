@@ -44,7 +44,8 @@ std::string body_text(const Json& body, std::string_view key) {
   return {};
 }
 
-// Codes come from the ordinary generator shared with the draws; uniqueness
+// A code is the group's only key, so its symbols come from the strong
+// source: no run of codes an attacker made tells the next one. Uniqueness
 // is checked against every group, and the unique index on the column guards
 // the race of two creations drawing the same code at once.
 std::string new_code(Db& db) {

@@ -6,16 +6,9 @@
 #include <vector>
 
 #include "groups/frame.hpp"
+#include "lists/list_item.hpp"
 
 namespace lw {
-
-// One place handed to add_rests by any import path.
-struct ListItem {
-  std::string name;
-  std::optional<std::string> kind;      // none or "" -> the default kind
-  std::optional<std::string> category;  // none -> empty
-  std::optional<std::string> memo;      // none -> empty
-};
 
 struct Merged {
   int64_t added = 0, skipped = 0;

@@ -12,6 +12,7 @@
 #include "http/reply_writer.hpp"
 #include "http/route_match.hpp"
 #include "lists/lists.hpp"
+#include "store/clock.hpp"
 #include "store/storage_error.hpp"
 #include "store/transaction.hpp"
 
@@ -31,12 +32,20 @@ Reply static_file(const ServerInfo& server, const GetRoute& r) {
   return rep;
 }
 
+// An error reply an endpoint returned without marking it kept: thrown out of
+// the transaction so that it rolls back, then answered as it is.
+struct Unkept {
+  Reply reply;
+};
+
 // Runs an endpoint and turns every failure into its error reply. A failing
 // data folder or database file gets the sentence that says what to do.
 template <class F>
 Reply guarded(F&& f) {
   try {
     return f();
+  } catch (Unkept& u) {
+    return std::move(u.reply);
   } catch (const ApiError& e) {
     return error_reply(e.message, e.status);
   } catch (const std::exception& e) {
@@ -45,6 +54,13 @@ Reply guarded(F&& f) {
   } catch (...) {
     return error_reply("서버 오류: 알 수 없는 오류", 500);
   }
+}
+
+// The reply when it may be committed: a success, or an error reply kept on
+// purpose (kept_error_reply); any other error reply leaves as an Unkept.
+Reply committable(Reply r) {
+  if (r.status >= 400 && !r.keeps_writes) throw Unkept{std::move(r)};
+  return r;
 }
 
 Reply do_get(Ctx& c) {
@@ -56,7 +72,8 @@ Reply do_get(Ctx& c) {
         case GetRoute::Kind::File: return static_file(c.server, r);
         case GetRoute::Kind::Template: return template_reply(r.target);
         case GetRoute::Kind::Api:
-          return in_transaction(c.server.db_path, TxKind::Read, [&](Db& db) { return r.fn(c, db); });
+          return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Read,
+                              [&](Db& db) { return r.fn(c, db); });
       }
       return error_reply(NOT_FOUND, 404);
     });
@@ -68,10 +85,8 @@ Reply do_post_routed(Ctx& c) {
   for (const PostRoute& r : post_routes()) {
     c.params.clear();
     if (!match_route(r.pattern, c.path, c.params)) continue;
-    return guarded([&]() -> Reply {
-      return in_transaction(c.server.db_path, TxKind::Write, [&](Db& db) {
-        return r.fn ? r.fn(c, db) : group_action(c, db, path_group_id(c), c.params.at(1), group_actions());
-      });
+    return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Write, [&](Db& db) {
+      return r.fn ? r.fn(c, db) : group_action(c, db, path_group_id(c), c.params.at(1), group_actions());
     });
   }
   return error_reply(NOT_FOUND, 404);
@@ -100,6 +115,12 @@ Reply do_post(Ctx& c) {
 
 }  // namespace
 
+Reply run_endpoint(const std::string& db_path, std::chrono::milliseconds give_up, TxKind kind,
+                   const std::function<Reply(Db&)>& fn) {
+  return guarded(
+      [&] { return in_transaction(db_path, give_up, kind, [&](Db& db) { return committable(fn(db)); }); });
+}
+
 Served dispatch(Incoming& in, const ServerInfo& server) {
   assert(in.kind == Incoming::Kind::Request || in.kind == Incoming::Kind::Refused);
   Served out;
@@ -113,7 +134,7 @@ Served dispatch(Incoming& in, const ServerInfo& server) {
     out.drain = true;
     return out;
   }
-  Ctx c(in.req, server);
+  Ctx c(in.req, server, current_moment());
   Target t = split_target(in.req.target);
   c.path = std::move(t.path);
   c.query = Query(t.query);

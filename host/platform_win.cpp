@@ -1,6 +1,6 @@
 // Windows: where the executable lives, and handing a URL to the shell. The
-// POSIX forms live in platform.cpp. Sockets need no start-up call here: Asio
-// runs WSAStartup itself.
+// POSIX forms live in platform.cpp. Winsock is started by the server before
+// its first socket.
 #ifdef _WIN32
 
 #include "host/platform.hpp"

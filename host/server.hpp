@@ -2,21 +2,34 @@
 // The HTTP server: bound socket, accept loop, one thread per connection,
 // with the connection slots shared out between client addresses.
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
+#include "host/admission.hpp"
 #include "host/paths.hpp"
+#include "http/limits.hpp"
+#include "store/db.hpp"
 
 namespace lw {
 
 class Server;
+
+// The time bounds and slot counts one server runs with. The defaults are
+// the program's; tests shorten them so that the bounds show in moments.
+struct ServerLimits {
+  std::chrono::milliseconds head{HEAD_SECONDS * 1000};        // the head must arrive within this of connecting
+  std::chrono::milliseconds request{REQUEST_SECONDS * 1000};  // the whole request likewise
+  std::chrono::milliseconds busy_give_up{BUSY_GIVE_UP};       // a locked database fails a request after this
+  AdmissionLimits admission{MAX_CONNECTIONS, ADDRESS_SHARE, MAX_WAITING, std::chrono::milliseconds(HEAD_EVICT_MS)};
+};
 
 // Tunes the process once (allocator), runs init_db, find_port(port), then
 // binds 0.0.0.0 on the port found (address reuse on; exclusive use on
 // Windows) and listens with the system's longest listen queue. Throws
 // std::runtime_error on failure, with "사용 가능한 포트가 없습니다" when no port
 // of the window is free.
-std::unique_ptr<Server> make_server(int port, const Paths& paths);
+std::unique_ptr<Server> make_server(int port, const Paths& paths, const ServerLimits& limits = {});
 
 // The first port of start..start+19 that a fresh IPv4 TCP socket can bind
 // on 0.0.0.0 the way the server binds, so that connections of an earlier run

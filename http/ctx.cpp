@@ -1,5 +1,7 @@
 #include "http/ctx.hpp"
 
+#include <utility>
+
 #include "base/random.hpp"
 #include "http/cookie.hpp"
 
@@ -9,7 +11,7 @@ namespace {
 const std::string EMPTY;
 }
 
-Ctx::Ctx(const Request& r, const ServerInfo& s) : req(r), server(s), moment(Moment::current()) {}
+Ctx::Ctx(const Request& r, const ServerInfo& s, Moment m) : req(r), server(s), moment(std::move(m)) {}
 
 const std::string& Ctx::cookie() const {
   const std::string* c = req.header("Cookie");

@@ -1,12 +1,13 @@
 #pragma once
 // Everything an endpoint may know about the request it serves.
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/moment.hpp"
 #include "http/query.hpp"
 #include "http/request.hpp"
-#include "store/clock.hpp"
 
 namespace lw {
 
@@ -16,13 +17,15 @@ struct ServerInfo {
   std::string db_path;     // DB
   std::string data_dir;    // DATA
   int port = 0;            // the bound port
+  std::chrono::milliseconds busy_give_up{10000};  // a locked database fails a request after this
   // The LAN addresses (recent_lan_ips in the server).
   std::vector<std::string> (*lan_ips)() = nullptr;
 };
 
 class Ctx {
  public:
-  Ctx(const Request& req, const ServerInfo& server);
+  // moment is read once by the caller, before the request's work begins.
+  Ctx(const Request& req, const ServerInfo& server, Moment moment);
 
   const Request& req;
   const ServerInfo& server;

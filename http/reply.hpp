@@ -15,6 +15,9 @@ struct Reply {
   std::string ctype = JSON_TYPE;
   std::string body;
   std::vector<std::pair<std::string, std::string>> extra;  // further headers, in order
+  // An error reply whose request still commits (kept_error_reply in
+  // http/api_error.hpp); never set on any other reply.
+  bool keeps_writes = false;
 };
 
 // A JSON reply of the value.

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/json.hpp"
-#include "groups/list_edit.hpp"
 #include "lists/limits.hpp"
+#include "lists/list_item.hpp"
 
 namespace lw {
 

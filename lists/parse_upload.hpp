@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "groups/list_edit.hpp"
+#include "lists/list_item.hpp"
 
 namespace lw {
 

@@ -75,7 +75,7 @@ std::string timestamp_text(const LocalTime& t) {
   return buf;
 }
 
-Moment Moment::current() {
+Moment current_moment() {
   LocalTime t = local_now();
   return Moment{day_text(t), timestamp_text(t)};
 }

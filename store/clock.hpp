@@ -2,6 +2,8 @@
 // The text forms of time kept in the file, from the server PC's local clock.
 #include <string>
 
+#include "base/moment.hpp"
+
 namespace lw {
 
 // A local calendar date and time of day.
@@ -33,11 +35,7 @@ std::string day_text(const LocalTime& t);
 // "YYYY-MM-DDTHH:MM:SS.ffffff", without the fraction when micro is 0.
 std::string timestamp_text(const LocalTime& t);
 
-// The fixed times of one request: every rule of the request uses these.
-struct Moment {
-  std::string today;  // day text
-  std::string now;    // timestamp text
-  static Moment current();
-};
+// Today and now as texts, read once from the clock.
+Moment current_moment();
 
 }  // namespace lw

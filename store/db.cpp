@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -82,8 +83,6 @@ bool has_column(Db& db, const std::string& table, const std::string& column) {
   return false;
 }
 
-constexpr auto BUSY_GIVE_UP = std::chrono::seconds(10);
-
 // Whether this thread's transaction holds the write lock: its waits are
 // then a commit waiting for readers to leave, and everyone else waits for it.
 thread_local bool holds_write_lock = false;
@@ -94,12 +93,12 @@ thread_local bool holds_write_lock = false;
 // holds the write lock; looking more often than that when many wait would
 // spend the CPUs the lock holder needs. Same give-up time. SQLite calls it
 // in the thread that runs the statement, with tries counting from 0 for
-// each wait.
-int retry_soon(void*, int tries) {
+// each wait; its argument carries the give-up time in milliseconds.
+int retry_soon(void* give_up_ms, int tries) {
   thread_local std::chrono::steady_clock::time_point started;
   auto now = std::chrono::steady_clock::now();
   if (tries == 0) started = now;
-  if (now - started >= BUSY_GIVE_UP) return 0;
+  if (now - started >= std::chrono::milliseconds(reinterpret_cast<intptr_t>(give_up_ms))) return 0;
   std::this_thread::sleep_for(std::chrono::microseconds(holds_write_lock ? 50 : 1000));
   return 1;
 }
@@ -117,10 +116,12 @@ void configure_sqlite() {
 
 }  // namespace
 
-Db open_db(const std::string& path) {
+Db open_db(const std::string& path, std::chrono::milliseconds give_up) {
   configure_sqlite();
   Db db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-  sqlite3_busy_handler(db.getHandle(), &retry_soon, nullptr);
+  // The time rides in the handler's argument, so no storage has to outlive
+  // the connection.
+  sqlite3_busy_handler(db.getHandle(), &retry_soon, reinterpret_cast<void*>(static_cast<intptr_t>(give_up.count())));
   // The same switch as PRAGMA foreign_keys = ON, without a statement to parse.
   sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
   return db;

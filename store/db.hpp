@@ -2,17 +2,21 @@
 // The database file: one connection per request, the schema and its migration.
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <chrono>
 #include <string>
 
 namespace lw {
 
 using Db = SQLite::Database;
 
+// How long a statement waits for a locked database before it fails.
+inline constexpr std::chrono::milliseconds BUSY_GIVE_UP{10000};
+
 // A new connection to the file at path, foreign keys on. A statement that
 // meets a locked database looks again every millisecond and gives up with
-// "database is locked" after 10 s. The caller owns the connection; dropping
-// it without commit discards its writes.
-Db open_db(const std::string& path);
+// "database is locked" after give_up. The caller owns the connection;
+// dropping it without commit discards its writes.
+Db open_db(const std::string& path, std::chrono::milliseconds give_up = BUSY_GIVE_UP);
 
 // Creates the nine tables that are missing and adds the category columns to
 // older files. Each statement commits on its own. Throws on any failure.

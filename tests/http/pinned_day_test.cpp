@@ -24,6 +24,7 @@ class PinnedDay : public ::testing::Test {
     // Only the places below are drawn: no new-place entry.
     exec("UPDATE groups SET include_new = 0, exclude_week = 1 WHERE id = " + std::to_string(gid));
   }
+  void TearDown() override { use_strong_random(); }
 
   void exec(const std::string& sql) { srv.db().exec(sql); }
   void place(const std::string& name) {

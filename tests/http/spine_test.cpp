@@ -350,9 +350,20 @@ TEST_F(Spine, HttpLayerErrorsAreShortPagesWithoutCookieOrEnvelope) {
   EXPECT_TRUE(raw_exchange(srv.port(), "").closed_without_reply);
 }
 
-// Silent clients are dropped after the idle limit; connections beyond the
-// thread cap wait their turn instead of failing.
-TEST_F(Spine, SilentClientsAreDroppedAndExtraConnectionsWait) {
+// The time bounds, shortened for these tests so that they show in moments.
+ServerLimits short_limits() {
+  ServerLimits l;
+  l.head = std::chrono::milliseconds(300);
+  l.request = std::chrono::milliseconds(600);
+  l.busy_give_up = std::chrono::milliseconds(800);
+  return l;
+}
+
+// Silent clients are dropped once the head's time is up; connections beyond
+// the thread cap wait their turn instead of failing.
+TEST(Bounds, SilentClientsAreDroppedAndExtraConnectionsWait) {
+  const ServerLimits limits = short_limits();
+  TestServer srv(0, limits);
   std::vector<int> silent;
   for (int i = 0; i < MAX_CONNECTIONS + 8; ++i) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -364,10 +375,12 @@ TEST_F(Spine, SilentClientsAreDroppedAndExtraConnectionsWait) {
     ::send(fd, "GET / HT", 8, MSG_NOSIGNAL);  // and then nothing
     silent.push_back(fd);
   }
+  // Behind them in the queue of the same address; every one of them in
+  // front has its head's time to wait out.
   auto t0 = std::chrono::steady_clock::now();
-  HttpResponse r = raw_exchange(srv.port(), "GET /api/me HTTP/1.0\r\n\r\n", "127.0.0.1", (IDLE_SECONDS + 20) * 1000);
+  HttpResponse r = raw_exchange(srv.port(), "GET /api/me HTTP/1.0\r\n\r\n", "127.0.0.1", 10000);
   EXPECT_EQ(r.status, 200);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(IDLE_SECONDS + 15));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 8 * limits.head);
   // The first silent client has been closed by the server by now.
   char b;
   pollfd p{silent[0], POLLIN, 0};
@@ -472,15 +485,17 @@ TEST_F(Spine, SlowClientsCannotKeepOthersOut) {
 
 // A client that keeps sending a byte now and then, never silent long enough
 // for the idle limit, still has to finish its head in time.
-TEST_F(Spine, TheHeadMustArriveInTime) {
+TEST(Bounds, TheHeadMustArriveInTime) {
+  const ServerLimits limits = short_limits();
+  TestServer srv(0, limits);
   int fd = open_slow(srv.port(), "127.0.0.2");
   auto t0 = std::chrono::steady_clock::now();
   bool closed = false;
   std::string got;
-  while (!closed && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(HEAD_SECONDS + 5)) {
+  while (!closed && std::chrono::steady_clock::now() - t0 < limits.head + std::chrono::seconds(5)) {
     ::send(fd, "x", 1, MSG_NOSIGNAL);
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 1000) == 1) {
+    if (::poll(&p, 1, 20) == 1) {
       char buf[256];
       ssize_t n = ::recv(fd, buf, sizeof buf, 0);
       if (n > 0) got.append(buf, static_cast<size_t>(n));
@@ -491,8 +506,8 @@ TEST_F(Spine, TheHeadMustArriveInTime) {
   ::close(fd);
   EXPECT_TRUE(closed);
   EXPECT_EQ(got, "");  // no reply: nothing usable arrived
-  EXPECT_GE(took, std::chrono::seconds(HEAD_SECONDS - 1));
-  EXPECT_LT(took, std::chrono::seconds(HEAD_SECONDS + 3));
+  EXPECT_GE(took, limits.head - std::chrono::milliseconds(50));
+  EXPECT_LT(took, limits.head + std::chrono::seconds(1));
 }
 
 // Stopping the server does not wait for a poll to run out.
@@ -524,7 +539,9 @@ TEST(StartUp, RestartKeepsItsPortDespiteClosingConnections) {
 // A write that meets another request's transaction waits for it and then
 // goes through; a database that stays locked fails the request after the
 // busy bound with the sentence that says what to do, and nothing is written.
-TEST_F(Spine, AWriteWaitsForALockAndGivesUpAfterTenSeconds) {
+TEST(Bounds, AWriteWaitsForALockAndGivesUpAfterTheBusyBound) {
+  const ServerLimits limits = short_limits();
+  TestServer srv(0, limits);
   Db hold = srv.db();
   Client c(srv);
   hold.exec("BEGIN IMMEDIATE");
@@ -546,8 +563,8 @@ TEST_F(Spine, AWriteWaitsForALockAndGivesUpAfterTenSeconds) {
   EXPECT_EQ(locked.error(),
             "다른 프로그램이 데이터베이스 파일을 쓰고 있어 처리하지 못했습니다. 잠시 후 다시 시도하고, "
             "계속되면 ladlewheel.db를 열어 둔 다른 프로그램을 닫으세요.");
-  EXPECT_GE(waited, std::chrono::seconds(9));
-  EXPECT_LT(waited, std::chrono::seconds(13));
+  EXPECT_GE(waited, limits.busy_give_up - std::chrono::milliseconds(50));
+  EXPECT_LT(waited, limits.busy_give_up + std::chrono::seconds(2));
   SQLite::Statement q(hold, "SELECT view FROM prefs WHERE uid = ?");
   q.bind(1, c.uid());
   ASSERT_TRUE(q.executeStep());

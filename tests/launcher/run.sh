@@ -10,6 +10,13 @@
 # Usage, from anywhere: tests/launcher/run.sh [LAUNCHER]   (default build/launcher)
 # Leaves a screenshot of the window in tests/launcher/artifacts/launcher.png.
 set -euo pipefail
+# The launcher searches from 8090 as it does for users. In a network
+# namespace of its own (where the system grants one) that search, and the
+# test's taking of 8090, meet no other run on this machine.
+if [ -z "${LW_LAUNCHER_NETNS:-}" ] && command -v ip >/dev/null 2>&1 && unshare -n true 2>/dev/null; then
+  export LW_LAUNCHER_NETNS=1
+  exec unshare -n -- bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+fi
 cd "$(dirname "$0")/../.."
 here=$PWD/tests/launcher
 helper=("python3" "$here/xhelper.py")

@@ -101,6 +101,7 @@ HttpResponse raw_exchange(int port, std::string_view bytes, const std::string& f
     if (n <= 0) break;
     off += static_cast<size_t>(n);
   }
+  ::shutdown(fd, SHUT_WR);
   std::string raw;
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   char buf[65536];
@@ -147,7 +148,7 @@ int random_port_window(int width) {
   return r.lo + static_cast<int>(rng() % static_cast<unsigned>(starts));
 }
 
-TestServer::TestServer(int start_port) {
+TestServer::TestServer(int start_port, const ServerLimits& limits) {
   auto base = std::filesystem::temp_directory_path() / "lw-test";
   std::filesystem::create_directories(base);
   std::string tmpl = (base / "data-XXXXXX").string();
@@ -156,13 +157,13 @@ TestServer::TestServer(int start_port) {
   paths.base = LW_SOURCE_DIR;
   paths.data = data_dir_;
   if (start_port) {
-    server_ = make_server(start_port, paths);
+    server_ = make_server(start_port, paths, limits);
   } else {
     // Another suite may hold a whole window; a few more random windows are
     // tried before giving up.
     for (int attempt = 0;; ++attempt) {
       try {
-        server_ = make_server(random_port_window(), paths);
+        server_ = make_server(random_port_window(), paths, limits);
         break;
       } catch (const std::runtime_error&) {
         if (attempt == 9) throw;

@@ -30,8 +30,9 @@ struct HttpResponse {
   std::string error() const;
 };
 
-// Sends raw bytes to 127.0.0.1:port from the given source address and reads
-// until the server closes. Used for malformed requests.
+// Sends raw bytes to 127.0.0.1:port from the given source address, ends the
+// sending side (so the server sees the end of the request at once), and
+// reads until the server closes. Used for malformed requests.
 HttpResponse raw_exchange(int port, std::string_view bytes, const std::string& from_ip = "127.0.0.1",
                           int timeout_ms = 15000);
 // A request written by hand: the request line, exactly the given header
@@ -54,8 +55,8 @@ class TestServer {
   // Starts make_server on a free port in a background thread, serving the
   // checkout's static/ and a fresh temporary data directory. With start_port
   // 0 the search starts at random windows of test_ports(), a bounded number
-  // of times.
-  explicit TestServer(int start_port = 0);
+  // of times. limits shortens the server's bounds for the tests of them.
+  explicit TestServer(int start_port = 0, const ServerLimits& limits = {});
   ~TestServer();
   int port() const { return port_; }
   const std::string& data_dir() const { return data_dir_; }

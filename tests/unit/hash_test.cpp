@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <set>
 #include <string>
 #include <thread>
@@ -62,6 +63,79 @@ TEST(Random, RandBelowStaysInRangeAndCoversIt) {
   EXPECT_LT(rand_below(UINT64_MAX), UINT64_MAX);
 }
 
+// The length of the shortest linear feedback shift register that produces
+// the bits (Berlekamp-Massey over GF(2)). Random bits need about half their
+// count; the bits of a generator that is linear over GF(2) in its state,
+// as the ordinary generators are, never need more than the state's size.
+size_t linear_complexity(const std::vector<bool>& s) {
+  using Bits = std::vector<uint64_t>;
+  const size_t n_bits = s.size(), words = n_bits / 64 + 2;
+  // The sequence reversed, so that the sum over c_i * s_(n-i) is a run of
+  // whole words: s_(n-i) = rev[n_bits - 1 - n + i].
+  Bits rev(words + 1);
+  for (size_t j = 0; j < n_bits; ++j)
+    if (s[n_bits - 1 - j]) rev[j / 64] |= uint64_t{1} << (j % 64);
+  auto word_at = [&rev](size_t pos) {
+    size_t w = pos / 64, sh = pos % 64;
+    return sh ? (rev[w] >> sh) | (rev[w + 1] << (64 - sh)) : rev[w];
+  };
+  Bits c(words), b(words);
+  c[0] = b[0] = 1;
+  size_t len = 0, m = 1;
+  for (size_t n = 0; n < n_bits; ++n) {
+    uint64_t acc = 0;
+    const size_t off = n_bits - 1 - n;
+    for (size_t k = 0; k * 64 <= len; ++k) {
+      uint64_t w = word_at(off + 64 * k) & c[k];
+      size_t valid = len + 1 - 64 * k;  // coefficients c_0..c_len only
+      if (valid < 64) w &= (uint64_t{1} << valid) - 1;
+      acc ^= w;
+    }
+    if (std::popcount(acc) % 2 == 0) {  // no discrepancy
+      ++m;
+      continue;
+    }
+    Bits t = c;
+    // c ^= b << m
+    const size_t ws = m / 64, sh = m % 64;
+    for (size_t k = words; k-- > ws;) {
+      uint64_t v = b[k - ws] << sh;
+      if (sh && k - ws > 0) v |= b[k - ws - 1] >> (64 - sh);
+      c[k] ^= v;
+    }
+    if (2 * len <= n) {
+      len = n + 1 - len;
+      b = std::move(t);
+      m = 1;
+    } else {
+      ++m;
+    }
+  }
+  return len;
+}
+
+// What an attacker sees of a code: each symbol of the 32-letter alphabet
+// gives five bits; the highest of them from each draw is taken here.
+std::vector<bool> top_bits_of_codes(size_t count) {
+  std::vector<bool> bits;
+  for (size_t i = 0; i < count; ++i) bits.push_back((rand_below(32) & 16) != 0);
+  return bits;
+}
+
+// Codes and draws must not be foreseeable from earlier ones. A generator
+// linear in its state (as the seeded one is, with its 19,968 bits of
+// state) is caught by the complexity of its output: far below half the
+// sample. The strong source's output has no such short description.
+TEST(Random, DrawsHaveNoShortLinearDescription) {
+  constexpr size_t SAMPLE = 44000;
+  seed_shared_random(20240501);
+  size_t linear = linear_complexity(top_bits_of_codes(SAMPLE));
+  use_strong_random();
+  EXPECT_LE(linear, 19968u) << "the check itself no longer tells a linear generator";
+  size_t strong = linear_complexity(top_bits_of_codes(SAMPLE));
+  EXPECT_GT(strong, SAMPLE / 2 - 200) << linear;
+}
+
 // A seed makes the draws that follow repeat; another seed gives others.
 TEST(Random, SeededDrawsRepeat) {
   auto draws = [](uint64_t seed) {
@@ -73,6 +147,7 @@ TEST(Random, SeededDrawsRepeat) {
   std::vector<uint64_t> first = draws(7);
   EXPECT_EQ(draws(7), first);
   EXPECT_NE(draws(8), first);
+  use_strong_random();
 }
 
 }  // namespace

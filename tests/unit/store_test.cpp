@@ -131,7 +131,7 @@ TEST(TimeTexts, DayAndTimestampWithAndWithoutFraction) {
   EXPECT_EQ(timestamp_text(t), "2024-03-05T07:08:09.001234");
   t.micro = 999999;
   EXPECT_EQ(timestamp_text(t), "2024-03-05T07:08:09.999999");
-  Moment m = Moment::current();
+  Moment m = current_moment();
   EXPECT_EQ(m.today.size(), 10u);
   EXPECT_EQ(m.now.substr(0, 10), m.today);
 }
@@ -141,11 +141,11 @@ TEST(TimeTexts, DayAndTimestampWithAndWithoutFraction) {
 TEST(TimeTexts, PinnedClockGivesItsTimeUntilItGoes) {
   {
     PinnedClock pin(LocalTime{1999, 12, 31, 23, 59, 59, 500});
-    Moment m = Moment::current();
+    Moment m = current_moment();
     EXPECT_EQ(m.today, "1999-12-31");
     EXPECT_EQ(m.now, "1999-12-31T23:59:59.000500");
     pin.set(LocalTime{2000, 1, 1, 0, 0, 0, 0});
-    EXPECT_EQ(Moment::current().now, "2000-01-01T00:00:00");
+    EXPECT_EQ(current_moment().now, "2000-01-01T00:00:00");
   }
-  EXPECT_NE(Moment::current().today.substr(0, 4), "2000");
+  EXPECT_NE(current_moment().today.substr(0, 4), "2000");
 }

@@ -1,0 +1,16 @@
+#pragma once
+// One place as an import reads it, before it meets a group's list.
+#include <optional>
+#include <string>
+
+namespace lw {
+
+// One place handed to add_rests by any import path.
+struct ListItem {
+  std::string name;
+  std::optional<std::string> kind;      // none or "" -> the default kind
+  std::optional<std::string> category;  // none -> empty
+  std::optional<std::string> memo;      // none -> empty
+};
+
+}  // namespace lw

@@ -1,0 +1,2 @@
+// An outward include the check must find.
+#include <SQLiteCpp/Database.h>

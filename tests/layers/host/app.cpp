@@ -1,0 +1,3 @@
+// host/ may include everything.
+#include "draw/draw.hpp"
+#include <SQLiteCpp/Database.h>

@@ -1,0 +1,2 @@
+// An outward include the check must find.
+#include "store/db.hpp"

@@ -1,0 +1,3 @@
+// An endpoint may use the other areas.
+#include "groups/frame.hpp"
+#include "lists/parse_upload.hpp"

@@ -1,0 +1,3 @@
+// A pure parser reaching into an area: the check must find it.
+#include "groups/list_edit.hpp"
+#include "lists/list_item.hpp"
