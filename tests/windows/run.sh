@@ -132,15 +132,20 @@ make_prefix() {  # PREFIX
     WINEPREFIX=$1 timeout 60 "$wineserver" -w || true
   fi
   # Korean Windows: code pages 949 and the Korean locale in the registry too.
-  local key
-  for key in ACP OEMCP; do
-    WINEPREFIX=$1 wine_run 60 reg add 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v "$key" \
-      /t REG_SZ /d 949 /f >"$work/reg.log" 2>&1 || fail "cannot set the code page"
-  done
-  WINEPREFIX=$1 wine_run 60 reg add 'HKCU\Control Panel\International' /v Locale /t REG_SZ /d 00000412 /f \
-    >"$work/reg.log" 2>&1 || fail "cannot set the locale"
-  WINEPREFIX=$1 wine_run 60 reg add 'HKCU\Control Panel\International' /v LocaleName /t REG_SZ /d ko-KR /f \
-    >"$work/reg.log" 2>&1 || fail "cannot set the locale"
+  # (A wine server of an earlier run that is still ending can refuse one.)
+  reg_set() {  # KEY NAME VALUE
+    local try
+    for try in 1 2 3; do
+      WINEPREFIX=$prefix_dir wine_run 60 reg add "$1" /v "$2" /t REG_SZ /d "$3" /f >"$work/reg.log" 2>&1 && return 0
+      WINEPREFIX=$prefix_dir timeout 30 "$wineserver" -w || true
+    done
+    fail "cannot set $1 $2 to $3"
+  }
+  local prefix_dir=$1
+  reg_set 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' ACP 949
+  reg_set 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' OEMCP 949
+  reg_set 'HKCU\Control Panel\International' Locale 00000412
+  reg_set 'HKCU\Control Panel\International' LocaleName ko-KR
   local seen
   seen=$(WINEPREFIX=$1 wine_run 60 "$work/codepage.exe" | tr -d '\r')
   [ "$seen" = "949 949 412" ] || fail "Windows programs see code pages and locale '$seen', not '949 949 412'"
