@@ -12,7 +12,7 @@ FUZZ_PARALLEL ?= 1
 # its stages draws from make's one pool of JOBS jobs instead.
 BUILD_J ?= -j $(JOBS)
 
-.PHONY: all deps deps-test build configure run check test test-stages test-ctest test-unit test-asan test-werror test-fuzz test-launcher test-service test-e2e test-bench fuzz bench bench-slow bench-storm install clean windows test-windows
+.PHONY: all deps deps-test build configure run check test test-stages test-ctest test-unit test-asan test-werror test-fuzz test-launcher test-service test-e2e test-bench fuzz bench bench-slow bench-storm bench-office install clean windows test-windows
 
 all: build
 
@@ -89,15 +89,20 @@ test-bench: build
 	python3 bench/selftest.py
 
 # The benchmark table (settings: DURATION ROUNDS CONNECTIONS ROWS BASE PIN_SERVER PIN_WRK ...,
-# see bench/bench.py); bench-slow and bench-storm are the slow-client and reconnect instruments.
+# see bench/bench.py), then the office instrument (PHONES SECONDS_EACH PIN_SERVER PIN_LOAD, see
+# bench/office.py); bench-slow, bench-storm and bench-office run one instrument alone.
 bench: build
 	bash bench/run.sh
+	bash bench/run.sh office
 
 bench-slow: build
 	bash bench/run.sh slow
 
 bench-storm: build
 	bash bench/run.sh storm
+
+bench-office: build
+	bash bench/run.sh office
 
 install: build
 	cmake --install build --prefix $(or $(PREFIX),$(CURDIR)/build/package)

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "access/host_check.hpp"
-#include "access/login_throttle.hpp"
 #include "access/rules.hpp"
+#include "access/throttle.hpp"
 #include "base/hash.hpp"
 #include "base/random.hpp"
 #include "http/api_error.hpp"
@@ -29,10 +29,17 @@ bool sent_to_this_server(Ctx& c, const Settings& s) {
   return host_names_server(*hp, own_host_names(machine_host_name(), lan, s.get("public_url")));
 }
 
+bool relayed_by_proxy(const Ctx& c) {
+  if (!is_loopback_ip(c.ip())) return false;
+  for (const char* h : {"Forwarded", "X-Forwarded-For", "X-Real-IP"})
+    if (c.req.header(h)) return true;
+  return false;
+}
+
 namespace {
 
-Reply wait_reply(int64_t wait) {
-  Reply r = kept_error_reply(login_wait_message(wait), 403);
+Reply wait_reply(const std::string& message, int64_t wait) {
+  Reply r = kept_error_reply(message, 403);
   r.extra.emplace_back("Retry-After", std::to_string(wait));
   return r;
 }
@@ -45,7 +52,7 @@ bool is_admin(Ctx& c, Db& db, const Settings& s) {
   // The address rule needs no cookie and goes first.
   for (const std::string& ip : stored_admin_ips(s)) {
     if (ip != c.ip()) continue;
-    if (sent_to_this_server(c, s)) return true;
+    if (sent_to_this_server(c, s) && !relayed_by_proxy(c)) return true;
     break;
   }
 
@@ -69,10 +76,15 @@ std::string hash_pin(std::string_view pin) {
 
 Reply api_admin_login(Ctx& c, Db& db) {
   const int64_t now = unix_now();
-  std::optional<LoginRecord> record = load_login_record(db, c.ip());
+  const std::string key = pin_key(c.ip());
+  std::optional<ThrottleRecord> record = load_throttle(db, key);
   // While the address waits, not even the right PIN is looked at: otherwise
-  // the wait would not slow the guessing down.
-  if (int64_t wait = login_wait(record, now); wait > 0) return wait_reply(wait);
+  // the wait would not slow the guessing down. The same holds for everyone
+  // once the budget of all addresses is spent; the installing PC needs no
+  // PIN, so the administrator still gets in there.
+  if (int64_t wait = throttle_wait(record, now); wait > 0) return wait_reply(login_wait_message(wait), wait);
+  std::optional<ThrottleRecord> budget = load_throttle(db, PIN_BUDGET_KEY);
+  if (int64_t wait = budget_wait(budget, now); wait > 0) return wait_reply(budget_wait_message(wait), wait);
 
   const std::string stored = get_set(db, "pin_hash");
   // A value that is neither text nor number gives no PIN text, so it is read
@@ -84,13 +96,16 @@ Reply api_admin_login(Ctx& c, Db& db) {
   if (stored.empty() || !match) {
     // A kept error: the request commits, so the miss counts although the
     // reply refuses.
-    LoginRecord next = after_login_failure(record, now);
-    save_login_failure(db, c.ip(), next, now);
-    if (int64_t wait = login_wait(next, now); wait > 0) return wait_reply(wait);
+    ThrottleRecord next = after_failure(record, now);
+    save_throttle(db, key, next, now);
+    ThrottleRecord spent = after_budget_failure(budget, now);
+    save_throttle(db, PIN_BUDGET_KEY, spent, now);
+    if (int64_t wait = throttle_wait(next, now); wait > 0) return wait_reply(login_wait_message(wait), wait);
+    if (int64_t wait = budget_wait(spent, now); wait > 0) return wait_reply(budget_wait_message(wait), wait);
     return kept_error_reply("PIN이 맞지 않습니다", 403);
   }
 
-  if (record) clear_login_record(db, c.ip());
+  if (record) clear_throttle(db, key);
   std::string token = strong_hex(16);  // 32 hex digits
   SQLite::Statement ins(db, "INSERT INTO sessions (token, created) VALUES (?, ?)");
   ins.bind(1, token);

@@ -16,6 +16,11 @@ namespace lw {
 // setup) ask of a request besides its address.
 bool sent_to_this_server(Ctx& c, const Settings& s);
 
+// True for a request from this PC's loopback address that carries Forwarded,
+// X-Forwarded-For or X-Real-IP: a proxy on this PC relaying someone else,
+// who must not inherit the installing PC's rights by address.
+bool relayed_by_proxy(const Ctx& c);
+
 // The address rule first ("admin_ips", for a request sent to a name of this
 // server), then the "lw_adm" session lookup. Never writes. The second form
 // takes settings the caller has already read.

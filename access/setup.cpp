@@ -49,7 +49,7 @@ std::string admin_ips_text(const Json* v) {
 
 }  // namespace
 
-void save_admin(Db& db, const Json& body) {
+void save_admin(Db& db, const Json& body, const std::string& keep_session) {
   // Everything is checked before the first write, so a refused address list
   // leaves every setting as it was even without the rollback.
   std::string bad;
@@ -87,7 +87,12 @@ void save_admin(Db& db, const Json& body) {
 
   put_set(db, "admin_ips", to_json(ip_array(ips)));
   if (title) put_set(db, "title", title_text);
-  if (new_pin) put_set(db, "pin_hash", hash_pin(*new_pin));
+  if (new_pin) {
+    put_set(db, "pin_hash", hash_pin(*new_pin));
+    SQLite::Statement end(db, "DELETE FROM sessions WHERE token <> ?");
+    end.bind(1, keep_session);
+    end.exec();
+  }
   if (pub) put_set(db, "public_url", pub_text);
   if (oc) put_set(db, "open_create", oc->is_set() ? "1" : "0");
 }
@@ -124,13 +129,14 @@ Reply api_setup(Ctx& c, Db& db) {
   const Settings s = Settings::read(db);
   if (s.get("setup_done") == "1") {
     if (!is_admin(c, db, s)) throw ApiError{403, "관리자만 설정할 수 있습니다"};
-  } else if (!is_loopback_ip(c.ip()) || !sent_to_this_server(c, s)) {
+  } else if (!is_loopback_ip(c.ip()) || relayed_by_proxy(c) || !sent_to_this_server(c, s)) {
     // The installing PC's browser, but under a name that is not this
-    // server's, is a rebinding page, not the installer.
+    // server's, is a rebinding page, not the installer; through a proxy on
+    // this PC it is whoever the proxy relays.
     throw ApiError{403, "설치한 PC에서 초기 설정을 먼저 해주세요"};
   }
   // A refused address escapes as it is and ends as a server error reply.
-  save_admin(db, c.body);
+  save_admin(db, c.body, session_token_in(c.cookie()));
   put_set(db, "setup_done", "1");
   return ok_reply();
 }
@@ -138,7 +144,7 @@ Reply api_setup(Ctx& c, Db& db) {
 Reply api_admin_settings(Ctx& c, Db& db) {
   if (!is_admin(c, db)) throw ApiError{403, "관리자만 바꿀 수 있습니다"};
   try {
-    save_admin(db, c.body);
+    save_admin(db, c.body, session_token_in(c.cookie()));
   } catch (const BadAddress& e) {
     throw ApiError{400, e.what()};
   }
@@ -154,6 +160,14 @@ Reply api_admin_delgroup(Ctx& c, Db& db) {
   del.bind(1, id);
   del.exec();
   return ok_reply();
+}
+
+Reply api_admin_logout_all(Ctx& c, Db& db) {
+  if (!is_admin(c, db)) throw ApiError{403, "관리자만 할 수 있습니다"};
+  db.exec("DELETE FROM sessions");
+  Reply r = ok_reply();
+  r.extra.emplace_back("Set-Cookie", "lw_adm=; Path=/; Max-Age=0; SameSite=Lax");
+  return r;
 }
 
 }  // namespace lw

@@ -51,7 +51,7 @@ Reply api_me(Ctx& c, Db& db) {
                    {"title", s.get("title", APP_NAME)},
                    {"setup_done", s.get("setup_done") == "1"},
                    {"is_admin", is_admin(c, db, s)},
-                   {"is_local", is_loopback_ip(c.ip())},
+                   {"is_local", is_loopback_ip(c.ip()) && !relayed_by_proxy(c)},
                    {"view", view},
                    {"groups", std::move(groups)},
                    {"kinds", std::move(kinds)},

@@ -3,7 +3,7 @@
 //
 // Reader: strict UTF-8 text in, accepts NaN, Infinity and -Infinity, keeps the
 // last of duplicate members (at the position of the first), bounds nesting
-// depth, and keeps strings holding lone surrogate escapes (marked, so that any
+// depth and the count of values, and keeps strings holding lone surrogate escapes (marked, so that any
 // use as text fails later instead of silently writing broken UTF-8).
 // Writer: one line, ", " and ": " separators, raw UTF-8, lower-case \u00xx.
 #include <cstdint>
@@ -101,9 +101,21 @@ class Json {
   std::variant<std::monostate, bool, int64_t, double, std::string, JsonArray, JsonObject, LoneText> v_;
 };
 
+// Thrown by parse_json for a text of more values than it may build.
+struct JsonTooLarge : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The values one text may make the reader build (every number, string,
+// array and object counts one). A value costs tens of bytes however short
+// its text, so "[0,0,...]" would otherwise weigh some twenty times its size.
+// A request body needs a handful; a list code of a full list some 15,000.
+inline constexpr size_t JSON_MAX_VALUES = 1u << 16;
+
 // Parses a whole JSON text (leading and trailing JSON white space allowed).
-// The input must already be valid UTF-8. Throws JsonSyntaxError.
-Json parse_json(std::string_view text);
+// The input must already be valid UTF-8. Throws JsonSyntaxError, and
+// JsonTooLarge once more than max_values values would be built.
+Json parse_json(std::string_view text, size_t max_values = JSON_MAX_VALUES);
 
 // Writes the value on one line in the reply form described above.
 std::string to_json(const Json& value);

@@ -21,7 +21,7 @@ constexpr int MAX_DEPTH = 200;
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) : s_(text) {}
+  Reader(std::string_view text, size_t max_values) : s_(text), values_left_(max_values) {}
 
   Json document() {
     skip_ws();
@@ -54,6 +54,7 @@ class Reader {
 
   Json value(int depth) {
     if (pos_ >= s_.size()) fail("unexpected end of text");
+    if (values_left_-- == 0) throw JsonTooLarge("more values than a body may hold");
     char c = s_[pos_];
     switch (c) {
       case '{': return object(depth + 1);
@@ -296,10 +297,11 @@ class Reader {
 
   std::string_view s_;
   size_t pos_ = 0;
+  size_t values_left_;
 };
 
 }  // namespace
 
-Json parse_json(std::string_view text) { return Reader(text).document(); }
+Json parse_json(std::string_view text, size_t max_values) { return Reader(text, max_values).document(); }
 
 }  // namespace lw

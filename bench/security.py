@@ -99,8 +99,8 @@ def main():
             status, _, payload = request(port, "POST", "/api/admin/login", b'{"pin": "1234"}', src="127.0.0.2")
             answers += 1
         spent = time.perf_counter() - t0
-        record = con.execute("SELECT v FROM settings WHERE k = 'login_fail:127.0.0.2'").fetchone()
-        checked = int(record[0].split()[0]) if record else 0
+        record = con.execute("SELECT failures FROM throttle WHERE k = 'pin:127.0.0.2'").fetchone()
+        checked = int(record[0]) if record else 0
         refused = answers - checked
         print(f"login from one address for {spent:.1f} s: {checked} PINs checked "
               f"({checked / spent:.2f}/s), {refused} attempts refused unchecked "
@@ -110,7 +110,9 @@ def main():
         while time.perf_counter() - t0 < 2:
             n += 1
             request(port, "POST", "/api/admin/login", b'{"pin": "1234"}', src=f"127.0.{n // 250 + 10}.{n % 250 + 1}")
-        print(f"without the wait (a fresh address each time): {n / (time.perf_counter() - t0):.0f} PINs checked/s")
+        budget = con.execute("SELECT failures FROM throttle WHERE k = 'pin:*'").fetchone()
+        print(f"a fresh address each time: {n / (time.perf_counter() - t0):.0f} attempts/s answered, "
+              f"{budget[0] if budget else 0} PINs checked in all (the budget of all addresses)")
     finally:
         proc.kill()
         proc.wait()

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks of the benchmark itself: that it reads wrk's and the kernel's
-reports right, and that a tiny run of the table and of both instruments
+reports right, and that a tiny run of the table and of every instrument
 still drives a real server through every row (the API may move on; the
 benchmark must follow it).
   python3 bench/selftest.py            (BIN=... to pick the server)
@@ -155,6 +155,14 @@ class TinyRuns(unittest.TestCase):
         self.assertRegex(text, r"\[quiet\] normal request: (\d+) sent, \1 answered 200")
         self.assertRegex(text, r"\[one\] slow connections: 3 wanted from 1 address\(es\); held 3")
         self.assertRegex(text, r"\[many\] slow connections: 4 wanted from 2 address\(es\); held 4")
+
+    def test_office_polls_and_draws(self):
+        rc, text = run([sys.executable, "bench/office.py", "--bin", BIN, "--phones", "12", "--seconds", "4",
+                        "--workers", "2"])
+        self.assertEqual(rc, 0, text)
+        # Twelve phones for the two measured seconds (a late loop may fit a
+        # third poll of a phone in), and the owner's draw.
+        self.assertRegex(text, r"\n\| 12 \| (2[4-9]|3[0-6]) \| [\d.]+ / [\d.]+ \| 1 \| [\d.]+ / [\d.]+ \| 0 \| ", text)
 
 
 if __name__ == "__main__":

@@ -36,12 +36,17 @@ VoteCount vote_count(Db& db, int64_t spin_id) {
 
 Json spin_info(Db& db, const std::optional<SpinRow>& spin, std::string_view uid) {
   if (!spin) return nullptr;
-  VoteCount n = vote_count(db, spin->id);
+  // The counts and the visitor's own vote from one read of the spin's votes.
+  VoteCount n;
   int64_t mine = 0;
-  SQLite::Statement q(db, "SELECT vote FROM votes WHERE spin_id = ? AND uid = ?");
+  SQLite::Statement q(db, "SELECT uid, vote FROM votes WHERE spin_id = ?");
   q.bind(1, spin->id);
-  q.bind(2, std::string(uid));
-  if (q.executeStep()) mine = q.getColumn("vote").getInt64();
+  while (q.executeStep()) {
+    int64_t vote = q.getColumn(1).getInt64();
+    n.up += vote == 1;
+    n.down += vote == -1;
+    if (q.getColumn(0).getString() == uid) mine = vote;
+  }
   return JsonObject{{"id", spin->id},     {"name", spin->name}, {"category", spin->category},
                     {"status", spin->status}, {"ts", spin->ts},     {"up", n.up},
                     {"down", n.down},     {"mine", mine}};

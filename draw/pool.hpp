@@ -1,5 +1,7 @@
 #pragma once
 // The candidate pool: which places of a group's list may be drawn today.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +10,20 @@
 #include "store/rows.hpp"
 
 namespace lw {
+
+// An active entry of a group's list.
+struct PlaceRow {
+  int64_t id = 0;
+  std::string name, kind, category, memo;
+};
+
+// One visit of a group's history.
+struct VisitRow {
+  int64_t id = 0;
+  std::string kind, name, d;
+  std::optional<int64_t> spin_id;
+  std::optional<std::string> changed_from;
+};
 
 // The names that may be drawn for the group, kind and category on the given
 // day text, in list order (ascending entry id):
@@ -19,5 +35,12 @@ namespace lw {
 // May be empty. Only reads.
 std::vector<std::string> pool(Db& db, const GroupRow& group, std::string_view kind,
                               std::string_view category, std::string_view today);
+
+// The same rule over rows already read: places are the group's active
+// entries in ascending id order (of any kind and category), visits any of
+// the group's visits (those of other kinds and weeks are passed over).
+std::vector<std::string> pool_of(const GroupRow& group, std::string_view kind, std::string_view category,
+                                 std::string_view today, const std::vector<PlaceRow>& places,
+                                 const std::vector<VisitRow>& visits);
 
 }  // namespace lw

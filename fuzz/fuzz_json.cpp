@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     v = lw::parse_json(text);
   } catch (const lw::JsonSyntaxError&) {
     return 0;
+  } catch (const lw::JsonTooLarge&) {
+    return 0;
   }
   std::string once;
   try {

@@ -1,5 +1,6 @@
 #pragma once
 // The group action frame: POST /api/g/<id>/<action>.
+#include <any>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,8 @@
 namespace lw {
 
 // What an action sees: the request, the connection, the group, the visitor's
-// membership and rights, and today (fixed once for the request).
+// membership and rights, today (fixed once for the request), and what the
+// action's read stage made of the request.
 struct GroupCtx {
   Ctx& c;
   Db& db;
@@ -21,6 +23,7 @@ struct GroupCtx {
   MemberRow member;
   bool manager = false;
   bool editor = false;
+  const std::any* input = nullptr;
   const std::string& today() const { return c.moment.today; }
   const std::string& now() const { return c.moment.now; }
   const Json& body() const { return c.body; }
@@ -28,16 +31,30 @@ struct GroupCtx {
 
 // An action returns the members it adds to {"ok": true} or throws ApiError.
 using ActionFn = JsonObject (*)(GroupCtx&);
+// Reads what an action is given (a file, a pasted list, a list code) into
+// what it writes. It runs before the write transaction begins, so that a
+// slow read holds no lock that colleagues' writes wait for.
+using ReadFn = std::any (*)(Ctx&);
 enum class Gate { Member, Editor };
 struct ActionEntry {
   std::string_view name;
   Gate gate;
   ActionFn fn;
+  ReadFn read = nullptr;
 };
 
+// For an action with a read stage: the membership and edit gates, checked in
+// a read transaction of their own (a visitor they refuse costs no reading),
+// then the read stage with no transaction open. Returns its result for
+// group_action; empty for every other action, which is then not looked at
+// here. Throws the gates' ApiErrors and whatever the read stage throws.
+std::any read_action_input(Ctx& c, int64_t group_id, const std::string& action,
+                           const std::vector<ActionEntry>& table);
+
 // Membership gate, rights, edit gate, dispatch through the table. The caller
-// holds the write transaction and commits when this returns.
+// holds the write transaction and commits when this returns. The gates are
+// checked again here, since rights may have changed while the input was read.
 Reply group_action(Ctx& c, Db& db, int64_t group_id, const std::string& action,
-                   const std::vector<ActionEntry>& table);
+                   const std::vector<ActionEntry>& table, const std::any& input = {});
 
 }  // namespace lw

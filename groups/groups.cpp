@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "access/admin.hpp"
+#include "access/throttle.hpp"
 #include "base/field_limits.hpp"
 #include "base/kinds.hpp"
 #include "base/random.hpp"
@@ -114,6 +115,29 @@ std::pair<GroupRow, MemberRow> require_member(Ctx& c, Db& db, int64_t group_id) 
   return {std::move(*m.group), std::move(*m.member)};
 }
 
+GroupRoster require_member_roster(Ctx& c, Db& db, int64_t group_id) {
+  GroupRoster r;
+  SQLite::Statement g(db, "SELECT * FROM groups WHERE id = ?");
+  g.bind(1, group_id);
+  if (!g.executeStep()) throw ApiError{403, std::string(NOT_MEMBER)};
+  r.group = read_group(g);
+
+  SQLite::Statement q(db,
+                      "SELECT group_id, uid, nick, role, joined FROM members WHERE group_id = ? "
+                      "ORDER BY joined, rowid");
+  q.bind(1, group_id);
+  std::optional<size_t> visitor;
+  while (q.executeStep()) {
+    MemberRow m{q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString(),
+                q.getColumn(3).getString(), q.getColumn(4).getString()};
+    if (!visitor && m.uid == c.uid()) visitor = r.members.size();
+    r.members.push_back(std::move(m));
+  }
+  if (!visitor) throw ApiError{403, std::string(NOT_MEMBER)};
+  r.visitor = *visitor;
+  return r;
+}
+
 Reply api_group_create(Ctx& c, Db& db) {
   if (get_set(db, "setup_done") != "1") throw ApiError{403, "초기 설정이 끝나지 않았습니다"};
   if (get_set(db, "open_create", "1") != "1" && !is_admin(c, db))
@@ -145,12 +169,48 @@ Reply api_group_create(Ctx& c, Db& db) {
   return ok_reply({{"group_id", id}, {"code", code}});
 }
 
+namespace {
+
+Reply join_wait_reply(int64_t wait) {
+  Reply r = kept_error_reply(join_wait_message(wait), 400);
+  r.extra.emplace_back("Retry-After", std::to_string(wait));
+  return r;
+}
+
+}  // namespace
+
 Reply api_join(Ctx& c, Db& db) {
+  const int64_t now = unix_now();
+  const std::string key = join_key(c.ip());
+  std::optional<ThrottleRecord> record = load_throttle(db, key);
+  if (int64_t wait = throttle_wait(record, now); wait > 0) return join_wait_reply(wait);
+
   std::string code = to_upper(trim(body_text(c.body, "code")));
   SQLite::Statement g(db, "SELECT id FROM groups WHERE code = ?");
   g.bind(1, code);
-  if (code.empty() || !g.executeStep()) throw ApiError{400, "공유코드가 맞지 않습니다"};
+  if (code.empty() || !g.executeStep()) {
+    // An empty code guesses nothing and is not counted. A wrong one is a
+    // kept error: the miss is committed although the reply refuses.
+    if (code.empty()) throw ApiError{400, "공유코드가 맞지 않습니다"};
+    ThrottleRecord next = after_failure(record, now);
+    save_throttle(db, key, next, now);
+    if (int64_t wait = throttle_wait(next, now); wait > 0) return join_wait_reply(wait);
+    return kept_error_reply("공유코드가 맞지 않습니다", 400);
+  }
+  // A right code leaves the record alone: a member of one group who keeps
+  // joining it between guesses must not earn free misses that way.
   int64_t id = g.getColumn(0).getInt64();
+
+  SQLite::Statement in(db, "SELECT 1 FROM members WHERE group_id = ? AND uid = ?");
+  in.bind(1, id);
+  in.bind(2, c.uid());
+  if (!in.executeStep()) {
+    SQLite::Statement n(db, "SELECT COUNT(*) FROM members WHERE group_id = ?");
+    n.bind(1, id);
+    n.executeStep();
+    if (n.getColumn(0).getInt64() >= MAX_MEMBERS)
+      throw ApiError{400, "이 그룹은 인원이 가득 찼습니다 (최대 " + std::to_string(MAX_MEMBERS) + "명)"};
+  }
 
   std::string nick = trim_cut(body_text(c.body, "nick"), NICK_MAX);
   if (nick.empty()) nick = "손님";

@@ -39,6 +39,14 @@ void Admission::head_done(Id id) {
   it->second.slow = slow_.end();
 }
 
+void Admission::replying(Id id, Clock::time_point now) {
+  auto it = running_conns_.find(id);
+  if (it == running_conns_.end() || it->second.slow != slow_.end()) return;
+  slow_.push_back(id);
+  it->second.slow = std::prev(slow_.end());
+  it->second.since = now;
+}
+
 std::vector<Admission::Id> Admission::leave(Id id, Clock::time_point now) {
   auto it = running_conns_.find(id);
   assert(it != running_conns_.end());

@@ -9,8 +9,9 @@
 // wait, accepted, without a thread, and are started in arrival order as
 // slots free. When every slot is taken while a connection that its
 // address's share would let in waits, connections that have been slow for
-// at least evict_after (still reading their head) are cut, oldest first,
-// one for each such waiting connection.
+// at least evict_after (still reading their head, or still taking a reply
+// that did not go out at once) are cut, oldest first, one for each such
+// waiting connection.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,10 @@ class Admission {
   Verdict arrive(Id id, uint32_t addr, Clock::time_point now);
   // The running connection has read its head: it no longer counts as slow.
   void head_done(Id id);
+  // Its reply did not go out at once: from now it counts as slow, until
+  // reply_done.
+  void replying(Id id, Clock::time_point now);
+  void reply_done(Id id) { head_done(id); }
   // The running connection's thread is done with it. Returns the waiting
   // connections that may now run, in the order to start them; each already
   // counts as running (reading its head from now).
@@ -68,7 +73,7 @@ class Admission {
   struct Running {
     uint32_t addr;
     std::list<Id>::iterator slow;  // its place among the slow candidates, or slow_.end()
-    Clock::time_point since;       // when it started reading its head
+    Clock::time_point since;       // when it became slow: started its head, or its reply
     bool cut = false;
   };
 
@@ -80,7 +85,7 @@ class Admission {
   int running_ = 0;
   std::unordered_map<uint32_t, int> per_address_;
   std::unordered_map<Id, Running> running_conns_;
-  std::list<Id> slow_;  // running connections still reading their head, oldest first
+  std::list<Id> slow_;  // running connections reading their head or taking a reply, oldest first
   std::deque<Waiting> waiting_;
 };
 

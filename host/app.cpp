@@ -7,6 +7,7 @@
 #include "groups/groups.hpp"
 #include "host/read_file.hpp"
 #include "host/routes.hpp"
+#include "http/accept_encoding.hpp"
 #include "http/api_error.hpp"
 #include "http/path.hpp"
 #include "http/reply_writer.hpp"
@@ -23,12 +24,21 @@ namespace {
 const std::string NOT_FOUND = "없는 주소입니다";
 
 // Read from disk on every request, so an edited client is served at once.
-Reply static_file(const ServerInfo& server, const GetRoute& r) {
+// A browser that accepts gzip gets the precompressed form where there is one;
+// every other request gets the file's own bytes.
+Reply static_file(const Ctx& c, const GetRoute& r) {
   Reply rep;
-  if (!read_file(server.static_dir + "/" + std::string(r.target), rep.body))
+  std::string path = c.server.static_dir + "/" + std::string(r.target);
+  const std::string* accept = c.req.header("Accept-Encoding");
+  bool packed = accept && accepts_gzip(*accept) && read_precompressed(path, rep.body);
+  if (!packed && !read_file(path, rep.body))
     throw std::runtime_error("파일을 찾을 수 없습니다: " + std::string(r.target));
   rep.ctype = std::string(r.ctype);
   if (r.cached) rep.extra.emplace_back("Cache-Control", "public, max-age=86400");
+  if (packed) {
+    rep.extra.emplace_back("Content-Encoding", "gzip");
+    rep.extra.emplace_back("Vary", "Accept-Encoding");
+  }
   return rep;
 }
 
@@ -69,7 +79,7 @@ Reply do_get(Ctx& c) {
     if (!match_route(r.pattern, c.path, c.params)) continue;
     return guarded([&]() -> Reply {
       switch (r.kind) {
-        case GetRoute::Kind::File: return static_file(c.server, r);
+        case GetRoute::Kind::File: return static_file(c, r);
         case GetRoute::Kind::Template: return template_reply(r.target);
         case GetRoute::Kind::Api:
           return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Read,
@@ -85,8 +95,19 @@ Reply do_post_routed(Ctx& c) {
   for (const PostRoute& r : post_routes()) {
     c.params.clear();
     if (!match_route(r.pattern, c.path, c.params)) continue;
+    if (r.fn)
+      return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Write,
+                          [&](Db& db) { return r.fn(c, db); });
+    // An import reads its input before the write lock is taken.
+    int64_t id = path_group_id(c);
+    std::any input;
+    Reply refused = guarded([&] {
+      input = read_action_input(c, id, c.params.at(1), group_actions());
+      return Reply{};
+    });
+    if (refused.status >= 400) return refused;
     return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Write, [&](Db& db) {
-      return r.fn ? r.fn(c, db) : group_action(c, db, path_group_id(c), c.params.at(1), group_actions());
+      return group_action(c, db, id, c.params.at(1), group_actions(), input);
     });
   }
   return error_reply(NOT_FOUND, 404);
@@ -104,6 +125,8 @@ Reply do_post(Ctx& c) {
         c.body = parse_json(body);
       } catch (const JsonSyntaxError&) {
         return error_reply("JSON 오류", 400);
+      } catch (const JsonTooLarge&) {
+        return error_reply("요청 본문의 JSON 값이 너무 많습니다 (최대 " + std::to_string(JSON_MAX_VALUES) + "개)", 413);
       }
       if (!c.body.is_object()) return error_reply("서버 오류: 요청 본문이 JSON 객체가 아닙니다", 500);
     }

@@ -56,3 +56,19 @@ bool read_file(const std::string& path, std::string& out) {
 }  // namespace lw
 
 #endif
+
+#include <filesystem>
+#include <system_error>
+
+#include "host/platform.hpp"
+
+namespace lw {
+
+bool read_precompressed(const std::string& path, std::string& out) {
+  std::error_code e1, e2;
+  auto packed = std::filesystem::last_write_time(utf8_path(path + ".gz"), e1);
+  auto plain = std::filesystem::last_write_time(utf8_path(path), e2);
+  return !e1 && !e2 && packed >= plain && read_file(path + ".gz", out);
+}
+
+}  // namespace lw

@@ -110,6 +110,7 @@ class Slots : public std::enable_shared_from_this<Slots> {
   }
 
   void serve(const Conn& c);
+  void reply(SocketStream& stream, const Conn& c, std::string_view head, std::string_view body);
 
   // The connection's thread is done with it: closes it, frees its slot and
   // starts the waiting connections that may now run.
@@ -135,6 +136,7 @@ class Slots : public std::enable_shared_from_this<Slots> {
 // One connection, top to bottom: read the request, dispatch it, reply.
 void Slots::serve(const Conn& c) {
   SocketStream stream(c.sock, IDLE_SECONDS);
+  if (limits_.send_buffer > 0) set_send_buffer(c.sock, limits_.send_buffer);
   RequestReader reader(stream, c.since + limits_.head, c.since + limits_.request);
   Incoming in = read_request(reader);
   {
@@ -143,14 +145,30 @@ void Slots::serve(const Conn& c) {
   }
   bool drain = in.drain;
   if (in.kind == Incoming::Kind::Page) {
-    stream.send_all(in.page);
+    reply(stream, c, in.page, {});
   } else if (in.kind == Incoming::Kind::Request || in.kind == Incoming::Kind::Refused) {
     in.req.ip = address_text(c.addr);
     Served out = dispatch(in, info_);
-    if (!out.head.empty()) stream.send_all(out.head, out.body);
+    if (!out.head.empty()) reply(stream, c, out.head, out.body);
     drain = out.drain;
   }
   stream.finish(drain);
+}
+
+// Most replies go out in one call without waiting. One that does not is
+// taken by a client too slow to keep its slot when others wait for one,
+// and it must be taken whole within the reply's time.
+void Slots::reply(SocketStream& stream, const Conn& c, std::string_view head, std::string_view body) {
+  if (stream.send_now(head, body)) return;
+  auto now = Clock::now();
+  stream.send_by(now + limits_.reply);
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    policy_.replying(c.id, Clock::now());
+  }
+  stream.send_all(head, body);
+  std::lock_guard<std::mutex> lock(m_);
+  policy_.reply_done(c.id);
 }
 
 class SocketServer : public Server {

@@ -20,6 +20,11 @@ class Server;
 struct ServerLimits {
   std::chrono::milliseconds head{HEAD_SECONDS * 1000};        // the head must arrive within this of connecting
   std::chrono::milliseconds request{REQUEST_SECONDS * 1000};  // the whole request likewise
+  std::chrono::milliseconds reply{REPLY_SECONDS * 1000};      // the client must take the whole reply within this
+  // Bytes of reply the system may hold for a connection that the client has
+  // not read yet; 0 leaves it to the system (which on loopback holds a few
+  // MB). Tests set it small, so that a reply outgrows it as on a real LAN.
+  int send_buffer = 0;
   std::chrono::milliseconds busy_give_up{BUSY_GIVE_UP};       // a locked database fails a request after this
   AdmissionLimits admission{MAX_CONNECTIONS, ADDRESS_SHARE, MAX_WAITING, std::chrono::milliseconds(HEAD_EVICT_MS)};
 };

@@ -60,6 +60,13 @@ bool SocketStream::send_all(std::string_view bytes) { return send_all(bytes, {})
 
 bool SocketStream::send_all(std::string_view head, std::string_view body) {
   while (!head.empty() || !body.empty()) {
+    // Each blocked send waits no longer than what is left of the reply's
+    // time; a client that reads too slowly loses the connection.
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(send_deadline_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    if (left < std::chrono::seconds(idle_seconds_)) {
+      set_timeout(s_, SO_SNDTIMEO, left);
+    }
 #ifdef _WIN32
     WSABUF parts[2] = {{static_cast<ULONG>(std::min<size_t>(head.size(), 1 << 30)), const_cast<char*>(head.data())},
                        {static_cast<ULONG>(std::min<size_t>(body.size(), 1 << 30)), const_cast<char*>(body.data())}};
@@ -84,6 +91,28 @@ bool SocketStream::send_all(std::string_view head, std::string_view body) {
     body.remove_prefix(n - from_head);
   }
   return true;
+}
+
+bool SocketStream::send_now(std::string_view& head, std::string_view& body) {
+#ifdef _WIN32
+  (void)head;
+  (void)body;
+  return false;
+#else
+  iovec parts[2] = {{const_cast<char*>(head.data()), head.size()}, {const_cast<char*>(body.data()), body.size()}};
+  msghdr msg{};
+  msg.msg_iov = head.empty() ? parts + 1 : parts;
+  msg.msg_iovlen = head.empty() ? 1 : 2;
+  ssize_t sent;
+  do {
+    sent = ::sendmsg(s_, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (sent < 0 && errno == EINTR);
+  size_t n = sent > 0 ? static_cast<size_t>(sent) : 0;
+  size_t from_head = std::min(n, head.size());
+  head.remove_prefix(from_head);
+  body.remove_prefix(n - from_head);
+  return head.empty() && body.empty();
+#endif
 }
 
 void SocketStream::finish(bool drain) {

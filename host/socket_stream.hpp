@@ -2,6 +2,7 @@
 // A connected socket as a ByteStream, with the idle limit on every read and
 // write. Plain system calls on the handle: one connection, one thread,
 // blocking reads bounded by the socket's own timeouts.
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -23,8 +24,15 @@ class SocketStream : public ByteStream {
   bool send_all(std::string_view bytes) override;
   void limit_wait(std::chrono::milliseconds wait) override;
   // Head and body in one system call where the system offers it, so the
-  // body is not copied behind the head first.
+  // body is not copied behind the head first. Fails once the deadline set by
+  // send_by has passed.
   bool send_all(std::string_view head, std::string_view body);
+  // Sends what the system takes without waiting and drops it from head and
+  // body; true when nothing is left. Where the system cannot send without
+  // waiting, sends nothing and says false.
+  bool send_now(std::string_view& head, std::string_view& body);
+  // Every later send must be done by then.
+  void send_by(std::chrono::steady_clock::time_point deadline) { send_deadline_ = deadline; }
   // Ends our sending side; when drain is set, reads what the client still
   // sends (for at most a short while) so that closing does not reset a reply
   // the client has not read yet.
@@ -33,6 +41,7 @@ class SocketStream : public ByteStream {
  private:
   SocketHandle s_;
   int idle_seconds_;
+  std::chrono::steady_clock::time_point send_deadline_ = std::chrono::steady_clock::time_point::max();
 };
 
 }  // namespace lw

@@ -24,6 +24,8 @@ void close_socket(SocketHandle s);
 // read or send returns at once.
 void cut_socket(SocketHandle s);
 void set_blocking(SocketHandle s, bool blocking);
+// Fixes how many bytes the system holds for sending (SO_SNDBUF).
+void set_send_buffer(SocketHandle s, int bytes);
 
 // A fresh IPv4 TCP socket bound to 0.0.0.0:port the way the server binds:
 // with address reuse, so connections of an earlier run still waiting out

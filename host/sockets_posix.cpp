@@ -29,6 +29,8 @@ void set_blocking(SocketHandle s, bool blocking) {
   fcntl(s, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK));
 }
 
+void set_send_buffer(SocketHandle s, int bytes) { setsockopt(s, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes); }
+
 SocketHandle bind_port(int port) {
   SocketHandle s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s == NO_SOCKET) return NO_SOCKET;

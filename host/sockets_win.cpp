@@ -32,6 +32,10 @@ void set_blocking(SocketHandle s, bool blocking) {
   ioctlsocket(s, FIONBIO, &nb);
 }
 
+void set_send_buffer(SocketHandle s, int bytes) {
+  setsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+}
+
 SocketHandle bind_port(int port) {
   start_sockets();
   SocketHandle s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

@@ -4,8 +4,8 @@
 //  - throw ApiError: the request's transaction is rolled back; nothing it
 //    wrote stays. Every refusal but one goes this way.
 //  - return kept_error_reply(...): the request commits although the reply
-//    refuses. Only for a refusal that must be remembered: a wrong PIN is
-//    counted, or guessing would never slow down.
+//    refuses. Only for a refusal that must be remembered: a wrong PIN or
+//    join code is counted, or guessing would never slow down.
 // An error reply returned without the mark is rolled back like a thrown one,
 // so an endpoint cannot keep writes by accident. Anything else an endpoint
 // throws becomes 500 "서버 오류: " + what(), rolled back too.

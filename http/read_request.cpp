@@ -19,6 +19,12 @@ std::string latin1_to_utf8(std::string_view s) {
   return out;
 }
 
+// "64 KB", "4 MB".
+std::string size_text(size_t bytes) {
+  if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MB";
+  return std::to_string(bytes >> 10) + " KB";
+}
+
 }  // namespace
 
 Incoming read_request(RequestReader& reader) {
@@ -57,11 +63,21 @@ Incoming read_request(RequestReader& reader) {
     in.drain = true;
     return in;
   }
-  if (static_cast<uint64_t>(length) > MAX_BODY) {
+  size_t limit = body_limit(req.target);
+  if (static_cast<uint64_t>(length) > limit) {
     in.kind = Incoming::Kind::Refused;
-    in.refusal = error_reply("요청 본문이 너무 큽니다 (최대 " + std::to_string(MAX_BODY / (1024 * 1024)) + "MB)", 413);
+    in.refusal = error_reply("요청 본문이 너무 큽니다 (최대 " + size_text(limit) + ")", 413);
     in.drain = true;
     return in;
+  }
+  if (static_cast<size_t>(length) > JSON_BODY_MAX) {
+    in.body_lease = BodyLease(static_cast<size_t>(length));
+    if (!in.body_lease.ok()) {
+      in.kind = Incoming::Kind::Refused;
+      in.refusal = error_reply("지금은 큰 요청을 받을 수 없습니다. 잠시 후 다시 시도하세요", 503);
+      in.drain = true;
+      return in;
+    }
   }
   if (!reader.read_body(static_cast<size_t>(length), in.req.body)) return in;  // silent client
   in.kind = Incoming::Kind::Request;

@@ -4,6 +4,7 @@
 // rules and the body bound; knows nothing of routes or endpoints.
 #include <string>
 
+#include "http/body_limit.hpp"
 #include "http/reply.hpp"
 #include "http/request.hpp"
 #include "http/request_reader.hpp"
@@ -23,14 +24,16 @@ struct Incoming {
   Reply refusal;
   std::string page;
   bool drain = false;  // the client may still be sending bytes that were not read
+  BodyLease body_lease;  // the budget share a large body holds until the request is done
 };
 
 // Reads the head; for POST, reads exactly Content-Length bytes of body
 // (absent or empty counts as 0; a body sent without one, e.g. chunked,
 // counts as empty and is left unread). A length that is not an integer
-// closes without a reply; a negative one is refused with 400, one above
-// MAX_BODY with 413, both before any of the body is read. Methods other than
-// GET and POST get the 501 page. The peer address is left for the caller.
+// closes without a reply; a negative one is refused with 400, one above the
+// route's body_limit with 413, and a large one that BODY_BUDGET has no room
+// for with 503, all before any of the body is read. Methods other than GET
+// and POST get the 501 page. The peer address is left for the caller.
 Incoming read_request(RequestReader& reader);
 
 }  // namespace lw

@@ -192,7 +192,7 @@ bool RequestReader::read_body(size_t n, std::string& out) {
     in_.limit_wait(std::chrono::seconds(IDLE_SECONDS));
   }
   out.clear();
-  out.reserve(std::min(n, MAX_BODY));
+  out.reserve(n);  // the caller has held n to the route's bound
   while (out.size() < n) {
     if (pos_ < buf_.size()) {
       size_t take = std::min(n - out.size(), buf_.size() - pos_);

@@ -22,6 +22,25 @@ inline constexpr float XLSX_MAX_AMPLIFICATION = 20.0f;     // entity expansion o
 inline constexpr unsigned long long XLSX_AMPLIFICATION_FROM = 1u << 20;  // ... once this much is expanded
 inline constexpr size_t XLSX_MAX_COLUMNS = 16384;          // A to XFD, as spreadsheets allow
 inline constexpr size_t XLSX_MAX_CELLS = 1u << 22;         // cells read_xlsx lays out, gaps included
+// What the XML parser is made to hold while it reads a part. A worksheet
+// needs a handful of levels, names and namespaces and short attributes; a
+// small package can otherwise nest, declare or name things by the million,
+// and the parser keeps every one of them.
+inline constexpr size_t XLSX_MAX_DEPTH = 64;              // elements open at once
+inline constexpr size_t XLSX_MAX_ATTRIBUTE = 64u << 10;   // bytes of one attribute value
+inline constexpr size_t XLSX_MAX_MARKUP = 1u << 20;       // bytes read without a complete tag or declaration
+inline constexpr size_t XLSX_MAX_NAMESPACE_DECLS = 10000; // namespace declarations in one part
+// Distinct names in one part: elements and attributes (with their namespace),
+// namespace prefixes, and the entities, elements and attribute lists a DTD
+// declares.
+inline constexpr size_t XLSX_MAX_NAMES = 10000;
+// Rows begun but not yet handed on (rows standing inside an open row wait for
+// it), and the cells those rows hold; a row may be as wide as XFD.
+inline constexpr size_t XLSX_MAX_PENDING_ROWS = 64;
+inline constexpr size_t XLSX_MAX_PENDING_CELLS = 4 * XLSX_MAX_COLUMNS;
+// The shared-string table, which stays whole until the worksheet is read.
+inline constexpr size_t XLSX_MAX_SHARED_STRINGS = 1u << 20;  // entries
+inline constexpr size_t XLSX_MAX_SHARED_TEXT = 16u << 20;    // bytes of their text
 // The text the worksheet's cells receive in all, counted as it is handed out:
 // inline text once for every open inline cell it lands in, a shared string
 // once for every cell that refers to it. A small package can otherwise ask
@@ -29,7 +48,7 @@ inline constexpr size_t XLSX_MAX_CELLS = 1u << 22;         // cells read_xlsx la
 inline constexpr size_t XLSX_MAX_OUTPUT = 32u << 20;
 
 // List codes.
-inline constexpr size_t LIST_CODE_MAX = 1u << 20;     // characters of a code
+inline constexpr size_t LIST_CODE_MAX = 2u << 20;     // characters of a code (a full list needs 1.2 MB)
 inline constexpr size_t LIST_PAYLOAD_MAX = 8u << 20;  // bytes of its inflated JSON text
 
 }  // namespace lw

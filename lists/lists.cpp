@@ -6,6 +6,7 @@
 #include "groups/groups.hpp"
 #include "groups/list_edit.hpp"
 #include "http/api_error.hpp"
+#include "lists/import_turns.hpp"
 #include "lists/list_code.hpp"
 #include "lists/parse_upload.hpp"
 #include "lists/read_error.hpp"
@@ -25,38 +26,42 @@ std::string pasted_text(const Json& body, std::string_view key) {
   return v->as_string();  // throws for a text with a lone surrogate
 }
 
-}  // namespace
-
-JsonObject act_upload(GroupCtx& g) {
-  std::string name = g.c.query.get("name");
-  if (trim(name).empty()) name = "x.csv";
+// What an import read: the places, and the kind of those that name none.
+struct ReadList {
   std::vector<ListItem> items;
+  std::string default_kind = "meal";
+};
+
+std::any read_upload(Ctx& c) {
+  std::string name = c.query.get("name");
+  if (trim(name).empty()) name = "x.csv";
+  ReadList read;
   try {
-    items = parse_upload(name, g.c.req.body);
+    read.items = parse_upload(name, c.req.body);
   } catch (const ReadError& e) {
     throw ApiError{400, std::string("파일을 읽지 못했습니다: ") + e.what()};
   }
-  if (items.empty()) throw ApiError{400, "읽을 식당이 없습니다. 양식을 확인하세요"};
-  return merged_members(add_within_max(g.db, g.group.id, items, "meal"));
+  if (read.items.empty()) throw ApiError{400, "읽을 식당이 없습니다. 양식을 확인하세요"};
+  return read;
 }
 
-JsonObject act_paste(GroupCtx& g) {
+std::any read_paste(Ctx& c) {
   // Reading failures of pasted text are not the user's file: they end as a
   // server error, like any other fault of the request.
-  std::string text = pasted_text(g.body(), "text");
-  std::vector<ListItem> items = parse_upload("paste.tsv", text);
-  if (items.empty()) throw ApiError{400, "읽을 식당이 없습니다"};
-  std::string kind = "meal";
-  if (const Json* k = g.body().get("kind")) {
+  std::string text = pasted_text(c.body, "text");
+  ReadList read;
+  read.items = parse_upload("paste.tsv", text);
+  if (read.items.empty()) throw ApiError{400, "읽을 식당이 없습니다"};
+  if (const Json* k = c.body.get("kind")) {
     if (k->is_array() || k->is_object()) throw std::runtime_error("kind 값이 올바르지 않습니다");
-    if (k->is_string() && !k->has_lone_surrogate() && is_kind(k->as_string())) kind = k->as_string();
+    if (k->is_string() && !k->has_lone_surrogate() && is_kind(k->as_string())) read.default_kind = k->as_string();
   }
-  return merged_members(add_within_max(g.db, g.group.id, items, kind));
+  return read;
 }
 
-JsonObject act_import(GroupCtx& g) {
+std::any read_import(Ctx& c) {
   const ApiError invalid{400, "목록 공유코드가 올바르지 않습니다"};
-  const Json* v = g.body().get("code");
+  const Json* v = c.body.get("code");
   std::string code;
   if (v && v->is_string()) {
     // A lone surrogate can stand neither in the prefix nor in Base64 text.
@@ -71,8 +76,31 @@ JsonObject act_import(GroupCtx& g) {
   } catch (const BadListCode&) {
     throw invalid;
   }
-  return merged_members(add_within_max(g.db, g.group.id, code_items(decoded), "meal"));
+  ReadList read;
+  read.items = code_items(decoded);
+  return read;
 }
+
+// A read stage run in one of the import turns, or turned away when none
+// comes free in time.
+template <std::any (*read)(Ctx&)>
+std::any in_turn(Ctx& c) {
+  ImportTurn turn;
+  if (!turn.taken()) throw ApiError{503, IMPORT_BUSY_MESSAGE};
+  return read(c);
+}
+
+// The write stage of every import: what was read, merged in one go.
+JsonObject merge_read(GroupCtx& g) {
+  const auto& read = std::any_cast<const ReadList&>(*g.input);
+  return merged_members(add_within_max(g.db, g.group.id, read.items, read.default_kind));
+}
+
+}  // namespace
+
+const ActionEntry UPLOAD_ACTION{"upload", Gate::Editor, merge_read, in_turn<read_upload>};
+const ActionEntry PASTE_ACTION{"paste", Gate::Editor, merge_read, in_turn<read_paste>};
+const ActionEntry IMPORT_ACTION{"import", Gate::Editor, merge_read, in_turn<read_import>};
 
 Reply api_export(Ctx& c, Db& db) {
   int64_t id = path_group_id(c);

@@ -6,9 +6,11 @@
 
 namespace lw {
 
-JsonObject act_upload(GroupCtx& g);     // raw file bytes in c.req.body
-JsonObject act_paste(GroupCtx& g);
-JsonObject act_import(GroupCtx& g);
+// The imports, each read before its write transaction (ActionEntry::read):
+// upload takes the raw file bytes in c.req.body, paste and import a JSON body.
+extern const ActionEntry UPLOAD_ACTION;
+extern const ActionEntry PASTE_ACTION;
+extern const ActionEntry IMPORT_ACTION;
 Reply api_export(Ctx& c, Db& db);       // GET /api/g/<id>/export, params[0] = id
 Reply template_reply(std::string_view ext);  // "xlsx", "csv" or "tsv"
 

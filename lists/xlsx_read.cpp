@@ -12,9 +12,11 @@
 #include <zip.h>
 
 #include <cassert>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "base/ints.hpp"
@@ -69,15 +71,36 @@ class XmlHandler {
   virtual void text(std::string_view s) = 0;
 };
 
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// What one part's parse has made the parser hold so far, against the bounds
+// that keep a small package from making it hold gigabytes.
 struct ParseState {
+  ParseState(XML_Parser p, XmlHandler& h) : parser(p), handler(h) {}
   XML_Parser parser;
   XmlHandler& handler;
   size_t text_bytes = 0;
+  size_t depth = 0;
+  size_t namespace_decls = 0;
+  std::unordered_set<std::string, NameHash, std::equal_to<>> names;
+  bool reported = false;  // the parser reported something since the last chunk
   std::optional<std::string> failure;
+
+  // Counts a name the parser now keeps (a second sight of one costs nothing).
+  void name(std::string_view n) {
+    if (names.find(n) != names.end()) return;
+    if (names.size() >= XLSX_MAX_NAMES)
+      throw ReadError("이름(요소, 속성, 접두사, 선언)이 너무 많습니다 (최대 " + std::to_string(XLSX_MAX_NAMES) + "개)");
+    names.emplace(n);
+  }
 };
 
 template <class F>
 void guarded(ParseState& st, F&& f) {
+  st.reported = true;
   if (st.failure) return;
   try {
     f();
@@ -89,11 +112,24 @@ void guarded(ParseState& st, F&& f) {
 
 void XMLCALL on_start(void* ud, const XML_Char* name, const XML_Char** atts) {
   auto& st = *static_cast<ParseState*>(ud);
-  guarded(st, [&] { st.handler.start(name, atts); });
+  guarded(st, [&] {
+    if (++st.depth > XLSX_MAX_DEPTH)
+      throw ReadError("요소가 너무 깊이 겹쳐 있습니다 (최대 " + std::to_string(XLSX_MAX_DEPTH) + "단계)");
+    st.name(name);
+    for (size_t i = 0; atts[i]; i += 2) {
+      st.name(atts[i]);
+      if (std::strlen(atts[i + 1]) > XLSX_MAX_ATTRIBUTE)
+        throw ReadError("속성 값이 너무 깁니다 (최대 " + std::to_string(XLSX_MAX_ATTRIBUTE >> 10) + " KiB)");
+    }
+    st.handler.start(name, atts);
+  });
 }
 void XMLCALL on_end(void* ud, const XML_Char*) {
   auto& st = *static_cast<ParseState*>(ud);
-  guarded(st, [&] { st.handler.end(); });
+  guarded(st, [&] {
+    --st.depth;
+    st.handler.end();
+  });
 }
 void XMLCALL on_text(void* ud, const XML_Char* s, int len) {
   auto& st = *static_cast<ParseState*>(ud);
@@ -103,6 +139,33 @@ void XMLCALL on_text(void* ud, const XML_Char* s, int len) {
     st.handler.text(std::string_view(s, static_cast<size_t>(len)));
   });
 }
+void XMLCALL on_namespace(void* ud, const XML_Char* prefix, const XML_Char*) {
+  auto& st = *static_cast<ParseState*>(ud);
+  guarded(st, [&] {
+    if (++st.namespace_decls > XLSX_MAX_NAMESPACE_DECLS)
+      throw ReadError("네임스페이스 선언이 너무 많습니다 (최대 " + std::to_string(XLSX_MAX_NAMESPACE_DECLS) + "개)");
+    if (prefix) st.name(std::string("xmlns:") + prefix);
+  });
+}
+// The DTD's declarations stay with the parser to the end of the part.
+void XMLCALL on_entity_decl(void* ud, const XML_Char* name, int is_param, const XML_Char*, int, const XML_Char*,
+                            const XML_Char*, const XML_Char*, const XML_Char*) {
+  auto& st = *static_cast<ParseState*>(ud);
+  guarded(st, [&] { st.name(std::string(is_param ? "%" : "&") + name); });
+}
+void XMLCALL on_element_decl(void* ud, const XML_Char* name, XML_Content* model) {
+  auto& st = *static_cast<ParseState*>(ud);
+  XML_FreeContentModel(st.parser, model);
+  guarded(st, [&] { st.name(std::string("<!ELEMENT ") + name); });
+}
+void XMLCALL on_attlist_decl(void* ud, const XML_Char* element, const XML_Char* attribute, const XML_Char*,
+                             const XML_Char*, int) {
+  auto& st = *static_cast<ParseState*>(ud);
+  guarded(st, [&] { st.name(std::string("<!ATTLIST ") + element + " " + attribute); });
+}
+// Everything else the parser reads (comments, declarations, white space
+// outside the root): only that it got through another piece of markup.
+void XMLCALL on_other(void* ud, const XML_Char*, int) { static_cast<ParseState*>(ud)->reported = true; }
 int XMLCALL refuse_external(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
   return XML_STATUS_ERROR;
 }
@@ -190,10 +253,15 @@ class Archive {
     std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS(nullptr, NS_SEP));
     if (!parser) throw std::runtime_error("XML 파서를 만들 수 없습니다");
     XML_Parser p = parser.get();
-    ParseState st{p, handler, 0, std::nullopt};
+    ParseState st(p, handler);
     XML_SetUserData(p, &st);
     XML_SetElementHandler(p, on_start, on_end);
     XML_SetCharacterDataHandler(p, on_text);
+    XML_SetStartNamespaceDeclHandler(p, on_namespace);
+    XML_SetEntityDeclHandler(p, on_entity_decl);
+    XML_SetElementDeclHandler(p, on_element_decl);
+    XML_SetAttlistDeclHandler(p, on_attlist_decl);
+    XML_SetDefaultHandlerExpand(p, on_other);  // internal entities are still expanded
     XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
     XML_SetExternalEntityRefHandler(p, refuse_external);
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, XLSX_MAX_AMPLIFICATION);
@@ -201,6 +269,9 @@ class Archive {
 
     std::vector<char> buf(1 << 16);
     size_t total = 0;
+    // The parser holds an unfinished tag or declaration until its end has
+    // arrived, however long it is; bytes that complete nothing are counted.
+    size_t unreported = 0;
     for (;;) {
       zip_int64_t got = zip_fread(file.get(), buf.data(), buf.size());
       if (got < 0)
@@ -209,12 +280,16 @@ class Archive {
       total += static_cast<size_t>(got);
       if (total > XLSX_MAX_PART) throw too_big(name);
       bool last = got == 0;
+      st.reported = false;
       if (XML_Parse(p, buf.data(), static_cast<int>(got), last) != XML_STATUS_OK) {
         if (st.failure) throw ReadError(name + ": " + *st.failure);
         throw ReadError(name + ": XML " + xml_failure(XML_GetErrorCode(p)) + " (" +
                         std::to_string(XML_GetCurrentLineNumber(p)) + "번째 줄)");
       }
       if (last) break;
+      unreported = st.reported ? 0 : unreported + static_cast<size_t>(got);
+      if (unreported > XLSX_MAX_MARKUP)
+        throw ReadError(name + ": 태그나 선언 하나가 " + std::to_string(XLSX_MAX_MARKUP >> 20) + " MiB를 넘습니다");
     }
   }
 
@@ -232,8 +307,14 @@ class Archive {
 // object each.
 class StringTable {
  public:
-  void open() { ends_.push_back(text_.size()); }
+  void open() {
+    if (ends_.size() >= XLSX_MAX_SHARED_STRINGS)
+      throw ReadError("공유 문자열이 너무 많습니다 (최대 " + std::to_string(XLSX_MAX_SHARED_STRINGS) + "개)");
+    ends_.push_back(text_.size());
+  }
   void append(std::string_view s) {
+    if (text_.size() + s.size() > XLSX_MAX_SHARED_TEXT)
+      throw ReadError("공유 문자열의 글자가 모두 " + std::to_string(XLSX_MAX_SHARED_TEXT >> 20) + " MiB를 넘습니다");
     text_ += s;
     ends_.back() = text_.size();
   }
@@ -291,6 +372,8 @@ class Sheet : public XmlHandler {
     if (local == "row") {
       e.tag = Tag::Row;
       e.slot = first_slot_ + pending_.size();
+      if (pending_.size() >= XLSX_MAX_PENDING_ROWS)
+        throw ReadError("끝나지 않은 행이 너무 많습니다 (최대 " + std::to_string(XLSX_MAX_PENDING_ROWS) + "행)");
       pending_.emplace_back();
     } else if (local == "c" && parent.tag == Tag::Row) {
       e.tag = Tag::Cell;
@@ -325,7 +408,11 @@ class Sheet : public XmlHandler {
       Cell& cell = cells_.back();
       assert(cell.row_slot >= first_slot_ && cell.row_slot - first_slot_ < pending_.size());
       if (!open_inline_.empty() && open_inline_.back() == e.slot) open_inline_.pop_back();
-      pending_[cell.row_slot - first_slot_].row.cells[cell.col] = value_of(cell);
+      auto& cells = pending_[cell.row_slot - first_slot_].row.cells;
+      auto [at, added] = cells.try_emplace(cell.col);
+      if (added && ++pending_cells_ > XLSX_MAX_PENDING_CELLS)
+        throw ReadError("아직 넘기지 않은 셀이 너무 많습니다 (최대 " + std::to_string(XLSX_MAX_PENDING_CELLS) + "개)");
+      at->second = value_of(cell);
       cells_.pop_back();
     } else if (e.tag == Tag::Row) {
       // A row still pending is one that began after every row already handed on.
@@ -333,6 +420,7 @@ class Sheet : public XmlHandler {
       pending_[e.slot - first_slot_].done = true;
       // Rows leave in the order they began, also when one stood inside another.
       while (!pending_.empty() && pending_.front().done) {
+        pending_cells_ -= pending_.front().row.cells.size();
         if (!pending_.front().row.cells.empty()) on_row_(std::move(pending_.front().row));
         pending_.pop_front();
         ++first_slot_;
@@ -397,6 +485,7 @@ class Sheet : public XmlHandler {
   std::vector<size_t> open_inline_;  // slots of the open inline cells, innermost last
   size_t produced_ = 0;              // text handed to cells so far
   std::deque<Pending> pending_;
+  size_t pending_cells_ = 0;  // cells held in pending_
   size_t first_slot_ = 0;
 };
 

@@ -64,6 +64,13 @@ const char* const SCHEMA[] = {
     " spin_id INTEGER,"
     " changed_from TEXT)",
     "CREATE TABLE IF NOT EXISTS prefs (uid TEXT PRIMARY KEY, view TEXT NOT NULL)",
+    // The records that slow down guessing of PINs and join codes (see
+    // access/throttle.hpp); nothing else reads them.
+    "CREATE TABLE IF NOT EXISTS throttle ("
+    " k TEXT PRIMARY KEY,"
+    " failures INTEGER NOT NULL,"
+    " until INTEGER NOT NULL,"
+    " last_failure INTEGER NOT NULL)",
 };
 
 // Lookups every request makes, which would otherwise read the whole table:
@@ -73,6 +80,7 @@ const char* const INDEXES[] = {
     "CREATE INDEX IF NOT EXISTS members_by_uid ON members (uid)",
     "CREATE INDEX IF NOT EXISTS spins_by_group ON spins (group_id, kind, d)",
     "CREATE INDEX IF NOT EXISTS visits_by_group ON visits (group_id, kind, d)",
+    "CREATE INDEX IF NOT EXISTS throttle_by_age ON throttle (last_failure)",
 };
 
 bool has_column(Db& db, const std::string& table, const std::string& column) {
@@ -103,21 +111,9 @@ int retry_soon(void* give_up_ms, int tries) {
   return 1;
 }
 
-// Process-wide SQLite options; they only take effect before SQLite's first
-// use, which is the start-up's init_db. Memory statistics would put one
-// process-wide mutex around every allocation of every request thread.
-void configure_sqlite() {
-  static const bool once = [] {
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    return true;
-  }();
-  (void)once;
-}
-
 }  // namespace
 
 Db open_db(const std::string& path, std::chrono::milliseconds give_up) {
-  configure_sqlite();
   Db db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
   // The time rides in the handler's argument, so no storage has to outlive
   // the connection.
@@ -134,6 +130,9 @@ void init_db(const std::string& path) {
     if (!has_column(db, table, "category"))
       db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN category TEXT NOT NULL DEFAULT ''");
   for (const char* sql : INDEXES) db.exec(sql);
+  // Older files kept the PIN records among the settings; they lasted a day
+  // at most and are dropped rather than carried over.
+  db.exec("DELETE FROM settings WHERE k >= 'login_fail:' AND k < 'login_fail;'");
 }
 
 Tx::Tx(Db& db, TxKind kind) : db_(db) {

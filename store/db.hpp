@@ -18,7 +18,8 @@ inline constexpr std::chrono::milliseconds BUSY_GIVE_UP{10000};
 // dropping it without commit discards its writes.
 Db open_db(const std::string& path, std::chrono::milliseconds give_up = BUSY_GIVE_UP);
 
-// Creates the nine tables that are missing and adds the category columns to
+// Creates the tables that are missing (the nine of the data, then the
+// guessing records) and adds the category columns to
 // older files. Each statement commits on its own. Throws on any failure.
 void init_db(const std::string& path);
 

@@ -8,11 +8,12 @@ from . import procs
 
 
 class Subject:
-    def __init__(self, binary):
+    def __init__(self, binary, cpus=None):
         if not os.access(binary, os.X_OK):
             raise SystemExit(f"{binary} is missing: run make build")
         self.work = tempfile.mkdtemp(prefix="lw-instr-")
-        self.server = procs.Ladlewheel("ladlewheel", binary, os.path.join(self.work, "data"), None, self.work)
+        self.server = procs.Ladlewheel("ladlewheel", binary, os.path.join(self.work, "data"), cpus or None,
+                                     self.work)
 
     def __enter__(self):
         self.server.start()

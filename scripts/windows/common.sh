@@ -54,7 +54,7 @@ lw_win_deps_key() {
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
   {
     for f in scripts/windows/build-deps scripts/windows/fetch-sources cmake/mingw-w64.cmake \
-             cmake/sqlite*.cmake; do
+             cmake/sqlite_options.cmake; do
       [ -f "$here/$f" ] && { echo "$f"; cat "$here/$f"; }
     done
     dpkg-query -W -f='${Package} ${Version}\n' gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \

@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "access/admin.hpp"
-#include "access/login_throttle.hpp"
+#include "access/throttle.hpp"
 #include "groups/list_edit.hpp"
+#include "http/limits.hpp"
 #include "store/settings.hpp"
 #include "tests/attack/bombs.hpp"
 #include "tests/attack/live_server.hpp"
@@ -49,19 +50,11 @@ class Attack : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(srv.port(), 0);
-    {
-      Db db = open_db(srv.db_path());
-      put_set(db, "setup_done", "1");
-      put_set(db, "pin_hash", hash_pin("4826"));
-    }
-    own_host = "Host: 127.0.0.1:" + std::to_string(srv.port());
-    auto r = send_request(srv, "POST", "/api/group", "{\"name\": \"점심팟\", \"nick\": \"방장\"}", {own_host},
-                          "127.0.0.2");
-    ASSERT_EQ(r.status, 200) << r.body;
-    group_id = r.json().get("group_id")->as_int();
-    const std::string* set = r.header("Set-Cookie");
-    ASSERT_NE(set, nullptr);
-    owner_cookie = "Cookie: " + set->substr(0, set->find(';'));
+    OwnedGroup g = set_up_with_group(srv);
+    ASSERT_NE(g.id, 0);
+    own_host = g.host;
+    owner_cookie = g.owner_cookie;
+    group_id = g.id;
   }
 
   std::string group_path(const std::string& action) const {
@@ -161,15 +154,20 @@ TEST_F(Attack, PinGuessingIsHeldToAFewChecks) {
       ++held;
   }
   double seconds = ms_since(t0) / 1000;
-  EXPECT_EQ(checked, LOGIN_FREE_FAILURES - 1);  // the fifth miss is answered with the wait
+  EXPECT_EQ(checked, THROTTLE_FREE_FAILURES - 1);  // the fifth miss is answered with the wait
   EXPECT_EQ(checked + held, 200);
-  EXPECT_EQ(setting(srv, "login_fail:127.0.0.2").substr(0, 2), "5 ");
+  {
+    Db db = open_db(srv.db_path());
+    auto record = load_throttle(db, pin_key("127.0.0.2"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->failures, THROTTLE_FREE_FAILURES);
+  }
   // Even the right PIN is not looked at while the address waits.
   auto r = send_request(srv, "POST", "/api/admin/login", "{\"pin\": \"4826\"}", {own_host}, "127.0.0.2");
   EXPECT_EQ(r.status, 403);
   for (const auto& [name, value] : r.headers) EXPECT_EQ(value.find("lw_adm="), std::string::npos) << name;
   std::cout << "[ attack   ] 200 login attempts in " << seconds << " s from one address: "
-            << LOGIN_FREE_FAILURES << " PINs checked\n";
+            << THROTTLE_FREE_FAILURES << " PINs checked\n";
 }
 
 // Items 5a and 5b: small workbooks that ask for gigabytes of cell text.
@@ -218,20 +216,24 @@ TEST_F(Attack, FoldedHeaderLinesAreBounded) {
 
 // Item 6: a million places in one CSV, then the state at the list maximum.
 TEST_F(Attack, HugeListIsRefusedAndTheStateAtTheMaximumStaysQuick) {
-  std::string csv = many_places_csv(1000000);
-  ASSERT_GT(csv.size(), 12u << 20);  // under the 16 MB body bound, as a real upload would be
+  // A million rows weigh more than an upload may: refused before reading.
+  auto r = send_request(srv, "POST", group_path("upload") + "?name=big.csv", many_places_csv(1000000),
+                        {own_host, owner_cookie}, "127.0.0.2");
+  EXPECT_EQ(r.status, 413);
+  std::string csv = many_places_csv(300000);
+  ASSERT_LT(csv.size(), UPLOAD_BODY_MAX);  // under the upload body bound, as a real upload would be
   srv.reset_peak();
   auto t0 = Clock::now();
-  auto r = send_request(srv, "POST", group_path("upload") + "?name=big.csv", csv, {own_host, owner_cookie},
-                        "127.0.0.2");
+  r = send_request(srv, "POST", group_path("upload") + "?name=big.csv", csv, {own_host, owner_cookie},
+                   "127.0.0.2");
   double upload_ms = ms_since(t0);
   EXPECT_EQ(r.status, 400);
   EXPECT_EQ(r.error(), "파일을 읽지 못했습니다: 행이 너무 많습니다 (최대 50000행)");
   double peak = srv.peak_mib();
   EXPECT_LT(peak, MEMORY_BOUND_MIB);
-  // Bodies of the worst shapes under the 16 MB bound: bare commas (one row
-  // of millions of fields) and empty lines.
-  for (const std::string& shape : {std::string(15u << 20, ','), std::string(15u << 20, '\n')}) {
+  // Bodies of the worst shapes at the upload bound: bare commas (one row of
+  // millions of fields) and empty lines.
+  for (const std::string& shape : {std::string(UPLOAD_BODY_MAX, ','), std::string(UPLOAD_BODY_MAX, '\n')}) {
     srv.reset_peak();
     r = send_request(srv, "POST", group_path("upload") + "?name=x.csv", shape, {own_host, owner_cookie},
                      "127.0.0.2");
@@ -260,8 +262,8 @@ TEST_F(Attack, HugeListIsRefusedAndTheStateAtTheMaximumStaysQuick) {
   ASSERT_EQ(r.status, 200);
   EXPECT_EQ(r.json().get("rests")->as_array().size(), static_cast<size_t>(LIST_MAX) + 2);  // and NEW_NAME twice
   EXPECT_LT(state_ms, 5000) << "the state reply should not grow faster than the list";
-  std::cout << "[ attack   ] 1,000,000-row CSV (" << csv.size() / 1024 << " KiB) refused in " << upload_ms
-            << " ms; peak of it and of 15 MB of commas and of empty lines " << peak << " MiB; state with " << LIST_MAX << " places: " << r.body.size() / 1024
+  std::cout << "[ attack   ] 300,000-row CSV (" << csv.size() / 1024 << " KiB) refused in " << upload_ms
+            << " ms; peak of it and of " << (UPLOAD_BODY_MAX >> 20) << " MiB of commas and of empty lines " << peak << " MiB; state with " << LIST_MAX << " places: " << r.body.size() / 1024
             << " KiB\n";
 }
 

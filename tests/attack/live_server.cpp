@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "access/admin.hpp"
+#include "store/settings.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -99,6 +101,26 @@ double LiveServer::peak_mib() const {
 void LiveServer::reset_peak() const {
   std::ofstream out("/proc/" + std::to_string(pid_) + "/clear_refs");
   out << "5";
+}
+
+OwnedGroup set_up_with_group(const LiveServer& srv) {
+  {
+    Db db = open_db(srv.db_path());
+    put_set(db, "setup_done", "1");
+    put_set(db, "pin_hash", hash_pin("4826"));
+  }
+  OwnedGroup g;
+  g.host = "Host: 127.0.0.1:" + std::to_string(srv.port());
+  auto r = raw_exchange(srv.port(),
+                        request_bytes("POST", "/api/group", "{\"name\": \"점심팟\", \"nick\": \"방장\"}", {g.host}),
+                        "127.0.0.2");
+  const std::string* set = r.header("Set-Cookie");
+  EXPECT_EQ(r.status, 200) << r.body;
+  EXPECT_NE(set, nullptr);
+  if (r.status != 200 || !set) return g;
+  g.id = r.json().get("group_id")->as_int();
+  g.owner_cookie = "Cookie: " + set->substr(0, set->find(';'));
+  return g;
 }
 
 int connect_from(int port, const std::string& from_ip, bool nonblocking) {

@@ -4,6 +4,7 @@
 // memory), and plain sockets for clients that misbehave on purpose.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
 namespace lw::test {
@@ -34,6 +35,15 @@ class LiveServer {
   std::string data_dir_;
   bool own_dir_ = false;
 };
+
+// The server as the attacks find it: set up, with the PIN 4826, and one group
+// that a LAN visitor (127.0.0.2) created and so owns.
+struct OwnedGroup {
+  std::string host;          // "Host: 127.0.0.1:<port>"
+  std::string owner_cookie;  // "Cookie: lw_uid=<owner>"
+  int64_t id = 0;            // 0 when the group could not be made (the test has failed)
+};
+OwnedGroup set_up_with_group(const LiveServer& srv);
 
 // A connected TCP socket from the given source address; -1 on failure. With
 // nonblocking, connect is started and not waited for.

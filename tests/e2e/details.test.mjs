@@ -27,6 +27,9 @@ test('particles follow the last sound of the word', step(async () => {
     ['안 가본 데 가기', '으로', '로'], ['매드포갈릭', '로', '으로'], ['칼국수', '을', '를'], ['김밥천국', '를', '을'],
     ['스시로', '이', '가'], ['본죽', '가', '이'], ['스타벅스', '은', '는'], ['본죽', '는', '은'], ['투썸', '와', '과'],
     ['카페', '과', '와'], ['‘본죽’', '을', '을'], ['1', '으로', '로'], ['3', '로', '으로'], ['Mall', '으로', '로'],
+    // A bracket at the end is passed over; English words as they are read in Korean.
+    ['놀부부대찌개(역삼)', '을', '를'], ['놀부부대찌개(역삼)', '으로', '로'], ['본죽 (강남점)', '을', '을'], ['Steak', '을', '를'],
+    ['Shake Shack', '를', '을'], ['Blue Bottle', '은', '은'], ['Blue Bottle', '으로', '로'], ['Outback', '를', '을'], ['Street', '을', '를'],
   ];
   const got = await A.page.evaluate(cs => cs.map(([w, p]) => josa(w, p)), cases);
   assert.deepEqual(got, cases.map(c => c[2]), cases.map((c, i) => c[0] + '+' + c[1] + ' → ' + got[i]).join(', '));
@@ -45,7 +48,7 @@ test('the result shows the place\'s category and memo and the fair chance; so do
   await waitText(A.page, '#draw-result .name', '스시로', 20000);
   await A.page.waitForFunction(() => document.querySelector('.stage')?.dataset.spinning === 'false');
   assert.equal(await textOf(A.page, '#draw-result .detail'), '일식 · 점심 특선 12,000원');
-  assert.match(await textOf(A.page, '#draw-result .fair'), /후보 1곳 중 1곳, 모두 같은 확률/);
+  assert.equal(await textOf(A.page, '#draw-result .fair'), '‘일식’ 카테고리의 후보 1곳 중에서 뽑았습니다. 모든 후보의 확률이 같습니다.');
   // The manager may draw again; the page says the same place can come again.
   await button(A.page, '다시 뽑기').waitFor();
   await waitText(A.page, '.redraw-note', '또 나올 수 있습니다');
@@ -72,7 +75,7 @@ test('the fair chance counts every candidate of the kind', step(async () => {
     return s.spin ? s : false;
   }, 'the dessert draw');
   await waitText(A.page, '#draw-result .name', st.spin.name, 20000);
-  await waitText(A.page, '#draw-result .fair', '후보 ' + st.names.length + '곳 중 1곳, 모두 같은 확률');
+  await waitText(A.page, '#draw-result .fair', '후보 ' + st.names.length + '곳 중에서 뽑았습니다. 모든 후보의 확률이 같습니다.');
   await A.page.getByRole('tab', { name: '식사' }).click();
 }));
 

@@ -191,7 +191,9 @@ test('uploads: the CSV template adds new places and skips listed ones; a broken 
   await waitText(A.page, '#up-name', '식당목록_양식.csv');
   await button(A.page, '파일 올리기').click();
   // 김밥천국 is listed (skipped); 본죽 is new since the rename; 스시로 comes back; two desserts are new.
-  await waitText(A.page, 'form .form-msg.ok', '식당목록_양식.csv: 4곳 추가, 1곳 건너뜀');
+  // The message says where the places went and why the skipped row was skipped.
+  const said = await waitText(A.page, 'form .form-msg.ok', '식당목록_양식.csv: 4곳 추가: 식사 2곳, 디저트·커피 2곳(스타벅스, 투썸플레이스).');
+  assert.ok(said.includes('1곳 건너뜀: 김밥천국(이미 목록에 있음).'), said);
   await waitText(A.page, 'main .list', '스시로');
 
   const bad = path.join(dir, 'broken.xlsx');
@@ -333,7 +335,7 @@ test('a list code carries one group\'s list into another', step(async () => {
   await waitText(A.page, 'form .form-msg.err', '목록 공유코드가 올바르지 않습니다');
   await imp.fill('  ' + code + '\n');
   await button(A.page, '가져오기').click();
-  await waitText(A.page, 'form .form-msg.ok', count + '곳 추가, 0곳 건너뜀');
+  await waitText(A.page, 'form .form-msg.ok', count + '곳 추가: 식사 5곳, 디저트·커피 2곳.');
   await waitText(A.page, 'main .list', '김밥천국');
   await waitText(A.page, 'main .list', XSS);
 }));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Browser tests of the web client: the real server (build/ladlewheel, built by
-# `make build`) with a data folder of its own, driven by headless Chromium.
+# `make build`) with a data folder of its own, driven by headless Chromium, and
+# the landing measurement also in Firefox ESR and WebKit (engines.mjs).
 # LW_SERVER_CMD replaces the command that starts the server (the port is added
 # as its last word), e.g. LW_SERVER_CMD="wine build-win/ladlewheel.exe".
 # LW_TEST_PORTS=LO-HI bounds the ports taken (default 20000-49999).
@@ -92,6 +93,8 @@ done
 mkdir -p "$here/artifacts"
 export LW_URL="http://127.0.0.1:$port"
 export LW_LAN_URL="http://127.0.0.1:$lan_port"
+# The server's database, for tests that move a draw to an earlier day (the server caches nothing).
+export LW_DB="$data/lw/ladlewheel.db"
 export LW_ARTIFACTS="$here/artifacts"
 export LW_SHOTS="$shots"
 export CHROMIUM="${CHROMIUM:-/usr/bin/chromium}"

@@ -8,7 +8,7 @@
 
 #include "access/admin.hpp"
 #include "access/host_check.hpp"
-#include "access/login_throttle.hpp"
+#include "access/throttle.hpp"
 #include "host/lan.hpp"
 #include "base/json.hpp"
 #include "store/settings.hpp"
@@ -29,6 +29,19 @@ std::string setting(const TestServer& srv, const std::string& key, const std::st
 void put_setting(const TestServer& srv, const std::string& key, const std::string& value) {
   Db db = srv.db();
   put_set(db, key, value);
+}
+
+// The guessing record of the key as "failures until last_failure", or "<absent>".
+std::string throttle_row(const TestServer& srv, const std::string& key) {
+  Db db = srv.db();
+  auto r = load_throttle(db, key);
+  return r ? std::to_string(r->failures) + " " + std::to_string(r->until) + " " + std::to_string(r->last_failure)
+           : "<absent>";
+}
+
+void put_throttle(const TestServer& srv, const std::string& key, const ThrottleRecord& r) {
+  Db db = srv.db();
+  save_throttle(db, key, r, r.last_failure);
 }
 
 bool me_is_admin(Client& c) { return c.get("/api/me").json().get("is_admin")->as_bool(); }
@@ -762,14 +775,14 @@ TEST(AccessLogin, RepeatedMissesFromOneAddressMustWaitAndTheWaitIsKept) {
   EXPECT_EQ(r.error(), "PIN을 여러 번 틀렸습니다. 30초 후에 다시 시도하세요");
   ASSERT_NE(r.header("Retry-After"), nullptr);
   EXPECT_EQ(*r.header("Retry-After"), "30");
-  std::string record = setting(srv, "login_fail:127.0.0.2");
+  std::string record = throttle_row(srv, "pin:127.0.0.2");
   EXPECT_EQ(record.substr(0, 2), "5 ") << record;
 
   // While it waits, even the right PIN is not looked at, and nothing grows.
   r = guesser.post("/api/admin/login", JsonObject{{"pin", "2468"}});
   EXPECT_EQ(r.status, 403);
   EXPECT_EQ(r.error().rfind("PIN을 여러 번 틀렸습니다. ", 0), 0u) << r.error();
-  EXPECT_EQ(setting(srv, "login_fail:127.0.0.2"), record);
+  EXPECT_EQ(throttle_row(srv, "pin:127.0.0.2"), record);
   EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM sessions"), 0);
 
   // Another address is not held up.
@@ -777,12 +790,12 @@ TEST(AccessLogin, RepeatedMissesFromOneAddressMustWaitAndTheWaitIsKept) {
 
   // Once the wait is over (moved into the past here), the next miss doubles
   // it and the right PIN clears the record.
-  put_setting(srv, "login_fail:127.0.0.2", "5 1 " + std::to_string(unix_now() - 60));
+  put_throttle(srv, "pin:127.0.0.2", ThrottleRecord{5, 1, unix_now() - 60});
   r = guesser.post("/api/admin/login", JsonObject{{"pin", "0000"}});
   EXPECT_EQ(r.error(), "PIN을 여러 번 틀렸습니다. 1분 후에 다시 시도하세요");
-  put_setting(srv, "login_fail:127.0.0.2", "6 1 " + std::to_string(unix_now() - 60));
+  put_throttle(srv, "pin:127.0.0.2", ThrottleRecord{6, 1, unix_now() - 60});
   EXPECT_EQ(guesser.post("/api/admin/login", JsonObject{{"pin", "2468"}}).status, 200);
-  EXPECT_EQ(setting(srv, "login_fail:127.0.0.2"), "<absent>");
+  EXPECT_EQ(throttle_row(srv, "pin:127.0.0.2"), "<absent>");
   EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM sessions"), 2);
 }
 
@@ -792,7 +805,6 @@ TEST(AccessSettings, MeReadsTheSettingsOnceAndShowsThemTogether) {
   put_setting(srv, "setup_done", "1");
   put_setting(srv, "open_create", "0");
   put_setting(srv, "public_url", "http://lunch.example");
-  put_setting(srv, "login_fail:10.0.0.1", "5 1 1");  // a login record is no setting
   Client local(srv, "127.0.0.1");
   Json me = local.get("/api/me").json();
   EXPECT_EQ(me.get("title")->as_string(), "점심");
@@ -800,6 +812,117 @@ TEST(AccessSettings, MeReadsTheSettingsOnceAndShowsThemTogether) {
   EXPECT_TRUE(me.get("is_admin")->as_bool());
   EXPECT_FALSE(me.get("open_create")->as_bool());
   EXPECT_EQ(me.get("urls")->get("public")->as_string(), "http://lunch.example");
+}
+
+// A proxy on the installing PC relays everybody from 127.0.0.1: a loopback
+// request that names a forwarded client has none of the installing PC's
+// rights by address, but a PIN session still counts through it.
+TEST(AccessProxy, ForwardedLoopbackRequestsGetNoAddressRight) {
+  TestServer srv;
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(srv.port());
+  const std::vector<std::string> relayed[] = {
+      {host, "X-Forwarded-For: 192.168.0.44"},
+      {host, "X-Real-IP: 192.168.0.44"},
+      {host, "Forwarded: for=192.168.0.44;proto=https"},
+      {host, "x-forwarded-for: 192.168.0.44"},
+  };
+  for (const auto& h : relayed) {
+    // The first setup is for the installing PC alone.
+    expect_error(by_hand(srv, "POST", "/api/setup", "{\"pin\": \"2468\"}", h), 403,
+                 "설치한 PC에서 초기 설정을 먼저 해주세요");
+    Json me = by_hand(srv, "GET", "/api/me", "", h).json();
+    EXPECT_FALSE(me.get("is_admin")->as_bool()) << h[1];
+    EXPECT_FALSE(me.get("is_local")->as_bool()) << h[1];
+    EXPECT_EQ(by_hand(srv, "GET", "/api/admin", "", h).status, 403) << h[1];
+  }
+  // The installing PC's own browser sends none of these.
+  EXPECT_EQ(by_hand(srv, "POST", "/api/setup", "{\"pin\": \"2468\"}", {host}).status, 200);
+  EXPECT_EQ(by_hand(srv, "GET", "/api/admin", "", {host}).status, 200);
+  // From another address the headers change nothing.
+  EXPECT_EQ(by_hand(srv, "GET", "/api/admin", "", {host, "X-Forwarded-For: 127.0.0.1"}, "127.0.0.2").status, 403);
+
+  // Logged in with the PIN through the proxy, the session is the right.
+  HttpResponse login = by_hand(srv, "POST", "/api/admin/login", "{\"pin\": \"2468\"}", relayed[0]);
+  ASSERT_EQ(login.status, 200) << login.body;
+  std::string cookie;
+  for (const auto& [name, value] : login.headers)
+    if (value.rfind("lw_adm=", 0) == 0) cookie = value.substr(0, value.find(';'));
+  ASSERT_FALSE(cookie.empty());
+  std::vector<std::string> with_session = relayed[0];
+  with_session.push_back("Cookie: " + cookie);
+  EXPECT_EQ(by_hand(srv, "GET", "/api/admin", "", with_session).status, 200);
+}
+
+// Saving a PIN ends every session but the saver's; "모든 기기에서 로그아웃"
+// ends them all. The addresses keep their right throughout.
+TEST(AccessSessions, ANewPinEndsTheOtherSessionsAndLogoutAllEndsEvery) {
+  TestServer srv;
+  srv.mark_setup_done();
+  put_setting(srv, "pin_hash", hash_pin("2468"));
+  Client phone(srv, "127.0.0.2"), laptop(srv, "127.0.0.3"), stranger(srv, "127.0.0.4"), local(srv, "127.0.0.1");
+  for (Client* c : {&phone, &laptop})
+    ASSERT_EQ(c->post("/api/admin/login", JsonObject{{"pin", "2468"}}).status, 200);
+  EXPECT_EQ(stranger.post("/api/admin/logout_all", JsonObject{}).status, 403);
+
+  // The phone changes the PIN: the laptop's old session is worthless now.
+  ASSERT_EQ(phone.post("/api/admin/settings", JsonObject{{"pin", "97531864"}}).status, 200);
+  EXPECT_TRUE(me_is_admin(phone));
+  EXPECT_FALSE(me_is_admin(laptop));
+  EXPECT_EQ(laptop.post("/api/admin/settings", JsonObject{{"pin", "2468"}}).status, 403);
+  EXPECT_EQ(setting(srv, "pin_hash"), hash_pin("97531864"));
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM sessions"), 1);
+  // A save without a PIN ends nobody's session.
+  ASSERT_EQ(laptop.post("/api/admin/login", JsonObject{{"pin", "97531864"}}).status, 200);
+  ASSERT_EQ(phone.post("/api/admin/settings", JsonObject{{"title", "점심"}}).status, 200);
+  EXPECT_TRUE(me_is_admin(laptop));
+  // The installing PC saving a PIN (it has no session) ends them all.
+  ASSERT_EQ(local.post("/api/admin/settings", JsonObject{{"pin", "24682468"}}).status, 200);
+  EXPECT_FALSE(me_is_admin(phone));
+  EXPECT_FALSE(me_is_admin(laptop));
+
+  ASSERT_EQ(phone.post("/api/admin/login", JsonObject{{"pin", "24682468"}}).status, 200);
+  ASSERT_EQ(laptop.post("/api/admin/login", JsonObject{{"pin", "24682468"}}).status, 200);
+  HttpResponse all = laptop.post("/api/admin/logout_all", JsonObject{});
+  ASSERT_EQ(all.status, 200) << all.body;
+  ASSERT_NE(all.header("Set-Cookie"), nullptr);
+  EXPECT_EQ(all.header("Set-Cookie")->rfind("lw_adm=;", 0), 0u);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM sessions"), 0);
+  EXPECT_FALSE(me_is_admin(phone));
+  EXPECT_TRUE(me_is_admin(local));
+  EXPECT_EQ(local.post("/api/admin/logout_all", JsonObject{}).status, 200);
+}
+
+// Wrong PINs of all addresses together have a budget: once it is spent,
+// every PIN check waits, the right PIN too, while the installing PC keeps
+// its right by address. A spent budget is not spent further by waiting.
+TEST(AccessLogin, TheBudgetOfAllAddressesStopsEveryCheck) {
+  TestServer srv;
+  srv.mark_setup_done();
+  put_setting(srv, "pin_hash", hash_pin("2468"));
+  int checked = 0;
+  for (int i = 0; checked < PIN_BUDGET + 5 && i < 200; ++i) {
+    // Four misses from each address stay below its own limit.
+    Client guesser(srv, "127.0.1." + std::to_string(1 + i / 4));
+    HttpResponse r = guesser.post("/api/admin/login", JsonObject{{"pin", std::to_string(1000 + i)}});
+    EXPECT_EQ(r.status, 403);
+    if (r.error() != "PIN이 맞지 않습니다") {
+      EXPECT_EQ(r.error().rfind("PIN을 틀린 시도가 너무 많아 PIN 확인을 잠시 멈췄습니다. ", 0), 0u) << r.error();
+      ASSERT_NE(r.header("Retry-After"), nullptr);
+      break;
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, PIN_BUDGET - 1);  // the budget's last miss is answered with the wait
+  Client admin_elsewhere(srv, "127.0.2.1"), local(srv, "127.0.0.1");
+  HttpResponse r = admin_elsewhere.post("/api/admin/login", JsonObject{{"pin", "2468"}});
+  EXPECT_EQ(r.status, 403);
+  EXPECT_FALSE(me_is_admin(admin_elsewhere));
+  EXPECT_TRUE(me_is_admin(local));
+  Db db = srv.db();
+  EXPECT_EQ(load_throttle(db, PIN_BUDGET_KEY)->failures, PIN_BUDGET);
+  // Once its window is over, checks resume.
+  save_throttle(db, PIN_BUDGET_KEY, ThrottleRecord{PIN_BUDGET, unix_now() - 1, unix_now() - 60}, unix_now());
+  EXPECT_EQ(admin_elsewhere.post("/api/admin/login", JsonObject{{"pin", "2468"}}).status, 200);
 }
 
 }  // namespace

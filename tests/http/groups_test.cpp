@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "access/throttle.hpp"
 #include "base/json.hpp"
+#include "groups/groups.hpp"
 #include "store/settings.hpp"
 #include "tests/support/checks.hpp"
 #include "tests/support/test_server.hpp"
@@ -178,6 +180,66 @@ TEST(Groups, JoinByCode) {
                           Json(JsonObject{{"code", code.substr(0, 3) + " " + code.substr(3)}})})
     expect_error(stranger.post("/api/join", bad), 400, "공유코드가 맞지 않습니다");
   EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM members WHERE group_id = ?", {gid}), 3);
+}
+
+// Wrong codes from one address are slowed like wrong PINs, and the misses
+// are kept although the replies are errors; a right code is never counted,
+// so joining one's own group between guesses earns no free misses.
+TEST(Groups, WrongJoinCodesMakeTheAddressWait) {
+  TestServer srv;
+  srv.mark_setup_done();
+  Client owner(srv, "127.0.0.3");
+  int64_t gid = make_group(owner);
+  const std::string code = group_code(srv, gid);
+  Client guesser(srv, "127.0.0.2"), colleague(srv, "127.0.0.4");
+  const char* wrong[] = {"AAAAAA", "BBBBBB", "CCCCCC", "DDDDDD"};
+  for (size_t i = 0; i < 4; ++i) {
+    expect_error(guesser.post("/api/join", JsonObject{{"code", wrong[i]}}), 400, "공유코드가 맞지 않습니다");
+    // The right code in between goes through at once and counts nothing.
+    EXPECT_EQ(guesser.post("/api/join", JsonObject{{"code", code}}).status, 200);
+  }
+  expect_error(guesser.post("/api/join", JsonObject{{"code", ""}}), 400, "공유코드가 맞지 않습니다");  // no guess
+  HttpResponse r = guesser.post("/api/join", JsonObject{{"code", "EEEEEE"}});
+  expect_error(r, 400, "공유코드를 여러 번 틀렸습니다. 30초 후에 다시 시도하세요");
+  ASSERT_NE(r.header("Retry-After"), nullptr);
+  EXPECT_EQ(*r.header("Retry-After"), "30");
+  // While it waits no code of that address is looked at; other addresses
+  // join as usual.
+  EXPECT_EQ(guesser.post("/api/join", JsonObject{{"code", code}}).error().rfind("공유코드를 여러 번 틀렸습니다.", 0), 0u);
+  EXPECT_EQ(colleague.post("/api/join", JsonObject{{"code", code}}).status, 200);
+  Db db = srv.db();
+  EXPECT_EQ(load_throttle(db, join_key("127.0.0.2"))->failures, 5);
+  EXPECT_FALSE(load_throttle(db, join_key("127.0.0.4")));
+}
+
+// A group holds an office's worth of members; the next one is refused and
+// nothing is written, while those already in may join again.
+TEST(Groups, MembersUpToTheMaximum) {
+  TestServer srv;
+  srv.mark_setup_done();
+  Client owner(srv, "127.0.0.3");
+  int64_t gid = make_group(owner);
+  {
+    Db db = srv.db();
+    SQLite::Statement ins(db, "INSERT INTO members (group_id, uid, nick, role, joined) VALUES (?, ?, '손님', 'member', 'x')");
+    for (int64_t i = 1; i < MAX_MEMBERS - 1; ++i) {
+      ins.reset();
+      ins.bind(1, gid);
+      ins.bind(2, "seed" + std::to_string(i));
+      ins.exec();
+    }
+  }
+  const std::string code = group_code(srv, gid);
+  Client last(srv), late(srv);
+  EXPECT_EQ(last.post("/api/join", JsonObject{{"code", code}}).status, 200);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM members WHERE group_id = ?", {gid}), MAX_MEMBERS);
+  expect_error(late.post("/api/join", JsonObject{{"code", code}}), 400, "이 그룹은 인원이 가득 찼습니다 (최대 300명)");
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM members WHERE group_id = ?", {gid}), MAX_MEMBERS);
+  EXPECT_EQ(last.post("/api/join", JsonObject{{"code", code}}).status, 200);
+  EXPECT_EQ(owner.post("/api/join", JsonObject{{"code", code}}).status, 200);
+  // A full group is no wrong code: nothing is counted against the address.
+  Db db = srv.db();
+  EXPECT_FALSE(load_throttle(db, join_key("127.0.0.2")));
 }
 
 TEST(Groups, JoinNeedsNoSetup) {

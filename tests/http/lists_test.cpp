@@ -238,6 +238,12 @@ TEST_F(Lists, EditGateAndMembership) {
   expect_error(owner.get("/api/g/999/export"), 403, NOT_MEMBER);
   expect_error(stranger.post_text(act(gid) + "upload", "라멘"), 403, NOT_MEMBER);
   expect_error(import_code(999, code), 403, NOT_MEMBER);
+  // The gates come before the reading: what cannot be read is still refused
+  // for who is asking, not for what was sent.
+  expect_error(upload("not a workbook", "?name=x.xlsx", &mate), 403, EDITORS_ONLY);
+  expect_error(paste({{"text", "라멘\r우동"}}, &mate), 403, EDITORS_ONLY);
+  expect_error(import_code(gid, "LW2.broken", &mate), 403, EDITORS_ONLY);
+  expect_error(stranger.post_text(act(gid) + "upload?name=x.xlsx", "not a workbook"), 403, NOT_MEMBER);
 }
 
 TEST_F(Lists, ExportAndImport) {

@@ -300,7 +300,7 @@ TEST_F(Spine, ContentLengthRules) {
   HttpResponse neg = post("-5", "");
   EXPECT_EQ(neg.status, 400);
   EXPECT_FALSE(neg.error().empty());
-  HttpResponse big = post(std::to_string(MAX_BODY + 1), "");  // refused before any body arrives
+  HttpResponse big = post(std::to_string(JSON_BODY_MAX + 1), "");  // refused before any body arrives
   EXPECT_EQ(big.status, 413);
   EXPECT_EQ(big.json().get("ok")->as_bool(), false);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(IDLE_SECONDS));
@@ -508,6 +508,40 @@ TEST(Bounds, TheHeadMustArriveInTime) {
   EXPECT_EQ(got, "");  // no reply: nothing usable arrived
   EXPECT_GE(took, limits.head - std::chrono::milliseconds(50));
   EXPECT_LT(took, limits.head + std::chrono::seconds(1));
+}
+
+// A client that asks for a page and then does not read it loses the
+// connection once the reply's time is up, with the page not all sent.
+TEST(Bounds, TheReplyMustBeTakenInTime) {
+  ServerLimits limits = short_limits();
+  limits.reply = std::chrono::milliseconds(300);
+  limits.send_buffer = 16384;
+  TestServer srv(0, limits);
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int small = 4096;  // what a reader that takes a little now and then leaves room for
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in dst{};
+  dst.sin_family = AF_INET;
+  dst.sin_port = htons(static_cast<uint16_t>(srv.port()));
+  inet_pton(AF_INET, "127.0.0.1", &dst.sin_addr);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof dst), 0);
+  std::string get = "GET / HTTP/1.0\r\n\r\n";
+  ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+  std::this_thread::sleep_for(limits.reply + std::chrono::milliseconds(300));
+  auto t0 = std::chrono::steady_clock::now();
+  size_t got = 0;
+  char buf[65536];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 3000) != 1) break;
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  EXPECT_GT(got, 0u);
+  EXPECT_LT(got, std::filesystem::file_size(std::string(LW_SOURCE_DIR) + "/static/index.html"));
 }
 
 // Stopping the server does not wait for a poll to run out.

@@ -79,6 +79,24 @@ TEST(Admission, OnlyStarvationCutsAndOnlySlowHeadsOldEnough) {
   EXPECT_EQ(f.policy.drop_waiting(), std::vector<Admission::Id>{});
 }
 
+// A reply that did not go out at once makes its connection slow again, from
+// that moment; once taken, it is not.
+TEST(Admission, SlowReadersOfTheirReplyAreCutLikeSlowHeads) {
+  Fixture f;
+  for (int i = 0; i < 4; ++i) f.arrive(i < 2 ? A : B, ms(0));  // 1..4
+  for (Admission::Id id = 1; id <= 4; ++id) f.policy.head_done(id);
+  f.policy.replying(3, f.t0 + ms(1000));
+  f.policy.replying(2, f.t0 + ms(1200));
+  f.policy.replying(4, f.t0 + ms(1300));
+  f.policy.reply_done(4);  // taken in time
+  f.arrive(C, ms(1300));
+  f.arrive(C, ms(1300));
+  f.arrive(C, ms(1300));
+  EXPECT_TRUE(f.policy.to_cut(f.t0 + ms(1400)).empty());  // none slow for long enough yet
+  EXPECT_EQ(f.policy.to_cut(f.t0 + ms(1750)), (std::vector<Admission::Id>{3, 2}));
+  EXPECT_TRUE(f.policy.to_cut(f.t0 + ms(9000)).empty());  // 1 and 4 are being answered
+}
+
 TEST(Admission, DroppingTheQueueNamesEveryWaitingConnection) {
   Fixture f;
   for (int i = 0; i < 4; ++i) f.arrive(i < 2 ? A : B);

@@ -89,6 +89,19 @@ TEST(JsonRead, DepthBound) {
   EXPECT_THROW(parse_json(std::string(100000, '[')), JsonSyntaxError);
 }
 
+TEST(JsonRead, ValueCountBound) {
+  // Every value counts, the containers and object members' values alike.
+  auto zeros = [](size_t n) {
+    std::string s = "[0";
+    for (size_t i = 1; i < n; ++i) s += ",0";
+    return s + "]";
+  };
+  EXPECT_EQ(parse_json(zeros(JSON_MAX_VALUES - 1)).as_array().size(), JSON_MAX_VALUES - 1);
+  EXPECT_THROW(parse_json(zeros(JSON_MAX_VALUES)), JsonTooLarge);
+  EXPECT_NO_THROW(parse_json("{\"a\": [1, 2], \"b\": {\"c\": null}}", 6));
+  EXPECT_THROW(parse_json("{\"a\": [1, 2], \"b\": {\"c\": null}}", 5), JsonTooLarge);
+}
+
 TEST(JsonRead, LoneSurrogates) {
   struct Case {
     const char* in;

@@ -129,6 +129,10 @@ TEST(ListCode, MalformedCodes) {
   // An inflated payload over the bound.
   std::string big = "[[\"" + std::string(LIST_PAYLOAD_MAX, 'x') + "\", \"meal\", \"\", \"\"]]";
   EXPECT_THROW(decode_list_code(code_of(big)), BadListCode);
+  // Rows of short texts inflate into more values than the reader builds.
+  std::string rows = "[[\"a\", \"meal\", \"\", \"\"]";
+  for (int i = 0; i < 20000; ++i) rows += ", [\"a\", \"meal\", \"\", \"\"]";
+  EXPECT_THROW(decode_list_code(code_of(rows + "]")), BadListCode);
 }
 
 std::string show(const ListItem& it) {

@@ -1,9 +1,13 @@
 // How many rows and fields one import reads before it gives up.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "lists/delimited.hpp"
+#include "lists/import_turns.hpp"
 #include "lists/parse_upload.hpp"
 #include "lists/read_error.hpp"
 #include "tests/unit/lists_fixtures.hpp"
@@ -33,6 +37,24 @@ TEST(ImportBounds, RowsOfEitherReader) {
 TEST(ImportBounds, FieldsOfDelimitedText) {
   EXPECT_EQ(read_delimited(std::string(DELIMITED_MAX_FIELDS - 1, ','), ',')[0].size(), DELIMITED_MAX_FIELDS);
   EXPECT_EQ(read_failure("x.csv", std::string(DELIMITED_MAX_FIELDS, ',')), "칸이 너무 많습니다 (최대 1000000칸)");
+}
+
+TEST(ImportBounds, TwoImportsAreReadAtOnceAndAThirdWaitsItsTurn) {
+  using std::chrono::milliseconds;
+  auto first = std::make_unique<ImportTurn>(milliseconds(0));
+  ImportTurn second(milliseconds(0));
+  ASSERT_TRUE(first->taken());
+  ASSERT_TRUE(second.taken());
+  EXPECT_FALSE(ImportTurn(milliseconds(20)).taken());
+  // A turn given back while a third import waits goes to it.
+  std::thread done([&] {
+    std::this_thread::sleep_for(milliseconds(50));
+    first.reset();
+  });
+  ImportTurn third(milliseconds(5000));
+  done.join();
+  EXPECT_TRUE(third.taken());
+  EXPECT_FALSE(ImportTurn(milliseconds(0)).taken());
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ std::vector<std::string> columns(Db& db, const std::string& table) {
 
 }  // namespace
 
-TEST(Schema, NineTablesInOrderWithCategoryLast) {
+TEST(Schema, NineTablesInOrderWithCategoryLastThenTheGuessingRecords) {
   TempDb t;
   init_db(t.path);
   Db db = open_db(t.path);
@@ -36,7 +36,7 @@ TEST(Schema, NineTablesInOrderWithCategoryLast) {
   SQLite::Statement q(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
   while (q.executeStep()) tables.push_back(q.getColumn(0).getString());
   EXPECT_EQ(tables, (std::vector<std::string>{"settings", "sessions", "groups", "members", "restaurants", "spins",
-                                              "votes", "visits", "prefs"}));
+                                              "votes", "visits", "prefs", "throttle"}));
   EXPECT_EQ(columns(db, "restaurants"),
             (std::vector<std::string>{"id", "group_id", "name", "kind", "memo", "active", "category"}));
   EXPECT_EQ(columns(db, "spins"),
@@ -89,7 +89,7 @@ TEST(Schema, OldFileGainsCategoriesOnceAndKeepsRows) {
   EXPECT_EQ(db.execAndGet("SELECT category FROM restaurants WHERE name = '김밥'").getString(), "");
   EXPECT_EQ(db.execAndGet("SELECT category FROM spins").getString(), "");
   EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'prefs'").getInt(), 1);
-  EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%_by_%'").getInt(), 3);
+  EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%_by_%'").getInt(), 4);
 }
 
 TEST(Settings, DefaultThenUpsert) {

@@ -1,0 +1,129 @@
+// The page's explanations in the other engines (Firefox, WebKit; see engines.mjs):
+// a colleague's screen in that engine meets two presses at once, a draw with likes
+// ahead, the shared result, an import report and a lost server. Everything is done
+// from inside the page (clicks, a held request, a failing network), so it works
+// the same through every driver. Chromium runs the same behaviours in truth.test.mjs.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { URL, LAN_URL, DESKTOP, SMALL_PHONE, newUser, closeBrowser, makeGroup, api, eventually, step } from './lib.mjs';
+import { available, openScreen, closeAll } from './engines.mjs';
+
+const { engines, missing } = available();
+const others = engines.filter(e => e !== 'chromium');
+let A;
+
+before(async () => {
+  A = await newUser(URL, { viewport: DESKTOP, name: 'A' });
+  await A.open('/');
+});
+after(async () => {
+  console.log('e2e engines: ' + (others.length ? others.join(', ') : 'none besides chromium') + (missing.length ? '; not run: ' + missing.join(', ') : ''));
+  await closeAll();
+  await closeBrowser();
+});
+
+/* In the page: helpers the steps below share, kept on window. */
+function install() {
+  const realFetch = window.fetch.bind(window);
+  window.__t = {
+    // A POST to this action waits until release(): the person pressed, someone else was quicker.
+    hold(action) {
+      window.__t.gate = new Promise(r => { window.__t.release = r; });
+      window.fetch = async (url, init) => {
+        if (init && init.method === 'POST' && String(url).endsWith('/' + action) && window.__t.gate) {
+          const g = window.__t.gate; window.__t.gate = null; await g;
+        }
+        return realFetch(url, init);
+      };
+    },
+    // The server is gone: every request fails as a lost connection does.
+    down() { window.fetch = () => Promise.reject(new TypeError('Failed to fetch')); },
+    up() { window.fetch = realFetch; window.dispatchEvent(new Event('online')); },
+    click(sel) { const b = document.querySelector(sel); if (!b) throw new Error('no ' + sel); b.click(); return true; },
+    text: sel => { const n = document.querySelector(sel); return n ? n.textContent.trim() : null; },
+    toasts: () => [...document.querySelectorAll('#toasts .toast')].map(t => (t.classList.contains('err') ? 'ERR ' : '') + t.textContent),
+  };
+  // What a copy puts on the clipboard, whichever way the page copies.
+  const ec = document.execCommand.bind(document);
+  document.execCommand = cmd => { if (cmd === 'copy') window.__t.copied = document.activeElement && document.activeElement.value; return ec(cmd); };
+  if (navigator.clipboard) navigator.clipboard.writeText = async text => { window.__t.copied = text; };
+  return true;
+}
+const until = (s, fn, arg, what) => eventually(() => s.run(fn, arg), s.name + ': ' + what, 15000);
+
+for (const engine of others) {
+  let X, g;
+  const open = async () => {
+    await X.goto(LAN_URL + '/#/g/' + g.id);
+    await until(X, () => !!document.querySelector('#draw-result') && !!document.querySelector('#draw-bar'), null, 'the draw tab');
+    await X.run(install);
+  };
+  const state = () => api(A.page, '/api/g/' + g.id + '/state?kind=meal');
+
+  test(engine + ': two presses of 뽑기 at once read as explained', step(async () => {
+    g = await makeGroup(A, engine + ' 점심', [['김밥천국', 'meal', '분식'], ['떡볶이', 'meal', '분식'], ['교동짬뽕', 'meal', '중식', '짬뽕 맛집']], '민수');
+    // Only real places, so that the shared message has a category.
+    assert.ok((await api(A.page, '/api/g/' + g.id + '/settings', { name: engine + ' 점심', include_new: false, exclude_week: true, member_edit: true, resp_threshold: 3 })).ok);
+    X = await openScreen(engine, LAN_URL, SMALL_PHONE);
+    await X.goto(LAN_URL + '/');
+    assert.ok((await X.run(code => fetch('/api/join', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ code, nick: '지은' }) }).then(r => r.json()), g.code)).ok);
+    await open();
+    await until(X, () => !!document.querySelector('[data-fk="spin"]'), null, 'the 뽑기 button');
+    await X.run(() => { window.__t.hold('spin'); return window.__t.click('[data-fk="spin"]'); });
+    assert.ok((await api(A.page, '/api/g/' + g.id + '/spin', { kind: 'meal', category: '' })).ok);
+    await X.run(() => window.__t.release());
+    await until(X, () => window.__t.toasts().includes('방금 다른 분이 먼저 뽑았어요'), null, 'the explanation');
+    assert.deepEqual((await X.run(() => window.__t.toasts())).filter(t => t.startsWith('ERR')), []);
+    const spin = (await state()).spin;
+    await until(X, name => !!document.querySelector('.stage').dataset.landedSpin && (document.querySelector('#draw-result .name') || {}).textContent === name, spin.name, 'the colleague\'s draw');
+  }));
+
+  test(engine + ': likes ahead ask for the confirmation; a second 확정 reads as explained; the result is shared', step(async () => {
+    const spin = (await state()).spin;
+    assert.ok((await api(A.page, '/api/g/' + g.id + '/vote', { spin_id: spin.id, vote: 1 })).ok);
+    await until(X, () => ((document.querySelector('.hint') || {}).textContent || '').startsWith('좋아요가 더 많아요. 확정하면 기록에 남아요.'), null, 'the nudge');
+    await until(X, () => !!document.querySelector('[data-fk="confirm"]'), null, 'the 확정 button');
+    await X.run(() => { window.__t.hold('confirm'); return window.__t.click('[data-fk="confirm"]'); });
+    assert.ok((await api(A.page, '/api/g/' + g.id + '/confirm', { spin_id: spin.id })).ok);
+    await X.run(() => window.__t.release());
+    await until(X, () => window.__t.toasts().includes('이미 확정되었어요'), null, 'the explanation');
+    assert.deepEqual((await X.run(() => window.__t.toasts())).filter(t => t.startsWith('ERR')), []);
+    await until(X, () => !!document.querySelector('[data-fk="share"]'), null, 'the share button');
+    await X.run(() => window.__t.click('[data-fk="share"]'));
+    const copied = await until(X, () => window.__t.copied || false, null, 'the copy');
+    const title = (await api(A.page, '/api/me')).title;
+    const r = (await state()).rests.find(x => x.name === spin.name);
+    assert.equal(copied, '오늘 점심: ' + spin.name + ' (' + r.category + ')' + (r.memo ? ' · ' + r.memo : '') + ' · ' + title + ' ' + engine + ' 점심');
+  }));
+
+  test(engine + ': a paste says where its places went and which were skipped', step(async () => {
+    await X.goto(LAN_URL + '/#/g/' + g.id + '/list');
+    await until(X, () => !!document.querySelector('[data-fk="paste"]'), null, 'the paste box');
+    await X.run(() => {
+      const ta = document.querySelector('[data-fk="paste"]');
+      ta.value = '공차\t커피\n김밥천국\n';
+      ta.form.requestSubmit();
+      return true;
+    });
+    const said = await until(X, () => { const m = [...document.querySelectorAll('form .form-msg.ok')].map(n => n.textContent).find(Boolean); return m || false; }, null, 'the report');
+    assert.ok(said.startsWith('1곳 추가: 디저트·커피 1곳(공차).'), said);
+    assert.ok(said.endsWith('1곳 건너뜀: 김밥천국(이미 목록에 있음).'), said);
+  }));
+
+  test(engine + ': without the server the buttons wait, and the page looks again when the network is back', step(async () => {
+    await X.goto(LAN_URL + '/#/g/' + g.id + '/list');
+    await until(X, () => !!document.querySelector('[data-fk="paste"]'), null, 'the list tab');
+    await X.run(install);
+    await X.run(() => window.__t.down());
+    await until(X, () => !document.querySelector('.offline').hidden, null, 'the offline banner');
+    const enabled = await X.run(() => [...document.querySelectorAll('main button')].filter(b => !b.disabled && b.dataset.local === undefined).map(b => b.textContent.trim()));
+    assert.deepEqual(enabled, [], 'buttons that need the server');
+    await new Promise(r => setTimeout(r, 4000));
+    const t0 = Date.now();
+    await X.run(() => window.__t.up());
+    await until(X, () => document.querySelector('.offline').hidden, null, 'the banner to go');
+    assert.ok(Date.now() - t0 < 2000, 'back after ' + (Date.now() - t0) + ' ms');
+    assert.equal(await X.run(() => [...document.querySelectorAll('main button')].filter(b => b.disabled).length), 0);
+    if (X.errors) assert.deepEqual(X.errors, []);
+  }));
+}

@@ -1,0 +1,101 @@
+// The bodies each route takes: the largest legitimate ones fit, the budget
+// of large bodies is shared and given back.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/field_limits.hpp"
+#include "base/json.hpp"
+#include "base/text.hpp"
+#include "groups/list_edit.hpp"
+#include "http/body_limit.hpp"
+#include "http/limits.hpp"
+#include "lists/list_code.hpp"
+#include "lists/parse_upload.hpp"
+#include "lists/xlsx_write.hpp"
+
+namespace lw {
+namespace {
+
+TEST(BodyBounds, EachRouteHasItsBound) {
+  struct Case {
+    const char* target;
+    size_t limit;
+  } cases[] = {
+      {"/api/view", JSON_BODY_MAX},
+      {"/api/admin/settings", JSON_BODY_MAX},
+      {"/api/g/5/add", JSON_BODY_MAX},
+      {"/api/g/5/upload?name=x.xlsx", UPLOAD_BODY_MAX},
+      {"//api/g/12/upload", UPLOAD_BODY_MAX},
+      {"/api/g/5/paste", UPLOAD_BODY_MAX},
+      {"/api/g/5/import#x", CODE_BODY_MAX},
+      {"/api/g/x/upload", JSON_BODY_MAX},  // no route: nothing large is taken
+      {"/api/upload", JSON_BODY_MAX},
+      {"/api/g/5/upload/more", JSON_BODY_MAX},
+  };
+  for (const Case& c : cases) EXPECT_EQ(body_limit(c.target), c.limit) << c.target;
+}
+
+TEST(BodyBounds, LargeBodiesShareOneBudget) {
+  std::vector<BodyLease> held;
+  for (size_t i = 0; i < BODY_BUDGET / UPLOAD_BODY_MAX; ++i) {
+    held.emplace_back(UPLOAD_BODY_MAX);
+    ASSERT_TRUE(held.back().ok()) << i;
+  }
+  EXPECT_FALSE(BodyLease(1).ok());
+  held.pop_back();  // a finished request gives its share back
+  BodyLease again(UPLOAD_BODY_MAX);
+  EXPECT_TRUE(again.ok());
+  BodyLease moved = std::move(again);
+  EXPECT_TRUE(moved.ok());
+  EXPECT_FALSE(again.ok());
+  EXPECT_FALSE(BodyLease(1).ok());  // the share moved with the lease, not doubled
+}
+
+// A full list whose every text is at its length, in four-byte characters
+// drawn at random so that the list code compresses as little as it can.
+std::vector<CodeRow> largest_list() {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<char32_t> cjk(0x20000, 0x2A6DF);
+  auto text = [&](size_t chars) {
+    std::string s;
+    for (size_t i = 0; i < chars; ++i) append_utf8(s, cjk(rng));
+    return s;
+  };
+  std::vector<CodeRow> rows;
+  for (int64_t i = 0; i < LIST_MAX; ++i)
+    rows.push_back({text(PLACE_NAME_MAX), "dessert", text(CATEGORY_MAX), text(MEMO_MAX)});
+  return rows;
+}
+
+TEST(BodyBounds, TheLargestListFitsEveryWayIn) {
+  const std::vector<CodeRow> rows = largest_list();
+
+  std::string tsv;
+  for (const CodeRow& r : rows) tsv += r[0] + "\t디저트·커피\t" + r[2] + "\t" + r[3] + "\r\n";
+  std::string paste = to_json(Json(JsonObject{{"text", Json(tsv)}, {"kind", Json("dessert")}}));
+  EXPECT_LE(paste.size(), UPLOAD_BODY_MAX);
+  EXPECT_EQ(parse_upload("paste.tsv", std::string(parse_json(paste).get("text")->as_string())).size(),
+            static_cast<size_t>(LIST_MAX));
+
+  std::vector<std::vector<std::string>> sheet;
+  for (const CodeRow& r : rows) sheet.push_back({r[0], "디저트·커피", r[2], r[3]});
+  std::string xlsx = make_xlsx(sheet);
+  EXPECT_LE(xlsx.size(), UPLOAD_BODY_MAX);
+  EXPECT_EQ(parse_upload("list.xlsx", xlsx).size(), static_cast<size_t>(LIST_MAX));
+
+  std::string code = encode_list_code(rows);
+  std::string import = to_json(Json(JsonObject{{"code", Json(code)}}));
+  EXPECT_LE(code.size(), LIST_CODE_MAX);
+  EXPECT_LE(import.size(), CODE_BODY_MAX);
+  EXPECT_EQ(decode_list_code(code).rows.size(), static_cast<size_t>(LIST_MAX));
+
+  std::cout << "[ bounds   ] the largest list: paste body " << paste.size() << " bytes, CSV " << tsv.size()
+            << ", workbook " << xlsx.size() << ", list-code body " << import.size() << "\n";
+}
+
+}  // namespace
+}  // namespace lw
