@@ -42,9 +42,9 @@ test-unit: configure
 run: build
 	./build/ladlewheel $(PORT)
 
-# Every stage at once, each stage's output printed whole when it ends; the
-# builds share JOBS compile jobs (the Windows libraries and the fuzz targets
-# build with their own JOBS).
+# Every stage at once, each test stage's output printed whole when it ends
+# (the builds print line by line); the builds share JOBS compile jobs (the
+# Windows libraries and the fuzz targets build with their own JOBS).
 test: deps-test
 	+$(MAKE) --no-print-directory --output-sync=target -j $(JOBS) BUILD_J= test-stages
 

@@ -12,6 +12,8 @@
 #include "base/kinds.hpp"
 #include "base/text.hpp"
 #include "http/api_error.hpp"
+#include "store/backup.hpp"
+#include "store/backup_auto.hpp"
 #include "store/settings.hpp"
 
 namespace lw {
@@ -154,6 +156,22 @@ Reply api_admin_settings(Ctx& c, Db& db) {
 Reply api_admin_delgroup(Ctx& c, Db& db) {
   if (!is_admin(c, db)) throw ApiError{403, "관리자만 지울 수 있습니다"};
   int64_t id = read_int_member(c.body, "group_id", 0);
+  SQLite::Statement exists(db, "SELECT 1 FROM groups WHERE id = ?");
+  exists.bind(1, id);
+  const bool found = exists.executeStep();
+  exists.reset();
+  if (found) {
+    // This request holds the write lock, so the copy is the state right
+    // before the deletion. A copy that fails does not stop the deletion:
+    // the administrator sees the failure beside the copies.
+    const LocalTime at = local_now();
+    try {
+      take_copy(c.server.db_path, backups_dir(c.server.data_dir), CopyKind::Delgroup, at);
+      if (copy_failure(db)) clear_copy_failure(db);
+    } catch (const std::exception& e) {
+      record_copy_failure(db, e.what(), at);
+    }
+  }
   // Members, list, spins with their votes, and visits go with the group
   // through the foreign-key cascades.
   SQLite::Statement del(db, "DELETE FROM groups WHERE id = ?");

@@ -19,9 +19,10 @@ set(LW_SQLITE_OPTIONS
   SQLITE_DQS=0
   # LIKE on a blob would compare its bytes as text; the program never does.
   SQLITE_LIKE_DOESNT_MATCH_BLOBS
-  # No statement is built from outside input, so the expression depth needs
-  # no count during parsing.
-  SQLITE_MAX_EXPR_DEPTH=0
+  # The expression depth keeps SQLite's bound (1000): a database file an
+  # administrator uploads to restore brings its own schema, and a schema with
+  # an expression nested deeper would overflow the stack of the thread that
+  # reads it.
   # Interfaces the program does not use, each a check on a hot path.
   SQLITE_OMIT_DEPRECATED
   SQLITE_OMIT_PROGRESS_CALLBACK

@@ -13,6 +13,8 @@
 #include "http/reply_writer.hpp"
 #include "http/route_match.hpp"
 #include "lists/lists.hpp"
+#include "store/backup.hpp"
+#include "store/backup_auto.hpp"
 #include "store/clock.hpp"
 #include "store/storage_error.hpp"
 #include "store/transaction.hpp"
@@ -91,32 +93,56 @@ Reply do_get(Ctx& c) {
   return error_reply(NOT_FOUND, 404);
 }
 
+Reply run_post(Ctx& c, const PostRoute& r) {
+  // A route that runs its own transactions answers through the same error path.
+  if (r.own) return guarded([&] { return r.own(c); });
+  if (r.fn)
+    return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Write,
+                        [&](Db& db) { return r.fn(c, db); });
+  // An import reads its input before the write lock is taken.
+  int64_t id = path_group_id(c);
+  std::any input;
+  Reply refused = guarded([&] {
+    input = read_action_input(c, id, c.params.at(1), group_actions());
+    return Reply{};
+  });
+  if (refused.status >= 400) return refused;
+  return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Write, [&](Db& db) {
+    return group_action(c, db, id, c.params.at(1), group_actions(), input);
+  });
+}
+
 Reply do_post_routed(Ctx& c) {
   for (const PostRoute& r : post_routes()) {
     c.params.clear();
     if (!match_route(r.pattern, c.path, c.params)) continue;
-    if (r.fn)
-      return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Write,
-                          [&](Db& db) { return r.fn(c, db); });
-    // An import reads its input before the write lock is taken.
-    int64_t id = path_group_id(c);
-    std::any input;
-    Reply refused = guarded([&] {
-      input = read_action_input(c, id, c.params.at(1), group_actions());
-      return Reply{};
-    });
-    if (refused.status >= 400) return refused;
-    return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Write, [&](Db& db) {
-      return group_action(c, db, id, c.params.at(1), group_actions(), input);
-    });
+    Reply rep = run_post(c, r);
+    // The day's first write also starts the day's copy, off this reply.
+    if (rep.status < 400) {
+      try {
+        copy_if_first_write_today(c.server.db_path, backups_dir(c.server.data_dir), c.moment);
+      } catch (const std::exception&) {
+        // A copy that cannot start never fails the request; the next write looks again.
+      }
+    }
+    return rep;
   }
   return error_reply(NOT_FOUND, 404);
 }
 
-// The body rules: raw bytes for uploads, else UTF-8 JSON (empty = {}).
+// Routes whose body is a file: group uploads and database restores.
+bool raw_body(const std::string& path) {
+  if (ends_with(path, "/upload")) return true;
+  std::vector<std::string> params;
+  for (const PostRoute& r : post_routes())
+    if (match_route(r.pattern, path, params)) return r.raw_body;
+  return false;
+}
+
+// The body rules: raw bytes for files, else UTF-8 JSON (empty = {}).
 Reply do_post(Ctx& c) {
   const std::string& body = c.req.body;
-  if (!ends_with(c.path, "/upload")) {
+  if (!raw_body(c.path)) {
     if (!valid_utf8(body)) return error_reply("서버 오류: 요청 본문이 UTF-8 텍스트가 아닙니다", 500);
     if (body.empty()) {
       c.body = Json(JsonObject{});

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/fs_path.hpp"  // utf8_path, path_utf8
+
 namespace lw {
 
 // Directory holding the running executable (no trailing separator), in UTF-8.
@@ -41,16 +43,5 @@ void on_quit_request(const char* kind, std::function<void()> quit);
 // keeps the environment in UTF-16; its narrow getenv would turn letters
 // outside the ANSI code page (Hangul on most PCs) into '?'.
 std::optional<std::string> env_utf8(const char* name);
-
-// A filesystem path from UTF-8 text, and back. Every file the program opens
-// goes through these: a path built from a plain std::string is read in the
-// ANSI code page on Windows, which garbles non-ASCII folder names.
-inline std::filesystem::path utf8_path(std::string_view utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-inline std::string path_utf8(const std::filesystem::path& p) {
-  std::u8string s = p.u8string();
-  return std::string(s.begin(), s.end());
-}
 
 }  // namespace lw

@@ -1,6 +1,7 @@
 #include "host/routes.hpp"
 
 #include "access/admin.hpp"
+#include "access/backups.hpp"
 #include "access/setup.hpp"
 #include "access/visitor.hpp"
 #include "draw/draw.hpp"
@@ -16,6 +17,7 @@ constexpr std::string_view HTML = "text/html; charset=utf-8";
 constexpr std::string_view ICO = "image/x-icon";
 constexpr std::string_view PNG = "image/png";
 constexpr std::string_view TEXT = "text/plain; charset=utf-8";
+constexpr std::string_view JS = "text/javascript; charset=utf-8";
 using K = GetRoute::Kind;
 }  // namespace
 
@@ -30,13 +32,20 @@ const std::vector<GetRoute>& get_routes() {
       {"/favicon-32.png", K::File, "favicon-32.png", PNG, true},
       {"/apple-touch-icon.png", K::File, "apple-touch-icon.png", PNG, true},
       {"/manual.txt", K::File, "manual.txt", TEXT},
+      {"/admin-backup.js", K::File, "admin-backup.js", JS},
       {"/template.xlsx", K::Template, "xlsx", {}},
       {"/template.csv", K::Template, "csv", {}},
       {"/template.tsv", K::Template, "tsv", {}},
       {"/api/me", K::Api, {}, {}, false, api_me},
       {"/api/g/<id>/state", K::Api, {}, {}, false, api_state},
       {"/api/g/<id>/export", K::Api, {}, {}, false, api_export},
+      {"/api/g/<id>/history.xlsx", K::Api, {}, {}, false, api_history_export},
+      {"/api/g/<id>/history.csv", K::Api, {}, {}, false, api_history_export},
+      {"/api/g/<id>/list.xlsx", K::Api, {}, {}, false, api_list_export},
+      {"/api/g/<id>/list.csv", K::Api, {}, {}, false, api_list_export},
       {"/api/admin", K::Api, {}, {}, false, api_admin_get},
+      {"/api/admin/backup", K::Api, {}, {}, false, api_admin_backup},
+      {"/api/admin/backups", K::Api, {}, {}, false, api_admin_backups},
       {"/api/admin/stats", K::Api, {}, {}, false, api_admin_stats},
       {"/api/g/<id>/stats", K::Api, {}, {}, false, api_group_stats},
   };
@@ -51,6 +60,7 @@ const std::vector<PostRoute>& post_routes() {
       {"/api/admin/logout_all", api_admin_logout_all},
       {"/api/admin/settings", api_admin_settings},
       {"/api/admin/delgroup", api_admin_delgroup},
+      {"/api/admin/restore", nullptr, api_admin_restore, true},
       {"/api/view", api_view},
       {"/api/group", api_group_create},
       {"/api/join", api_join},

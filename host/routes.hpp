@@ -22,9 +22,15 @@ struct GetRoute {
   DbEndpoint fn = nullptr;  // Api only
 };
 
+// An endpoint that opens its own connections and transactions, for work
+// that must be done before or around the write lock.
+using OwnEndpoint = Reply (*)(Ctx&);
+
 struct PostRoute {
   std::string_view pattern;
-  DbEndpoint fn;  // nullptr: the group action frame
+  DbEndpoint fn;  // nullptr: the group action frame (unless own is set)
+  OwnEndpoint own = nullptr;
+  bool raw_body = false;  // the body is a file, not JSON
 };
 
 const std::vector<GetRoute>& get_routes();

@@ -19,6 +19,8 @@
 #include "host/threads.hpp"
 #include "http/limits.hpp"
 #include "http/read_request.hpp"
+#include "store/backup.hpp"
+#include "store/backup_auto.hpp"
 #include "store/db.hpp"
 
 namespace lw {
@@ -298,6 +300,7 @@ std::unique_ptr<Server> make_server(int port, const Paths& paths, const ServerLi
   static std::once_flag tuned;
   std::call_once(tuned, tune_allocator);
   init_db(paths.db());
+  start_startup_copy(paths.db(), backups_dir(paths.data));
   int found = find_port(port);
   recent_lan_ips();  // the first request then finds the addresses ready
   SocketHandle listener = bind_port(found);

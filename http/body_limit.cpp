@@ -18,7 +18,9 @@ std::atomic<size_t> budget_used{0};
 
 size_t body_limit(std::string_view target) {
   std::vector<std::string> params;
-  if (!match_route("/api/g/<id>/<action>", split_target(target).path, params)) return JSON_BODY_MAX;
+  const std::string path = split_target(target).path;
+  if (path == "/api/admin/restore") return RESTORE_BODY_MAX;
+  if (!match_route("/api/g/<id>/<action>", path, params)) return JSON_BODY_MAX;
   const std::string& action = params.at(1);
   if (action == "upload" || action == "paste") return UPLOAD_BODY_MAX;
   if (action == "import") return CODE_BODY_MAX;

@@ -17,6 +17,10 @@ inline constexpr size_t MAX_HEADERS = 100;           // this many header fields 
 inline constexpr size_t JSON_BODY_MAX = 64u << 10;   // every JSON route but the two below
 inline constexpr size_t CODE_BODY_MAX = 3u << 20;    // POST /api/g/<id>/import
 inline constexpr size_t UPLOAD_BODY_MAX = 4u << 20;  // POST /api/g/<id>/upload and /paste
+// POST /api/admin/restore: a whole database file. An office of 50 groups
+// after three years of lunches holds about 36 MB (bench/backup_cost.py); the
+// bound stays inside BODY_BUDGET so that a restore can be taken at all.
+inline constexpr size_t RESTORE_BODY_MAX = 40u << 20;
 // Bytes of the larger bodies (over JSON_BODY_MAX) that all connections
 // together may hold at once; a body that does not fit is refused with 503
 // before it is read. The small ones need no budget: there are at most

@@ -75,6 +75,7 @@ Incoming read_request(RequestReader& reader) {
     if (!in.body_lease.ok()) {
       in.kind = Incoming::Kind::Refused;
       in.refusal = error_reply("지금은 큰 요청을 받을 수 없습니다. 잠시 후 다시 시도하세요", 503);
+      in.refusal.extra.emplace_back("Retry-After", "5");  // held bodies are read or cut within a minute
       in.drain = true;
       return in;
     }

@@ -6,10 +6,13 @@
 #include "groups/groups.hpp"
 #include "groups/list_edit.hpp"
 #include "http/api_error.hpp"
+#include "lists/export_rows.hpp"
 #include "lists/import_turns.hpp"
 #include "lists/list_code.hpp"
 #include "lists/parse_upload.hpp"
 #include "lists/read_error.hpp"
+#include "lists/templates.hpp"
+#include "lists/xlsx_write.hpp"
 
 namespace lw {
 
@@ -116,6 +119,71 @@ Reply api_export(Ctx& c, Db& db) {
                     q.getColumn(3).getString()});
   std::string code = encode_list_code(rows);
   return ok_reply({{"code", Json(std::move(code))}, {"count", Json(static_cast<int64_t>(rows.size()))}});
+}
+
+namespace {
+
+std::vector<VisitLine> group_visits(Db& db, int64_t group_id) {
+  // The category is the list entry's of that name and kind while it is
+  // still on the list; (group, kind, name) names at most one entry.
+  SQLite::Statement q(db,
+                      "SELECT v.d, v.kind, v.name, COALESCE(r.category, ''), v.spin_id IS NOT NULL FROM visits v "
+                      "LEFT JOIN restaurants r ON r.group_id = v.group_id AND r.kind = v.kind AND r.name = v.name "
+                      "AND r.active = 1 WHERE v.group_id = ? ORDER BY v.d COLLATE BINARY, v.id");
+  q.bind(1, group_id);
+  std::vector<VisitLine> out;
+  while (q.executeStep())
+    out.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString(),
+                   q.getColumn(3).getString(), q.getColumn(4).getInt() != 0});
+  return out;
+}
+
+std::vector<PlaceLine> group_places(Db& db, int64_t group_id) {
+  SQLite::Statement q(db,
+                      "SELECT name, kind, category, memo FROM restaurants WHERE group_id = ? AND active = 1 "
+                      "AND name <> ? ORDER BY kind = 'meal' DESC, kind COLLATE BINARY, category COLLATE BINARY, "
+                      "name COLLATE BINARY");
+  q.bind(1, group_id);
+  q.bind(2, std::string(NEW_NAME));
+  std::vector<PlaceLine> out;
+  while (q.executeStep())
+    out.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString(),
+                   q.getColumn(3).getString()});
+  return out;
+}
+
+Reply download(const Rows& rows, std::string_view sheet, const std::string& file_name, std::string_view ext) {
+  Reply r;
+  if (ext == "xlsx") {
+    r.ctype = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+    r.body = make_xlsx(rows, sheet);
+  } else {
+    r.ctype = "text/csv; charset=utf-8";
+    r.body = spreadsheet_csv(rows);
+  }
+  r.extra.emplace_back("Content-Disposition", "attachment; filename*=UTF-8''" + rfc5987_encode(file_name));
+  return r;
+}
+
+// The extension of the route: the last path segment's, "xlsx" or "csv".
+std::string_view route_ext(const Ctx& c) { return ends_with(c.path, ".csv") ? "csv" : "xlsx"; }
+
+}  // namespace
+
+Reply api_history_export(Ctx& c, Db& db) {
+  int64_t id = path_group_id(c);
+  const GroupRow group = require_member(c, db, id).first;
+  std::string_view ext = route_ext(c);
+  return download(history_rows(group_visits(db, id)), "방문기록",
+                  export_file_name(group.name, "방문기록", c.moment.today, ext), ext);
+}
+
+Reply api_list_export(Ctx& c, Db& db) {
+  int64_t id = path_group_id(c);
+  const GroupRow group = require_member(c, db, id).first;
+  std::string_view ext = route_ext(c);
+  return download(list_rows(group_places(db, id)), SHEET_NAME,
+                  export_file_name(group.name, "식당목록", c.moment.today, ext), ext);
 }
 
 }  // namespace lw

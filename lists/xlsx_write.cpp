@@ -55,7 +55,8 @@ std::string cell(size_t row, size_t col, std::string_view value) {
               "</t></is></c>"});
 }
 
-std::vector<std::pair<std::string, std::string>> xlsx_parts(const std::vector<std::vector<std::string>>& rows) {
+std::vector<std::pair<std::string, std::string>> xlsx_parts(const std::vector<std::vector<std::string>>& rows,
+                                                             std::string_view sheet_name) {
   std::string content_types = cat(
       {XML_DECL, "<Types xmlns=\"", CT_NS, "\">",
        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>",
@@ -69,7 +70,7 @@ std::vector<std::pair<std::string, std::string>> xlsx_parts(const std::vector<st
                                   "<Relationship Id=\"rId1\" Type=\"", DOC_REL_NS,
                                   "/officeDocument\" Target=\"xl/workbook.xml\"/>", "</Relationships>"});
   std::string workbook = cat({XML_DECL, "<workbook xmlns=\"", SPREADSHEET_NS, "\" xmlns:r=\"", DOC_REL_NS, "\">",
-                              "<sheets><sheet name=\"", SHEET_NAME, "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
+                              "<sheets><sheet name=\"", sheet_name, "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
                               "</workbook>"});
   std::string workbook_rels = cat({XML_DECL, "<Relationships xmlns=\"", PKG_REL_NS, "\">",
                                    "<Relationship Id=\"rId1\" Type=\"", DOC_REL_NS,
@@ -106,8 +107,8 @@ struct SourceFree {
 
 }  // namespace
 
-std::string make_xlsx(const std::vector<std::vector<std::string>>& rows) {
-  auto parts = xlsx_parts(rows);
+std::string make_xlsx(const std::vector<std::vector<std::string>>& rows, std::string_view sheet_name) {
+  auto parts = xlsx_parts(rows, sheet_name);
 
   zip_error_t err;
   zip_error_init(&err);

@@ -14,15 +14,18 @@ std::string col_letter(size_t index);
 // One inline-string cell element of the worksheet, row and column from 0.
 std::string cell(size_t row, size_t col, std::string_view value);
 
-// The worksheet's name in the workbook.
+// The worksheet's name in the workbook, unless another is given (a name
+// without "&", "<", ">" or quotes, written as it is).
 inline constexpr std::string_view SHEET_NAME = "식당목록";
 
 // The five parts of the package, in archive order, as (entry name, XML text).
-std::vector<std::pair<std::string, std::string>> xlsx_parts(const std::vector<std::vector<std::string>>& rows);
+std::vector<std::pair<std::string, std::string>> xlsx_parts(const std::vector<std::vector<std::string>>& rows,
+                                                             std::string_view sheet_name = SHEET_NAME);
 
 // The bytes of an XLSX workbook whose one worksheet holds the rows, every
 // value as text. Each entry is deflated at level 6 and stamped with the
 // current local time.
-std::string make_xlsx(const std::vector<std::vector<std::string>>& rows);
+std::string make_xlsx(const std::vector<std::vector<std::string>>& rows,
+                      std::string_view sheet_name = SHEET_NAME);
 
 }  // namespace lw

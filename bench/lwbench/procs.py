@@ -10,7 +10,11 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+from ports import port_is_free  # noqa: E402
 
 STARTED = []  # Popen objects still to be stopped
 CLK_TCK = os.sysconf("SC_CLK_TCK")
@@ -28,20 +32,6 @@ def test_port_range():
     return lo, hi
 
 
-def port_is_free(port):
-    # Probed the way the servers bind: with address reuse, so that
-    # connections left in TIME_WAIT by an earlier run do not count as taken.
-    s = socket.socket()
-    try:
-        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        s.bind(("0.0.0.0", port))
-        return True
-    except OSError:
-        return False
-    finally:
-        s.close()
-
-
 def pick_port(tries=50):
     """A random free port of the test range; the server's own search may move
     up to 20 further, so the pick leaves that room below the top."""
@@ -49,7 +39,7 @@ def pick_port(tries=50):
     top = max(lo, hi - 20)
     for _ in range(tries):
         p = random.randint(lo, top)
-        if port_is_free(p):
+        if port_is_free(p, reuse=True):  # as the servers bind
             return p
     raise SystemExit(f"no free port found in {lo}-{hi} after {tries} tries")
 

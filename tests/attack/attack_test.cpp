@@ -21,6 +21,7 @@
 #include "store/settings.hpp"
 #include "tests/attack/bombs.hpp"
 #include "tests/attack/live_server.hpp"
+#include "tests/support/checks.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -41,11 +42,6 @@ HttpResponse send_request(const LiveServer& srv, const std::string& method, cons
   return raw_exchange(srv.port(), request_bytes(method, target, body, headers), from_ip, 60000);
 }
 
-std::string setting(const LiveServer& srv, const std::string& key) {
-  Db db = open_db(srv.db_path());
-  return get_set(db, key, "<absent>");
-}
-
 class Attack : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,15 +56,9 @@ class Attack : public ::testing::Test {
   std::string group_path(const std::string& action) const {
     return "/api/g/" + std::to_string(group_id) + "/" + action;
   }
-  std::string join_code() const {
-    Db db = open_db(srv.db_path());
-    SQLite::Statement q(db, "SELECT code FROM groups WHERE id = ?");
-    q.bind(1, group_id);
-    return q.executeStep() ? q.getColumn(0).getString() : "";
-  }
   int64_t groups() const {
     Db db = open_db(srv.db_path());
-    return db.execAndGet("SELECT COUNT(*) FROM groups").getInt64();
+    return scalar(db, "SELECT COUNT(*) FROM groups");
   }
 
   LiveServer srv;
@@ -79,7 +69,7 @@ class Attack : public ::testing::Test {
 // Items 1 and 3: a page of another site posts to the server through the
 // installing PC's browser (text/plain and form bodies need no preflight).
 TEST_F(Attack, CrossSitePostsChangeNothingAndIssueNoCookie) {
-  const std::string pin_before = setting(srv, "pin_hash");
+  const std::string pin_before = setting(srv.db_path(), "pin_hash");
   struct Post {
     std::string path, body, type;
   } posts[] = {
@@ -100,9 +90,9 @@ TEST_F(Attack, CrossSitePostsChangeNothingAndIssueNoCookie) {
       EXPECT_EQ(r.header("Set-Cookie"), nullptr) << p.path;
     }
   }
-  EXPECT_EQ(setting(srv, "pin_hash"), pin_before);
-  EXPECT_EQ(setting(srv, "admin_ips"), "<absent>");
-  EXPECT_EQ(setting(srv, "title"), "<absent>");
+  EXPECT_EQ(setting(srv.db_path(), "pin_hash"), pin_before);
+  EXPECT_EQ(setting(srv.db_path(), "admin_ips"), "<absent>");
+  EXPECT_EQ(setting(srv.db_path(), "title"), "<absent>");
   EXPECT_EQ(groups(), 1);
 }
 
@@ -113,7 +103,7 @@ TEST_F(Attack, RebindingNameGetsNoAdministratorRight) {
   const std::string evil = "rebind.evil.example:" + std::to_string(srv.port());
   auto r = send_request(srv, "GET", "/api/admin", "", {"Host: " + evil});
   EXPECT_EQ(r.status, 403);
-  EXPECT_EQ(r.body.find(join_code()), std::string::npos) << "a join code leaked";
+  EXPECT_EQ(r.body.find(group_code(srv.db_path(), group_id)), std::string::npos) << "a join code leaked";
   r = send_request(srv, "POST", "/api/admin/settings", "{\"pin\": \"0000\"}",
                    {"Host: " + evil, "Origin: http://" + evil, "Content-Type: text/plain"});
   EXPECT_EQ(r.status, 403);
@@ -121,7 +111,7 @@ TEST_F(Attack, RebindingNameGetsNoAdministratorRight) {
   r = send_request(srv, "POST", "/api/admin/delgroup", "{\"group_id\": " + std::to_string(group_id) + "}",
                    {"Host: " + evil, "Origin: http://" + evil});
   EXPECT_EQ(r.status, 403);
-  EXPECT_EQ(setting(srv, "pin_hash"), hash_pin("4826"));
+  EXPECT_EQ(setting(srv.db_path(), "pin_hash"), hash_pin("4826"));
   EXPECT_EQ(groups(), 1);
   // Before the first setup, a rebinding page must not run it in the
   // installer's place.
@@ -132,8 +122,8 @@ TEST_F(Attack, RebindingNameGetsNoAdministratorRight) {
   r = send_request(srv, "POST", "/api/setup", "{\"pin\": \"0000\", \"admin_ips\": \"10.66.6.6\"}",
                    {"Host: " + evil, "Origin: http://" + evil, "Content-Type: text/plain"});
   EXPECT_EQ(r.status, 403);
-  EXPECT_EQ(setting(srv, "setup_done"), "<absent>");
-  EXPECT_EQ(setting(srv, "admin_ips"), "<absent>");
+  EXPECT_EQ(setting(srv.db_path(), "setup_done"), "<absent>");
+  EXPECT_EQ(setting(srv.db_path(), "admin_ips"), "<absent>");
   // The same requests under the server's own name still work.
   EXPECT_EQ(send_request(srv, "GET", "/api/admin", "", {"Host: localhost:" + std::to_string(srv.port())}).status,
             200);

@@ -39,11 +39,8 @@ class InputBounds : public ::testing::Test {
     ASSERT_NE(group.id, 0);
     host = group.host;
     owner = group.owner_cookie;
-    Db db = open_db(srv.db_path());
-    SQLite::Statement q(db, "SELECT code FROM groups WHERE id = ?");
-    q.bind(1, group.id);
-    ASSERT_TRUE(q.executeStep());
-    join_code = q.getColumn(0).getString();
+    join_code = group_code(srv.db_path(), group.id);
+    ASSERT_FALSE(join_code.empty());
   }
 
   static std::string cookie_of(const HttpResponse& r) {
@@ -210,7 +207,9 @@ TEST_F(InputBounds, HeldBodiesStayWithinTheBudget) {
   for (int fd : fds) {
     ::shutdown(fd, SHUT_WR);
     std::string reply = read_all(fd, 5000);
-    refused += reply.rfind("HTTP/1.0 503", 0) == 0;
+    if (reply.rfind("HTTP/1.0 503", 0) != 0) continue;
+    ++refused;
+    EXPECT_NE(reply.find("\r\nRetry-After: 5\r\n"), std::string::npos) << reply.substr(0, 300);
     ::close(fd);
   }
   EXPECT_LT(peak, WORKBOOK_BOUND_MIB);

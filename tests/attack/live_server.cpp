@@ -34,7 +34,10 @@ LiveServer::LiveServer(int start_port, std::string data_dir) : data_dir_(std::mo
   if (start_port) {
     start(start_port);
   } else {
-    for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) start(random_port_window());
+    in_random_window([this](int port) {
+      start(port);
+      return port_ != 0;
+    }, 5);
   }
   if (port_ == 0) ADD_FAILURE() << "the server program did not start";
 }
@@ -111,15 +114,12 @@ OwnedGroup set_up_with_group(const LiveServer& srv) {
   }
   OwnedGroup g;
   g.host = "Host: 127.0.0.1:" + std::to_string(srv.port());
-  auto r = raw_exchange(srv.port(),
-                        request_bytes("POST", "/api/group", "{\"name\": \"점심팟\", \"nick\": \"방장\"}", {g.host}),
-                        "127.0.0.2");
-  const std::string* set = r.header("Set-Cookie");
-  EXPECT_EQ(r.status, 200) << r.body;
-  EXPECT_NE(set, nullptr);
-  if (r.status != 200 || !set) return g;
-  g.id = r.json().get("group_id")->as_int();
-  g.owner_cookie = "Cookie: " + set->substr(0, set->find(';'));
+  Client owner(srv.port(), "127.0.0.2");
+  int64_t id = make_group(owner);
+  EXPECT_FALSE(owner.uid().empty()) << "no visitor cookie";
+  if (id == 0 || owner.uid().empty()) return g;
+  g.id = id;
+  g.owner_cookie = "Cookie: lw_uid=" + owner.uid();
   return g;
 }
 

@@ -3,8 +3,10 @@
 // ahead, the shared result, an import report and a lost server. Everything is done
 // from inside the page (clicks, a held request, a failing network), so it works
 // the same through every driver. Chromium runs the same behaviours in truth.test.mjs.
+// A draw is moved to an earlier day in the server's database (LW_DB from run.sh).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { URL, LAN_URL, DESKTOP, SMALL_PHONE, newUser, closeBrowser, makeGroup, api, eventually, step } from './lib.mjs';
 import { available, openScreen, closeAll } from './engines.mjs';
 
@@ -94,6 +96,27 @@ for (const engine of others) {
     const title = (await api(A.page, '/api/me')).title;
     const r = (await state()).rests.find(x => x.name === spin.name);
     assert.equal(copied, '오늘 점심: ' + spin.name + ' (' + r.category + ')' + (r.memo ? ' · ' + r.memo : '') + ' · ' + title + ' ' + engine + ' 점심');
+  }));
+
+  test(engine + ': the next day, the open draw with likes ahead is offered as today\'s visit', step(async () => {
+    assert.ok((await api(A.page, '/api/g/' + g.id + '/add', { name: '설빙', kind: 'dessert', category: '카페', memo: '' })).ok);
+    assert.ok((await api(A.page, '/api/g/' + g.id + '/spin', { kind: 'dessert', category: '' })).ok);
+    const spin = (await api(A.page, '/api/g/' + g.id + '/state?kind=dessert')).spin;
+    assert.ok((await api(A.page, '/api/g/' + g.id + '/vote', { spin_id: spin.id, vote: 1 })).ok);
+    await X.run(() => { localStorage.setItem('lw.kind', 'dessert'); location.reload(); });
+    await until(X, () => ((document.querySelector('.hint') || {}).textContent || '').startsWith('좋아요가 더 많아요'), null, 'the open dessert draw');
+    // The day moves on under the draw, and the page remembers seeing it yesterday.
+    execFileSync('sqlite3', [process.env.LW_DB, "UPDATE spins SET d = date('now', 'localtime', '-1 day') WHERE id = " + spin.id]);
+    await X.run(([key, d]) => { const o = JSON.parse(localStorage.getItem(key)); o.d = d; localStorage.setItem(key, JSON.stringify(o)); location.reload(); },
+      ['lw.open.' + g.id + '.dessert', execFileSync('date', ['-d', 'yesterday', '+%F']).toString().trim()]);
+    const offer = await until(X, () => { const o = document.querySelector('.offer'); return o ? o.textContent : false; }, null, 'the offer');
+    assert.ok(offer.includes('어제 뽑은 ‘' + spin.name + '’') && offer.includes('오늘 간 곳으로 기록에 남습니다'), offer);
+    await X.run(() => { document.querySelector('[data-fk="offer-confirm"]').click(); return true; });
+    const st = await eventually(async () => { const x = await api(A.page, '/api/g/' + g.id + '/state?kind=dessert'); return x.confirmed ? x : false; }, 'the confirmation');
+    assert.equal(st.confirmed.spin_id, spin.id);
+    assert.equal(st.confirmed.d, st.now.slice(0, 10));
+    await X.run(() => { localStorage.setItem('lw.kind', 'meal'); location.reload(); });
+    await until(X, () => !!document.querySelector('[aria-selected="true"][data-fk="kind-meal"]'), null, 'the meal tab again');
   }));
 
   test(engine + ': a paste says where its places went and which were skipped', step(async () => {

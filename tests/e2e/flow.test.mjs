@@ -439,6 +439,9 @@ test('with reduced motion the draw fades in without spinning; a hidden tab stops
 }));
 
 test('screenshots of the main screens at phone and desktop sizes, light and dark', step(async () => {
+  // The pictures show what the steps before made; without it they would show empty screens.
+  assert.ok(A && B, 'the browsers were started');
+  assert.ok(G1.id && G1.code && G1.confirmed, 'the group, its code and a confirmed draw were made');
   await B.page.goto(LAN_URL + '/#/');
   await waitText(B.page, 'main h1', '우리 점심');
   await shot(B.page, 'phone-home');
@@ -467,9 +470,10 @@ test('screenshots of the main screens at phone and desktop sizes, light and dark
   await waitText(D.page, 'main .list', G1.confirmed);
   await shot(D.page, 'desktop-dark-history', { full: false, doc: true });
   assert.deepEqual(D.errors, []);
-}));
+}, { mustRun: true }));
 
 test('no browser met a script error or an alert', () => {
+  assert.ok(A && B, 'the browsers were started');
   for (const u of [A, B, C].filter(Boolean)) {
     assert.deepEqual(u.errors, []);
     assert.deepEqual(u.alerts, []);

@@ -104,8 +104,11 @@ export async function shot(page, name, { full = true, doc = false } = {}) {
 /* Wraps a test body of a flow whose steps build on each other: when one fails,
    every open page is saved to artifacts/ for a look and the later steps are skipped. */
 let failedStep = null;
-export function step(fn) {
+/* A step that builds on the ones before: skipped once one of them has failed,
+   or, with mustRun, failed, for a step that would otherwise pass unseen. */
+export function step(fn, { mustRun = false } = {}) {
   return async t => {
+    if (failedStep && mustRun) throw new Error('not run: its set-up, "' + failedStep + '", failed');
     if (failedStep) { t.skip('skipped: "' + failedStep + '" failed'); return; }
     try { await fn(t); }
     catch (e) {

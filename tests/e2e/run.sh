@@ -52,7 +52,7 @@ trap 'exit 130' INT TERM
 
 # A random port in the range; the caller checks it and retries a bounded number of times.
 random_port() { echo $(( port_lo + (RANDOM * 32768 + RANDOM) % (port_hi - port_lo + 1 - ${1:-0}) )); }
-port_free() { python3 -c 'import socket,sys; s=socket.socket(); s.bind(("127.0.0.1",int(sys.argv[1]))); s.close()' "$1" 2>/dev/null; }
+port_free() { python3 "$root/tests/support/ports.py" free "$1" 127.0.0.1; }
 
 # The server searches twenty ports from the one it is given; its start-up line names the one it took.
 # Slow starters (a server under wine) get up to a minute.

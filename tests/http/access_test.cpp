@@ -13,6 +13,7 @@
 #include "base/json.hpp"
 #include "store/settings.hpp"
 #include "tests/support/checks.hpp"
+#include "tests/support/rows.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -20,11 +21,6 @@ namespace {
 
 const std::string LOOPBACK_ONLY = "[\"127.0.0.1\", \"::1\"]";
 const std::string TOKEN_RE = "[0-9a-f]{32}";
-
-std::string setting(const TestServer& srv, const std::string& key, const std::string& def = "<absent>") {
-  Db db = srv.db();
-  return get_set(db, key, def);
-}
 
 void put_setting(const TestServer& srv, const std::string& key, const std::string& value) {
   Db db = srv.db();
@@ -44,7 +40,12 @@ void put_throttle(const TestServer& srv, const std::string& key, const ThrottleR
   save_throttle(db, key, r, r.last_failure);
 }
 
-bool me_is_admin(Client& c) { return c.get("/api/me").json().get("is_admin")->as_bool(); }
+bool me_is_admin(Client& c) {
+  Json me = c.get("/api/me").json();
+  const Json* admin = me.get("is_admin");
+  EXPECT_NE(admin, nullptr) << "/api/me without is_admin";
+  return admin && admin->as_bool();
+}
 
 TEST(AccessSetup, FirstSetupOnlyFromTheInstallingPcThenOnlyByAdministrators) {
   TestServer srv;
@@ -53,17 +54,17 @@ TEST(AccessSetup, FirstSetupOnlyFromTheInstallingPcThenOnlyByAdministrators) {
   auto r = lan.post("/api/setup", JsonObject{{"title", "우리 점심"}});
   EXPECT_EQ(r.status, 403);
   EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"설치한 PC에서 초기 설정을 먼저 해주세요\"}");
-  EXPECT_EQ(setting(srv, "setup_done"), "<absent>");
-  EXPECT_EQ(setting(srv, "title"), "<absent>");
+  EXPECT_EQ(setting(srv.db_path(), "setup_done"), "<absent>");
+  EXPECT_EQ(setting(srv.db_path(), "title"), "<absent>");
   EXPECT_FALSE(lan.get("/api/me").json().get("setup_done")->as_bool());
 
   r = local.post("/api/setup", JsonObject{{"title", "우리 점심"}, {"pin", "4321"}});
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, "{\"ok\": true}");
-  EXPECT_EQ(setting(srv, "setup_done"), "1");
-  EXPECT_EQ(setting(srv, "title"), "우리 점심");
-  EXPECT_EQ(setting(srv, "admin_ips"), LOOPBACK_ONLY);
-  EXPECT_EQ(setting(srv, "pin_hash"), hash_pin("4321"));
+  EXPECT_EQ(setting(srv.db_path(), "setup_done"), "1");
+  EXPECT_EQ(setting(srv.db_path(), "title"), "우리 점심");
+  EXPECT_EQ(setting(srv.db_path(), "admin_ips"), LOOPBACK_ONLY);
+  EXPECT_EQ(setting(srv.db_path(), "pin_hash"), hash_pin("4321"));
   Json me = lan.get("/api/me").json();
   EXPECT_TRUE(me.get("setup_done")->as_bool());
   EXPECT_EQ(me.get("title")->as_string(), "우리 점심");
@@ -71,18 +72,18 @@ TEST(AccessSetup, FirstSetupOnlyFromTheInstallingPcThenOnlyByAdministrators) {
   r = lan.post("/api/setup", JsonObject{{"title", "가로채기"}});
   EXPECT_EQ(r.status, 403);
   EXPECT_EQ(r.error(), "관리자만 설정할 수 있습니다");
-  EXPECT_EQ(setting(srv, "title"), "우리 점심");
+  EXPECT_EQ(setting(srv.db_path(), "title"), "우리 점심");
 
   // Once set up, a setup run by an administrator is a settings save.
   r = local.post("/api/setup", JsonObject{{"title", "새 제목"}});
   EXPECT_EQ(r.status, 200);
-  EXPECT_EQ(setting(srv, "title"), "새 제목");
-  EXPECT_EQ(setting(srv, "pin_hash"), hash_pin("4321"));
+  EXPECT_EQ(setting(srv.db_path(), "title"), "새 제목");
+  EXPECT_EQ(setting(srv.db_path(), "pin_hash"), hash_pin("4321"));
 
   // An administrator by PIN may run it from another PC too.
   ASSERT_EQ(lan.post("/api/admin/login", JsonObject{{"pin", "4321"}}).status, 200);
   EXPECT_EQ(lan.post("/api/setup", JsonObject{{"title", "원격"}}).status, 200);
-  EXPECT_EQ(setting(srv, "title"), "원격");
+  EXPECT_EQ(setting(srv.db_path(), "title"), "원격");
 }
 
 TEST(AccessSetup, BadAddressWritesNothingInEitherEndpoint) {
@@ -98,16 +99,16 @@ TEST(AccessSetup, BadAddressWritesNothingInEitherEndpoint) {
   EXPECT_EQ(r.status, 500);
   EXPECT_EQ(r.error(), "서버 오류: IP 형식이 올바르지 않습니다: gateway");
   for (const char* k : {"setup_done", "admin_ips", "title", "pin_hash", "public_url", "open_create"})
-    EXPECT_EQ(setting(srv, k), "<absent>") << k;
+    EXPECT_EQ(setting(srv.db_path(), k), "<absent>") << k;
 
   ASSERT_EQ(local.post("/api/setup", JsonObject{{"admin_ips", "10.0.0.9"}, {"title", "처음"}}).status, 200);
-  const std::string ips = setting(srv, "admin_ips");
+  const std::string ips = setting(srv.db_path(), "admin_ips");
   r = local.post("/api/admin/settings", body);
   EXPECT_EQ(r.status, 400);
   EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"IP 형식이 올바르지 않습니다: gateway\"}");
-  EXPECT_EQ(setting(srv, "admin_ips"), ips);
-  EXPECT_EQ(setting(srv, "title"), "처음");
-  for (const char* k : {"pin_hash", "public_url", "open_create"}) EXPECT_EQ(setting(srv, k), "<absent>") << k;
+  EXPECT_EQ(setting(srv.db_path(), "admin_ips"), ips);
+  EXPECT_EQ(setting(srv.db_path(), "title"), "처음");
+  for (const char* k : {"pin_hash", "public_url", "open_create"}) EXPECT_EQ(setting(srv.db_path(), k), "<absent>") << k;
 }
 
 TEST(AccessSettings, AddressListRules) {
@@ -133,7 +134,7 @@ TEST(AccessSettings, AddressListRules) {
     if (!c.admin_ips.is_null()) body.emplace_back("admin_ips", c.admin_ips);
     auto r = local.post("/api/admin/settings", body);
     EXPECT_EQ(r.status, 200) << to_json(c.admin_ips) << r.body;
-    EXPECT_EQ(setting(srv, "admin_ips"), c.stored) << to_json(c.admin_ips);
+    EXPECT_EQ(setting(srv.db_path(), "admin_ips"), c.stored) << to_json(c.admin_ips);
   }
 
   struct Bad {
@@ -151,7 +152,7 @@ TEST(AccessSettings, AddressListRules) {
     EXPECT_EQ(r.status, 400) << to_json(b.admin_ips);
     EXPECT_EQ(r.error(), b.message);
   }
-  EXPECT_EQ(setting(srv, "admin_ips"), "[\"10.0.0.5\", \"::1\", \"127.0.0.1\"]");
+  EXPECT_EQ(setting(srv.db_path(), "admin_ips"), "[\"10.0.0.5\", \"::1\", \"127.0.0.1\"]");
 }
 
 TEST(AccessSettings, ListedAddressIsAdministratorAndBrokenListFallsBackToLoopback) {
@@ -196,11 +197,11 @@ TEST(AccessSettings, TitlePublicAddressAndOpenCreate) {
   };
   for (const auto& t : titles) {
     save({{"title", t.title}});
-    EXPECT_EQ(setting(srv, "title"), t.stored) << to_json(t.title);
+    EXPECT_EQ(setting(srv.db_path(), "title"), t.stored) << to_json(t.title);
   }
   save({{"title", "그대로"}});
   save({});
-  EXPECT_EQ(setting(srv, "title"), "그대로");
+  EXPECT_EQ(setting(srv.db_path(), "title"), "그대로");
 
   std::string long_url = "  http://" + std::string(250, 'a');
   struct UrlCase {
@@ -216,11 +217,11 @@ TEST(AccessSettings, TitlePublicAddressAndOpenCreate) {
   };
   for (const auto& u : urls) {
     save({{"public_url", u.url}});
-    EXPECT_EQ(setting(srv, "public_url"), u.stored) << to_json(u.url);
+    EXPECT_EQ(setting(srv.db_path(), "public_url"), u.stored) << to_json(u.url);
   }
   save({{"public_url", "http://kept"}});
   save({{"title", "다른 것"}});
-  EXPECT_EQ(setting(srv, "public_url"), "http://kept");
+  EXPECT_EQ(setting(srv.db_path(), "public_url"), "http://kept");
 
   struct OpenCase {
     Json value;
@@ -233,12 +234,12 @@ TEST(AccessSettings, TitlePublicAddressAndOpenCreate) {
   Client lan(srv, "127.0.0.2");
   for (const auto& o : opens) {
     save({{"open_create", o.value}});
-    EXPECT_EQ(setting(srv, "open_create"), o.stored) << to_json(o.value);
+    EXPECT_EQ(setting(srv.db_path(), "open_create"), o.stored) << to_json(o.value);
     EXPECT_EQ(lan.get("/api/me").json().get("open_create")->as_bool(), o.shown) << to_json(o.value);
   }
   save({{"title", "x"}});
-  EXPECT_EQ(setting(srv, "open_create"), "0");
-  EXPECT_EQ(setting(srv, "setup_done"), "1");
+  EXPECT_EQ(setting(srv.db_path(), "open_create"), "0");
+  EXPECT_EQ(setting(srv.db_path(), "setup_done"), "1");
 }
 
 TEST(AccessSettings, OnlyAdministratorsSaveSettings) {
@@ -248,8 +249,8 @@ TEST(AccessSettings, OnlyAdministratorsSaveSettings) {
   auto r = lan.post("/api/admin/settings", JsonObject{{"title", "몰래"}, {"admin_ips", "127.0.0.2"}});
   EXPECT_EQ(r.status, 403);
   EXPECT_EQ(r.error(), "관리자만 바꿀 수 있습니다");
-  EXPECT_EQ(setting(srv, "title"), "<absent>");
-  EXPECT_EQ(setting(srv, "admin_ips"), "<absent>");
+  EXPECT_EQ(setting(srv.db_path(), "title"), "<absent>");
+  EXPECT_EQ(setting(srv.db_path(), "admin_ips"), "<absent>");
 }
 
 TEST(AccessPin, ChangedButNeverRemoved) {
@@ -258,7 +259,7 @@ TEST(AccessPin, ChangedButNeverRemoved) {
   Client local(srv, "127.0.0.1");
   auto save_pin = [&](const Json& pin) {
     EXPECT_EQ(local.post("/api/admin/settings", JsonObject{{"pin", pin}}).status, 200) << to_json(pin);
-    return setting(srv, "pin_hash");
+    return setting(srv.db_path(), "pin_hash");
   };
   EXPECT_EQ(save_pin(Json("")), "<absent>");
   EXPECT_EQ(save_pin(Json(0)), "<absent>");
@@ -268,7 +269,7 @@ TEST(AccessPin, ChangedButNeverRemoved) {
                            Json(JsonObject{{"a", 1}})})
     EXPECT_EQ(save_pin(keep), hash_pin("1234")) << to_json(keep);
   EXPECT_EQ(local.post("/api/admin/settings", JsonObject{}).status, 200);
-  EXPECT_EQ(setting(srv, "pin_hash"), hash_pin("1234"));
+  EXPECT_EQ(setting(srv.db_path(), "pin_hash"), hash_pin("1234"));
   EXPECT_EQ(save_pin(Json(5678)), hash_pin("5678"));
   EXPECT_EQ(save_pin(Json(" 비밀 ")), hash_pin(" 비밀 "));  // no trimming: the PIN is what was typed
 
@@ -507,20 +508,12 @@ TEST(AccessAdmin, ShowsSettingsAndCountsPerGroup) {
     // Start from a known list: whatever the group began with, plus three
     // live places, one removed place, and NEW_NAME (never counted).
     db.exec("DELETE FROM restaurants WHERE group_id = " + std::to_string(g1) + " AND name <> '안 가본 데 가기'");
-    SQLite::Statement ins(db, "INSERT INTO restaurants (group_id, name, kind, active) VALUES (?, ?, ?, ?)");
     struct Row {
       const char* name;
       const char* kind;
-      int active;
-    } rows[] = {{"김밥집", "meal", 1}, {"국수집", "meal", 1}, {"카페", "dessert", 1}, {"닫은 집", "meal", 0}};
-    for (const auto& row : rows) {
-      ins.bind(1, g1);
-      ins.bind(2, row.name);
-      ins.bind(3, row.kind);
-      ins.bind(4, row.active);
-      ins.exec();
-      ins.reset();
-    }
+      bool active;
+    } rows[] = {{"김밥집", "meal", true}, {"국수집", "meal", true}, {"카페", "dessert", true}, {"닫은 집", "meal", false}};
+    for (const auto& row : rows) add_place(db, g1, row.name, row.kind, "", row.active);
     db.exec("DELETE FROM restaurants WHERE group_id = " + std::to_string(g2) + " AND name <> '안 가본 데 가기'");
   }
   ASSERT_EQ(local.post("/api/admin/settings", JsonObject{{"admin_ips", "10.1.1.1"},
@@ -666,15 +659,15 @@ TEST(AccessCrossSite, PostFromAnotherSiteIsRefusedBeforeAnythingAndWithoutACooki
       EXPECT_EQ(r.header("Set-Cookie"), nullptr) << "a refused request must not replace the visitor id";
     }
   }
-  EXPECT_EQ(setting(srv, "pin_hash"), "<absent>");
-  EXPECT_EQ(setting(srv, "admin_ips"), "<absent>");
+  EXPECT_EQ(setting(srv.db_path(), "pin_hash"), "<absent>");
+  EXPECT_EQ(setting(srv.db_path(), "admin_ips"), "<absent>");
   EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM groups"), 0);
 
   // The page's own requests, and clients that send no Origin, go through.
   auto r = by_hand(srv, "POST", "/api/admin/settings", body,
                    {host, "Origin: http://127.0.0.1:" + std::to_string(srv.port()), "Sec-Fetch-Site: same-origin"});
   EXPECT_EQ(r.status, 200) << r.body;
-  EXPECT_EQ(setting(srv, "pin_hash"), hash_pin("1111"));
+  EXPECT_EQ(setting(srv.db_path(), "pin_hash"), hash_pin("1111"));
   r = by_hand(srv, "POST", "/api/view", "{\"view\": \"roulette\"}",
               {"Host: localhost:" + std::to_string(srv.port()), "Origin: http://LOCALHOST:" + std::to_string(srv.port())});
   EXPECT_EQ(r.status, 200) << r.body;
@@ -741,7 +734,7 @@ TEST(AccessHostCheck, AddressRightOnlyForRequestsSentToThisServer) {
                        {"Host: rebind.evil.example:" + port, "Origin: http://rebind.evil.example:" + port});
   EXPECT_EQ(setup.status, 403);
   EXPECT_EQ(setup.error(), "설치한 PC에서 초기 설정을 먼저 해주세요");
-  EXPECT_EQ(setting(srv, "setup_done"), "<absent>");
+  EXPECT_EQ(setting(srv.db_path(), "setup_done"), "<absent>");
   setup = by_hand(srv, "POST", "/api/setup", "{}", {"Host: localhost:" + port});
   EXPECT_EQ(setup.status, 200) << setup.body;
 
@@ -869,7 +862,7 @@ TEST(AccessSessions, ANewPinEndsTheOtherSessionsAndLogoutAllEndsEvery) {
   EXPECT_TRUE(me_is_admin(phone));
   EXPECT_FALSE(me_is_admin(laptop));
   EXPECT_EQ(laptop.post("/api/admin/settings", JsonObject{{"pin", "2468"}}).status, 403);
-  EXPECT_EQ(setting(srv, "pin_hash"), hash_pin("97531864"));
+  EXPECT_EQ(setting(srv.db_path(), "pin_hash"), hash_pin("97531864"));
   EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM sessions"), 1);
   // A save without a PIN ends nobody's session.
   ASSERT_EQ(laptop.post("/api/admin/login", JsonObject{{"pin", "97531864"}}).status, 200);

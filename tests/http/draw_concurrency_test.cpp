@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/checks.hpp"
+#include "tests/support/rows.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -35,9 +36,7 @@ TEST(DrawConcurrency, SimultaneousSpinsVotesAndConfirmsKeepTheInvariants) {
     // One dislike allows a re-draw, so members keep replacing each other's draws.
     db.exec("UPDATE groups SET resp_threshold = 1 WHERE id = " + g);
     for (const char* kind : {"meal", "dessert"})
-      for (int i = 0; i < 5; ++i)
-        db.exec("INSERT INTO restaurants (group_id, name, kind) VALUES (" + g + ", '" + kind +
-                std::to_string(i) + "', '" + kind + "')");
+      for (int i = 0; i < 5; ++i) add_place(db, gid, kind + std::to_string(i), kind);
   }
   const std::string code = group_code(srv, gid);
 

@@ -9,6 +9,7 @@
 #include "base/kinds.hpp"
 #include "draw/week.hpp"
 #include "tests/support/checks.hpp"
+#include "tests/support/rows.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -75,12 +76,7 @@ class Draw : public ::testing::Test {
   void place(const std::string& name, const std::string& kind = "meal",
              const std::string& category = "") {
     Db db = srv.db();
-    SQLite::Statement q(db, "INSERT INTO restaurants (group_id, name, kind, category) VALUES (?, ?, ?, ?)");
-    q.bind(1, gid);
-    q.bind(2, name);
-    q.bind(3, kind);
-    q.bind(4, category);
-    q.exec();
+    add_place(db, gid, name, kind, category);
   }
   // The newest spin of the group: id, name, status, kind, d, category, by_uid.
   struct Spin {

@@ -5,6 +5,7 @@
 
 #include "groups/list_edit.hpp"
 #include "lists/list_code.hpp"
+#include "tests/support/rows.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -21,13 +22,7 @@ class ListMax : public ::testing::Test {
   void fill_to(int64_t listed) {
     Db db = srv.db();
     SQLite::Transaction tx(db);
-    SQLite::Statement ins(db, "INSERT INTO restaurants (group_id, name, kind) VALUES (?, ?, 'meal')");
-    for (int64_t i = listed_count(db, gid); i < listed; ++i) {
-      ins.reset();
-      ins.bind(1, gid);
-      ins.bind(2, "filler" + std::to_string(i));
-      ins.exec();
-    }
+    for (int64_t i = listed_count(db, gid); i < listed; ++i) add_place(db, gid, "filler" + std::to_string(i));
     tx.commit();
   }
 

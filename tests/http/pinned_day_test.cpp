@@ -9,6 +9,7 @@
 
 #include "base/random.hpp"
 #include "store/clock.hpp"
+#include "tests/support/rows.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -29,24 +30,13 @@ class PinnedDay : public ::testing::Test {
   void exec(const std::string& sql) { srv.db().exec(sql); }
   void place(const std::string& name) {
     Db db = srv.db();
-    SQLite::Statement q(db, "INSERT INTO restaurants (group_id, name, kind) VALUES (?, ?, 'meal')");
-    q.bind(1, gid);
-    q.bind(2, name);
-    q.exec();
+    add_place(db, gid, name);
   }
   // A visit on that day: a confirmed draw, or one without a draw (which
   // counts for the week but does not close that day's draw).
   void visit(const std::string& name, const std::string& day, bool confirmed = true) {
     Db db = srv.db();
-    SQLite::Statement q(db, "INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (?, 'meal', ?, ?, ?)");
-    q.bind(1, gid);
-    q.bind(2, name);
-    q.bind(3, day);
-    if (confirmed)
-      q.bind(4, int64_t{0});
-    else
-      q.bind(4);
-    q.exec();
+    add_visit(db, gid, day, name, "meal", confirmed ? std::optional<int64_t>(0) : std::nullopt);
   }
   std::string path(const std::string& what) { return "/api/g/" + std::to_string(gid) + "/" + what; }
 

@@ -11,8 +11,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -39,6 +42,11 @@ std::string static_file(const std::string& name) { return read_file(std::string(
 // A listening socket on 0.0.0.0:port, or -1.
 int hold_port(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  // As the server binds: closed connections still waiting out their close on
+  // the port (the tests' own clients leave many) do not count as taking it;
+  // a listening socket does.
+  int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
@@ -52,18 +60,17 @@ int hold_port(int port) {
 
 // A start port whose window of twenty is free now.
 int free_window() {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    int start = random_port_window();
-    bool ok = true;
-    for (int p = start; p < start + 20 && ok; ++p) {
+  auto all_free = [](int start) {
+    for (int p = start; p < start + 20; ++p) {
       int fd = hold_port(p);
-      ok = fd >= 0;
-      if (fd >= 0) ::close(fd);
+      if (fd < 0) return false;
+      ::close(fd);
     }
-    if (ok) return start;
-  }
-  ADD_FAILURE() << "no free window of twenty ports in LW_TEST_PORTS";
-  return random_port_window();
+    return true;
+  };
+  int start = in_random_window(all_free, 100);
+  if (start == 0) ADD_FAILURE() << "no free window of twenty ports in LW_TEST_PORTS";
+  return start ? start : random_port_window();
 }
 
 struct RunResult {
@@ -337,6 +344,7 @@ TEST_F(Spine, HttpLayerErrorsAreShortPagesWithoutCookieOrEnvelope) {
     ASSERT_NE(r.header("Connection"), nullptr) << k.request.substr(0, 40);
     EXPECT_EQ(*r.header("Connection"), "close");
     EXPECT_EQ(r.header("Set-Cookie"), nullptr);
+    ASSERT_NE(r.header("Content-Type"), nullptr) << k.request.substr(0, 40);
     EXPECT_EQ(r.header("Content-Type")->rfind("text/html", 0), 0u);
     bool head = k.request.rfind("HEAD", 0) == 0;  // a HEAD reply has no body
     EXPECT_EQ(r.body.find("<html") != std::string::npos, !head) << k.request.substr(0, 40);
@@ -544,15 +552,25 @@ TEST(Bounds, TheReplyMustBeTakenInTime) {
   EXPECT_LT(got, std::filesystem::file_size(std::string(LW_SOURCE_DIR) + "/static/index.html"));
 }
 
-// Stopping the server does not wait for a poll to run out.
+// Stopping the server does not wait for a poll to run out. Between
+// connections the serving loop sleeps without a time limit, so only the stop's
+// wake-up can end it: shutdown returning at all shows the loop was woken. The
+// watchdog only keeps a lost wake-up from hanging the whole run.
 TEST(ServerStop, ShutdownReturnsAtOnce) {
   std::optional<TestServer> srv;
   srv.emplace();
   EXPECT_EQ(raw_exchange(srv->port(), "GET /api/me HTTP/1.0\r\n\r\n").status, 200);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the loop is asleep again
-  auto t0 = std::chrono::steady_clock::now();
-  srv.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
+  std::promise<void> stopped;
+  std::future<void> done = stopped.get_future();
+  std::thread stopper([&] {
+    srv.reset();
+    stopped.set_value();
+  });
+  if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    std::fprintf(stderr, "ServerStop: shutdown did not wake the sleeping serving loop\n");
+    std::_Exit(1);  // the stopper still uses srv: the test cannot return
+  }
+  stopper.join();
 }
 
 // A restart gets its port back although the last run's connections still

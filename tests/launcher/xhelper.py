@@ -14,28 +14,19 @@ addresses the window is expected to list.
 """
 import ctypes
 import ctypes.util
+import os
 import re
 import socket
 import subprocess
 import sys
 
-
-def bindable(port, reuse=False):
-    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    try:
-        if reuse:
-            s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        s.bind(("0.0.0.0", port))
-        return True
-    except OSError:
-        return False
-    finally:
-        s.close()
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from ports import port_is_free  # noqa: E402
 
 
 def free_port(start):
     for port in range(start, start + 20):
-        if bindable(port):
+        if port_is_free(port):
             return port
     return 0
 
@@ -165,7 +156,7 @@ def main():
     elif cmd == "hold":
         hold([int(a) for a in args])
     elif cmd == "port-free":
-        sys.exit(0 if bindable(int(args[0]), reuse=True) else 1)
+        sys.exit(0 if port_is_free(int(args[0]), reuse=True) else 1)
     elif cmd == "tree":
         tree(args[0])
     elif cmd == "close":

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "store/settings.hpp"
+
 namespace lw::test {
 
 std::vector<std::string> keys(const Json& obj) {
@@ -29,6 +31,11 @@ int64_t scalar(Db& db, const std::string& sql, std::initializer_list<int64_t> bi
 int64_t scalar(const TestServer& srv, const std::string& sql, std::initializer_list<int64_t> binds) {
   Db db = srv.db();
   return scalar(db, sql, binds);
+}
+
+std::string setting(const std::string& db_path, const std::string& key, const std::string& def) {
+  Db db = open_db(db_path);
+  return get_set(db, key, def);
 }
 
 }  // namespace lw::test

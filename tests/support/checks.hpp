@@ -1,6 +1,6 @@
 #pragma once
-// Checks the HTTP tests share: the members of a reply, the exact error reply,
-// and one number read from the database.
+// Checks the HTTP and attack tests share: the members of a reply, the exact
+// error reply, and one number or setting read from the database.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -23,5 +23,8 @@ void expect_error(const HttpResponse& r, int status, const std::string& message)
 // and reads as 0.
 int64_t scalar(Db& db, const std::string& sql, std::initializer_list<int64_t> binds = {});
 int64_t scalar(const TestServer& srv, const std::string& sql, std::initializer_list<int64_t> binds = {});
+
+// A setting of the database file at db_path, def when it has none.
+std::string setting(const std::string& db_path, const std::string& key, const std::string& def = "<absent>");
 
 }  // namespace lw::test

@@ -15,6 +15,7 @@
 
 #include "base/text.hpp"
 #include "http/cookie.hpp"
+#include "store/backup_auto.hpp"
 #include "store/settings.hpp"
 
 namespace lw::test {
@@ -82,6 +83,11 @@ std::string request_bytes(const std::string& method, const std::string& target, 
 
 HttpResponse raw_exchange(int port, std::string_view bytes, const std::string& from_ip, int timeout_ms) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  // This side ends the exchange first, so its port waits out the close for a
+  // minute; with address reuse that port does not keep a server (which
+  // binds with reuse too) off it meanwhile.
+  int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in src{};
   src.sin_family = AF_INET;
   inet_pton(AF_INET, from_ip.c_str(), &src.sin_addr);
@@ -148,6 +154,14 @@ int random_port_window(int width) {
   return r.lo + static_cast<int>(rng() % static_cast<unsigned>(starts));
 }
 
+int in_random_window(const std::function<bool(int start)>& try_window, int attempts, int width) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    int start = random_port_window(width);
+    if (try_window(start)) return start;
+  }
+  return 0;
+}
+
 TestServer::TestServer(int start_port, const ServerLimits& limits) {
   auto base = std::filesystem::temp_directory_path() / "lw-test";
   std::filesystem::create_directories(base);
@@ -159,16 +173,17 @@ TestServer::TestServer(int start_port, const ServerLimits& limits) {
   if (start_port) {
     server_ = make_server(start_port, paths, limits);
   } else {
-    // Another suite may hold a whole window; a few more random windows are
-    // tried before giving up.
-    for (int attempt = 0;; ++attempt) {
+    std::string failure;
+    auto started = [&](int start) {
       try {
-        server_ = make_server(random_port_window(), paths, limits);
-        break;
-      } catch (const std::runtime_error&) {
-        if (attempt == 9) throw;
+        server_ = make_server(start, paths, limits);
+        return true;
+      } catch (const std::runtime_error& e) {
+        failure = e.what();
+        return false;
       }
-    }
+    };
+    if (!in_random_window(started, 10)) throw std::runtime_error(failure);
   }
   port_ = server_->port();
   thread_ = std::thread([this] { server_->serve_forever(); });
@@ -177,6 +192,7 @@ TestServer::TestServer(int start_port, const ServerLimits& limits) {
 TestServer::~TestServer() {
   server_->shutdown();
   thread_.join();
+  wait_for_background_copy();  // a daily copy may still be writing into the folder
   std::error_code ec;
   std::filesystem::remove_all(data_dir_, ec);
 }
@@ -186,7 +202,7 @@ void TestServer::mark_setup_done() const {
   put_set(d, "setup_done", "1");
 }
 
-Client::Client(const TestServer& server, std::string from_ip) : port_(server.port()), from_ip_(std::move(from_ip)) {}
+Client::Client(int port, std::string from_ip) : port_(port), from_ip_(std::move(from_ip)) {}
 
 HttpResponse Client::request(const std::string& method, const std::string& target, std::string_view body,
                              const std::vector<std::pair<std::string, std::string>>& headers) {
@@ -226,8 +242,8 @@ int64_t make_group(Client& owner, const std::string& name, const std::string& ni
   return id && id->is_int() ? id->as_int() : 0;
 }
 
-std::string group_code(const TestServer& server, int64_t group_id) {
-  Db d = server.db();
+std::string group_code(const std::string& db_path, int64_t group_id) {
+  Db d = open_db(db_path);
   SQLite::Statement q(d, "SELECT code FROM groups WHERE id = ?");
   q.bind(1, static_cast<int64_t>(group_id));
   return q.executeStep() ? q.getColumn(0).getString() : std::string();

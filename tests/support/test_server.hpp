@@ -2,6 +2,7 @@
 // A real server on a free port with its own temporary data directory, and
 // raw HTTP clients that can speak from 127.0.0.1 (an administrator by the
 // default address rule) or from 127.0.0.2 (an ordinary LAN visitor).
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,11 @@ struct PortRange {
 PortRange test_ports();
 // A random start port whose window of width ports lies inside test_ports().
 int random_port_window(int width = 20);
+// The one way tests find ports: calls try_window(start) for random windows
+// of width ports inside test_ports() until it returns true, at most attempts
+// times (another suite may hold a whole window). The start it succeeded
+// with, or 0.
+int in_random_window(const std::function<bool(int start)>& try_window, int attempts, int width = 20);
 
 class TestServer {
  public:
@@ -74,10 +80,13 @@ class TestServer {
 };
 
 // A browser: keeps the cookies the server sets (lw_uid, lw_adm) and sends
-// them back. from_ip "127.0.0.2" makes an ordinary LAN visitor.
+// them back. from_ip "127.0.0.2" makes an ordinary LAN visitor. It talks to
+// any server on 127.0.0.1:port, the server program run as a child too.
 class Client {
  public:
-  explicit Client(const TestServer& server, std::string from_ip = "127.0.0.2");
+  explicit Client(int port, std::string from_ip = "127.0.0.2");
+  explicit Client(const TestServer& server, std::string from_ip = "127.0.0.2")
+      : Client(server.port(), std::move(from_ip)) {}
   HttpResponse get(const std::string& target);
   HttpResponse post(const std::string& target, const Json& body);
   HttpResponse post_text(const std::string& target, std::string_view raw_body);
@@ -98,7 +107,10 @@ class Client {
 // Creates a group as this client (setup must be done) and returns its id;
 // fails the test on an error reply.
 int64_t make_group(Client& owner, const std::string& name = "점심팟", const std::string& nick = "방장");
-// The group's code, read from the database.
-std::string group_code(const TestServer& server, int64_t group_id);
+// The group's code, read from the database file at db_path.
+std::string group_code(const std::string& db_path, int64_t group_id);
+inline std::string group_code(const TestServer& server, int64_t group_id) {
+  return group_code(server.db_path(), group_id);
+}
 
 }  // namespace lw::test

@@ -6,6 +6,7 @@
 #include "lists/parse_upload.hpp"
 #include "lists/read_error.hpp"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -58,8 +59,14 @@ inline std::string workbook_of(const std::string& sheet_rows, const std::string&
   return zip_of(entries);
 }
 
+// A sample file by name. The lists and workbooks a fuzz target also reads
+// are kept once, in its seed corpus; tests/data holds the others.
 inline std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(LW_TEST_DATA) + "/" + name, std::ios::binary);
+  auto has_ending = [&](const char* e) { return name.size() > std::strlen(e) && name.ends_with(e); };
+  std::string dir = has_ending(".csv") || has_ending(".tsv") ? std::string(LW_FUZZ_CORPUS) + "/delimited"
+                    : has_ending(".xlsx")                    ? std::string(LW_FUZZ_CORPUS) + "/xlsx"
+                                                             : std::string(LW_TEST_DATA);
+  std::ifstream in(dir + "/" + name, std::ios::binary);
   if (!in) throw std::runtime_error("missing fixture " + name);
   std::ostringstream s;
   s << in.rdbuf();

@@ -10,6 +10,7 @@
 #include "base/kinds.hpp"
 #include "stats/figures.hpp"
 #include "store/db.hpp"
+#include "tests/support/rows.hpp"
 #include "tests/support/temp_db.hpp"
 
 namespace lw {
@@ -42,28 +43,11 @@ class StatsFigures : public ::testing::Test {
   }
   void rest(int64_t g, const std::string& name, const std::string& kind, const std::string& cat,
             int active = 1) {
-    SQLite::Statement q(db(),
-                        "INSERT INTO restaurants (group_id, name, kind, category, active) VALUES (?, ?, ?, ?, ?)");
-    q.bind(1, g);
-    q.bind(2, name);
-    q.bind(3, kind);
-    q.bind(4, cat);
-    q.bind(5, active);
-    q.exec();
+    test::add_place(db(), g, name, kind, cat, active != 0);
   }
   int64_t spin(int64_t g, const std::string& d, const std::string& name = "김밥집",
                const std::string& status = "open", const std::string& kind = "meal") {
-    SQLite::Statement q(db(),
-                        "INSERT INTO spins (group_id, kind, name, d, ts, status, by_uid) "
-                        "VALUES (?, ?, ?, ?, ?, ?, 'aaaaaaaaaaaaaaaa')");
-    q.bind(1, g);
-    q.bind(2, kind);
-    q.bind(3, name);
-    q.bind(4, d);
-    q.bind(5, d + "T12:00:00");
-    q.bind(6, status);
-    q.exec();
-    return db().getLastInsertRowid();
+    return test::add_spin(db(), g, d, name, status, kind);
   }
   void vote(int64_t spin_id, const std::string& uid, int v = 1) {
     SQLite::Statement q(db(), "INSERT INTO votes (spin_id, uid, vote) VALUES (?, ?, ?)");
@@ -76,19 +60,9 @@ class StatsFigures : public ::testing::Test {
   void confirmed(int64_t g, const std::string& d, const std::string& name, const std::string& kind = "meal") {
     visit(g, d, name, kind, spin(g, d, name, "confirmed", kind));
   }
-  // A visit; without a spin id it is one of an older file's visits.
   void visit(int64_t g, const std::string& d, const std::string& name, const std::string& kind = "meal",
              std::optional<int64_t> spin_id = std::nullopt) {
-    SQLite::Statement q(db(), "INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (?, ?, ?, ?, ?)");
-    q.bind(1, g);
-    q.bind(2, kind);
-    q.bind(3, name);
-    q.bind(4, d);
-    if (spin_id)
-      q.bind(5, *spin_id);
-    else
-      q.bind(5);
-    q.exec();
+    test::add_visit(db(), g, d, name, kind, spin_id);
   }
 
  private:

@@ -12,13 +12,6 @@ using namespace lw;
 
 namespace {
 
-// A database path in an empty temporary folder: no file yet, so a test can
-// make an old one before init_db sees it.
-struct TempDb {
-  test::TempDir dir;
-  std::string path = dir.file("ladlewheel.db");
-};
-
 std::vector<std::string> columns(Db& db, const std::string& table) {
   std::vector<std::string> out;
   SQLite::Statement q(db, "SELECT name FROM pragma_table_info(?)");
@@ -30,9 +23,11 @@ std::vector<std::string> columns(Db& db, const std::string& table) {
 }  // namespace
 
 TEST(Schema, NineTablesInOrderWithCategoryLastThenTheGuessingRecords) {
-  TempDb t;
-  init_db(t.path);
-  Db db = open_db(t.path);
+  // An empty folder: no file yet, so a test can make an old one before init_db sees it.
+  test::TempDir dir;
+  const std::string path = dir.file("ladlewheel.db");
+  init_db(path);
+  Db db = open_db(path);
   std::vector<std::string> tables;
   SQLite::Statement q(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
   while (q.executeStep()) tables.push_back(q.getColumn(0).getString());
@@ -48,9 +43,10 @@ TEST(Schema, NineTablesInOrderWithCategoryLastThenTheGuessingRecords) {
 // A visitor's groups and a group's draws and visits are found through an
 // index: read by every page poll, they must not cost a pass over the table.
 TEST(Schema, PerRequestLookupsSearchAnIndex) {
-  TempDb t;
-  init_db(t.path);
-  Db db = open_db(t.path);
+  test::TempDir dir;
+  const std::string path = dir.file("ladlewheel.db");
+  init_db(path);
+  Db db = open_db(path);
   for (const char* sql : {
            "SELECT g.id FROM members m JOIN groups g ON g.id = m.group_id WHERE m.uid = 'u' ORDER BY g.id",
            "SELECT id FROM spins WHERE group_id = 1 AND kind = 'meal' AND d = '2024-01-01' ORDER BY id DESC LIMIT 1",
@@ -65,9 +61,10 @@ TEST(Schema, PerRequestLookupsSearchAnIndex) {
 }
 
 TEST(Schema, OldFileGainsCategoriesOnceAndKeepsRows) {
-  TempDb t;
+  test::TempDir dir;
+  const std::string path = dir.file("ladlewheel.db");
   {
-    Db old(t.path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    Db old(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     old.exec("CREATE TABLE groups (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, code TEXT NOT NULL UNIQUE,"
              " include_new INTEGER NOT NULL DEFAULT 1, exclude_week INTEGER NOT NULL DEFAULT 1,"
              " resp_threshold INTEGER NOT NULL DEFAULT 3, member_edit INTEGER NOT NULL DEFAULT 1, created TEXT NOT NULL)");
@@ -81,9 +78,9 @@ TEST(Schema, OldFileGainsCategoriesOnceAndKeepsRows) {
     old.exec("INSERT INTO restaurants (group_id, name) VALUES (1, '김밥')");
     old.exec("INSERT INTO spins (group_id, kind, name, d, ts, by_uid) VALUES (1, 'meal', '김밥', '2024-01-01', 'x', 'u')");
   }
-  init_db(t.path);
-  init_db(t.path);  // a second start changes nothing
-  Db db = open_db(t.path);
+  init_db(path);
+  init_db(path);  // a second start changes nothing
+  Db db = open_db(path);
   EXPECT_EQ(columns(db, "restaurants").back(), "category");
   EXPECT_EQ(columns(db, "spins").back(), "category");
   EXPECT_EQ(columns(db, "restaurants").size(), 7u);
@@ -115,9 +112,10 @@ TEST(Schema, CurrentFileOpensWithoutTheWriteLockAndOldPinRecordsGo) {
 }
 
 TEST(Settings, DefaultThenUpsert) {
-  TempDb t;
-  init_db(t.path);
-  Db db = open_db(t.path);
+  test::TempDir dir;
+  const std::string path = dir.file("ladlewheel.db");
+  init_db(path);
+  Db db = open_db(path);
   EXPECT_EQ(get_set(db, "title"), "");
   EXPECT_EQ(get_set(db, "title", "라들휠"), "라들휠");
   put_set(db, "title", "점심");
@@ -127,20 +125,21 @@ TEST(Settings, DefaultThenUpsert) {
 }
 
 TEST(WriteTransaction, DroppedWithoutCommitLeavesFileUnchanged) {
-  TempDb t;
-  init_db(t.path);
+  test::TempDir dir;
+  const std::string path = dir.file("ladlewheel.db");
+  init_db(path);
   {
-    Db db = open_db(t.path);
+    Db db = open_db(path);
     WriteTx tx(db);
     put_set(db, "a", "1");
   }
   {
-    Db db = open_db(t.path);
+    Db db = open_db(path);
     WriteTx tx(db);
     put_set(db, "b", "2");
     tx.commit();
   }
-  Db db = open_db(t.path);
+  Db db = open_db(path);
   EXPECT_EQ(get_set(db, "a", "none"), "none");
   EXPECT_EQ(get_set(db, "b"), "2");
 }

@@ -1,0 +1,121 @@
+#include "store/backup_auto.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "store/backup.hpp"
+#include "store/settings.hpp"
+
+namespace lw {
+
+namespace {
+
+std::atomic<bool> g_copying{false};
+
+// Minutes since 1970-01-01 of a timestamp text's date and minute; -1 when
+// it has none.
+int64_t minute_number(const std::string& ts) {
+  int y, mo, d, h, mi;
+  if (std::sscanf(ts.c_str(), "%4d-%2d-%2dT%2d:%2d", &y, &mo, &d, &h, &mi) != 5) return -1;
+  // Days from the civil date (proleptic Gregorian).
+  y -= mo <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int64_t days = era * 146097 + doe - 719468;
+  return (days * 24 + h) * 60 + mi;
+}
+
+int64_t group_count(const std::string& db_path) {
+  Db db = open_db(db_path);
+  return db.execAndGet("SELECT COUNT(*) FROM groups").getInt64();
+}
+
+void run_copy(const std::string& db_path, const std::string& dir) {
+  const LocalTime at = local_now();
+  std::string failure;
+  try {
+    take_copy(db_path, dir, CopyKind::Daily, at);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  try {
+    Db db = open_db(db_path);
+    // Only a change takes the write lock.
+    if (!failure.empty() || copy_failure(db)) {
+      WriteTx tx(db);
+      if (failure.empty())
+        clear_copy_failure(db);
+      else
+        record_copy_failure(db, failure, at);
+      tx.commit();
+    }
+  } catch (const std::exception& e) {
+    // The database itself cannot take the record: stderr is all there is.
+    std::fprintf(stderr, "자동 백업 실패: %s\n", (failure.empty() ? e.what() : failure.c_str()));
+  }
+}
+
+}  // namespace
+
+bool start_background_copy(const std::string& db_path, const std::string& dir) {
+  if (g_copying.exchange(true)) return false;
+  try {
+    std::thread([db_path, dir] {
+      run_copy(db_path, dir);
+      g_copying = false;
+    }).detach();
+  } catch (const std::exception&) {
+    g_copying = false;  // no thread to be had; a later write tries again
+    return false;
+  }
+  return true;
+}
+
+void wait_for_background_copy() {
+  while (g_copying) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void start_startup_copy(const std::string& db_path, const std::string& dir) {
+  remove_partial_copies(dir);
+  try {
+    // A database without groups holds nothing to lose yet.
+    if (group_count(db_path) == 0) return;
+  } catch (const std::exception&) {
+    // The copy then says what is wrong with the file.
+  }
+  start_background_copy(db_path, dir);
+}
+
+void copy_if_first_write_today(const std::string& db_path, const std::string& dir, const Moment& now) {
+  if (g_copying || has_daily_copy(dir, now.today)) return;
+  try {
+    Db db = open_db(db_path);
+    if (auto f = copy_failure(db)) {
+      int64_t failed = minute_number(f->at);
+      if (failed >= 0 && minute_number(now.now) - failed < RETRY_MINUTES) return;
+    }
+  } catch (const std::exception&) {
+    // Unreadable now: the copy reports what is wrong.
+  }
+  start_background_copy(db_path, dir);
+}
+
+void record_copy_failure(Db& db, const std::string& message, const LocalTime& at) {
+  if (get_set(db, "backup_error") != message) std::fprintf(stderr, "자동 백업 실패: %s\n", message.c_str());
+  put_set(db, "backup_error", message);
+  put_set(db, "backup_error_at", timestamp_text(at));
+}
+
+void clear_copy_failure(Db& db) { db.exec("DELETE FROM settings WHERE k IN ('backup_error', 'backup_error_at')"); }
+
+std::optional<CopyFailure> copy_failure(Db& db) {
+  std::string message = get_set(db, "backup_error");
+  if (message.empty()) return std::nullopt;
+  return CopyFailure{get_set(db, "backup_error_at"), message};
+}
+
+}  // namespace lw
