@@ -94,19 +94,20 @@ TEST(Schema, OldFileGainsCategoriesOnceAndKeepsRows) {
 // be written still starts): it goes through while another connection holds
 // the lock. The PIN records older files kept among the settings go once.
 TEST(Schema, CurrentFileOpensWithoutTheWriteLockAndOldPinRecordsGo) {
-  TempDb t;
-  init_db(t.path);
+  test::TempDir dir;
+  const std::string path = dir.file("ladlewheel.db");
+  init_db(path);
   {
-    Db db = open_db(t.path);
+    Db db = open_db(path);
     db.exec("INSERT INTO settings (k, v) VALUES ('login_fail:10.0.0.1', '3'), ('title', 'x')");
   }
-  init_db(t.path);
-  Db db = open_db(t.path);
+  init_db(path);
+  Db db = open_db(path);
   EXPECT_EQ(db.execAndGet("SELECT count(*) FROM settings WHERE k LIKE 'login_fail:%'").getInt(), 0);
   EXPECT_EQ(db.execAndGet("SELECT count(*) FROM settings WHERE k = 'title'").getInt(), 1);
   db.exec("BEGIN IMMEDIATE");
   auto t0 = std::chrono::steady_clock::now();
-  EXPECT_NO_THROW(init_db(t.path));
+  EXPECT_NO_THROW(init_db(path));
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
   db.exec("ROLLBACK");
 }
