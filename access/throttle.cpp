@@ -101,11 +101,15 @@ void save_throttle(Db& db, std::string_view key, const ThrottleRecord& r, int64_
   SQLite::Statement nth(db, "SELECT last_failure FROM throttle ORDER BY last_failure DESC LIMIT 1 OFFSET ?");
   nth.bind(1, THROTTLE_MAX_ROWS);
   if (nth.executeStep()) cutoff = std::max(cutoff, nth.getColumn(0).getInt64());
+  // The budget's record goes only when it counts as none: a crowd of new
+  // addresses must not wipe it.
   SQLite::Statement del(db,
                         "DELETE FROM throttle WHERE rowid IN (SELECT rowid FROM throttle WHERE last_failure < ? "
-                        "ORDER BY last_failure LIMIT ?)");
+                        "AND (k <> ? OR last_failure <= ?) ORDER BY last_failure LIMIT ?)");
   del.bind(1, cutoff);
-  del.bind(2, PURGE_PER_SAVE);
+  del.bind(2, std::string(PIN_BUDGET_KEY));
+  del.bind(3, now - THROTTLE_FORGET_AFTER);
+  del.bind(4, PURGE_PER_SAVE);
   del.exec();
 }
 

@@ -63,3 +63,25 @@ test('"로그아웃" ends a PIN login: the cookie is gone and the login form is 
   assert.equal(await button(A.page, '로그아웃').count(), 0);
   assert.deepEqual(B.errors, []);
 }));
+
+test('"모든 기기에서 로그아웃" on the installing PC ends the PIN login of another browser', step(async () => {
+  await B.page.goto(LAN_URL + '/#/admin');
+  await B.page.getByLabel('관리자 PIN').fill(PIN);
+  await button(B.page, '로그인').click();
+  await B.page.locator('main table').first().waitFor();
+
+  await A.page.goto(URL + '/#/admin');
+  await A.page.locator('main table').first().waitFor();
+  await button(A.page, '모든 기기에서 로그아웃').click();
+  await button(A.page, '모두 로그아웃').click();
+  await waitText(A.page, '#toasts .toast', '모든 기기에서 로그아웃했습니다');
+  // The installing PC stays an administrator by its address.
+  assert.equal((await api(A.page, '/api/me')).is_admin, true);
+  await A.page.locator('main table').first().waitFor();
+
+  assert.equal((await api(B.page, '/api/me')).is_admin, false);
+  await B.page.reload();
+  await waitText(B.page, 'main h1', '관리자 로그인');
+  assert.deepEqual(A.errors, []);
+  assert.deepEqual(B.errors, []);
+}));

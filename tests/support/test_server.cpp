@@ -83,6 +83,11 @@ std::string request_bytes(const std::string& method, const std::string& target, 
 
 HttpResponse raw_exchange(int port, std::string_view bytes, const std::string& from_ip, int timeout_ms) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  // This side ends the exchange first, so its port waits out the close for a
+  // minute; with address reuse that port does not keep a server (which
+  // binds with reuse too) off it meanwhile.
+  int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in src{};
   src.sin_family = AF_INET;
   inet_pton(AF_INET, from_ip.c_str(), &src.sin_addr);

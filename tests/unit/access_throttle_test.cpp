@@ -104,14 +104,16 @@ TEST(Throttle, StoredPerKeyAndOldRecordsAreDropped) {
 TEST(Throttle, TheCountOfRecordsIsBounded) {
   test::TempDb tmp;
   Db& db = tmp.db();
+  save_throttle(db, std::string(PIN_BUDGET_KEY), ThrottleRecord{3, T0 + 600, T0}, T0);
   db.exec("BEGIN");
   for (int64_t i = 0; i < THROTTLE_MAX_ROWS + 100; ++i)
     save_throttle(db, pin_key("10.1." + std::to_string(i)), ThrottleRecord{1, 0, T0 + i / 10}, T0 + i / 10);
   db.exec("COMMIT");
-  EXPECT_LE(rows(db), THROTTLE_MAX_ROWS + 11);  // records of one second are kept together
+  EXPECT_LE(rows(db), THROTTLE_MAX_ROWS + 12);  // records of one second are kept together, and the budget
   // Newest kept, oldest gone.
   EXPECT_TRUE(load_throttle(db, pin_key("10.1." + std::to_string(THROTTLE_MAX_ROWS + 99))));
   EXPECT_FALSE(load_throttle(db, pin_key("10.1.0")));
+  EXPECT_TRUE(load_throttle(db, PIN_BUDGET_KEY)) << "a crowd of new addresses wiped the budget";
 
   // A file that holds far more (written elsewhere) shrinks with each new
   // record rather than in one long hold of the lock.
