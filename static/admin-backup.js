@@ -32,7 +32,7 @@ function backupCard(b) {
     el('tbody', null, b.backups.map(c => el('tr', null,
       el('td', { text: copyTime(c.time) }), el('td', { text: COPY_KINDS[c.kind] || c.kind }),
       el('td', { class: 'num', text: c.groups === null ? '?' : c.groups }), el('td', { class: 'num', text: sizeText(c.size) }),
-      el('td', { class: 'num' }, el('button', { type: 'button', class: 'btn small danger', 'aria-label': copyTime(c.time) + ' 시점으로 되돌리기', text: '이 시점으로 되돌리기',
+      el('td', { class: 'num' }, el('button', { type: 'button', class: 'btn small danger', 'aria-label': '이 시점으로 되돌리기: ' + copyTime(c.time), text: '이 시점으로 되돌리기',
         onclick: e => restoreFrom(e.currentTarget, copyTime(c.time) + ' 시점으로 되돌릴까요?', () => api('/api/admin/restore?name=' + enc(c.name), { method: 'POST', raw: '' })) }))))))) : emptyNote('아직 자동 백업이 없습니다.'));
 
   const file = el('input', { type: 'file', id: 'restore-file', class: 'file-input', accept: '.db,.sqlite,.sqlite3,application/vnd.sqlite3,application/x-sqlite3' });

@@ -218,7 +218,12 @@ bool has_daily_copy(const std::string& dir, std::string_view day) {
 }
 
 std::vector<CopyInfo> list_copies(const std::string& dir) {
-  std::vector<std::pair<CopyName, CopyInfo>> found;
+  struct Found {
+    CopyName name;
+    fs::file_time_type written;  // orders copies of one minute
+    CopyInfo info;
+  };
+  std::vector<Found> found;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(utf8_path(dir), ec)) {
     std::string name = path_utf8(e.path().filename());
@@ -235,12 +240,13 @@ std::vector<CopyInfo> list_copies(const std::string& dir) {
     } catch (const std::exception&) {
       info.groups.reset();
     }
-    found.emplace_back(*n, std::move(info));
+    found.push_back({*n, e.last_write_time(ec), std::move(info)});
   }
-  std::sort(found.begin(), found.end(),
-            [](const auto& a, const auto& b) { return order_key(a.first) > order_key(b.first); });
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return std::tie(a.name.day, a.name.hhmm, a.written, a.name.n) > std::tie(b.name.day, b.name.hhmm, b.written, b.name.n);
+  });
   std::vector<CopyInfo> out;
-  for (auto& f : found) out.push_back(std::move(f.second));
+  for (Found& f : found) out.push_back(std::move(f.info));
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "base/text.hpp"
 #include "store/backup.hpp"
 #include "store/settings.hpp"
 
@@ -104,7 +105,10 @@ void copy_if_first_write_today(const std::string& db_path, const std::string& di
   start_background_copy(db_path, dir);
 }
 
-void record_copy_failure(Db& db, const std::string& message, const LocalTime& at) {
+void record_copy_failure(Db& db, const std::string& what, const LocalTime& at) {
+  // The system's own text comes in the PC's code page on Windows: only UTF-8
+  // may reach the settings and the page.
+  const std::string message = valid_utf8(what) ? what : "백업 파일을 쓰지 못했습니다 (시스템 오류)";
   if (get_set(db, "backup_error") != message) std::fprintf(stderr, "자동 백업 실패: %s\n", message.c_str());
   put_set(db, "backup_error", message);
   put_set(db, "backup_error_at", timestamp_text(at));

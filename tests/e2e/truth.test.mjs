@@ -167,6 +167,13 @@ test('offline, the buttons that need the server wait; the page looks again as so
   assert.deepEqual(enabled, [], 'buttons that need the server are disabled while offline');
   // Long enough offline for the pauses between tries to have grown past a few seconds.
   await sleep(4500);
+  // Other screens do not watch the connection: their buttons stay usable (a failure says why).
+  await B.page.goto(LAN_URL + '/#/');
+  await button(B.page, '참여하기').click();
+  await waitText(B.page, 'form .form-msg.err', '서버에 연결하지 못했습니다');
+  assert.equal(await button(B.page, '참여하기').isDisabled(), false);
+  await B.page.goto(LAN_URL + '/#/g/' + g.id + '/list');
+  await B.page.locator('.offline').waitFor({ state: 'visible', timeout: 5000 });
   const back = Date.now();
   await B.context.setOffline(false);
   await B.page.locator('.offline').waitFor({ state: 'hidden', timeout: 1500 });

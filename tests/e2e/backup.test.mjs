@@ -1,0 +1,59 @@
+// An administrator undoes a group deletion from the page: the group is
+// deleted, put back from the copy taken right before, and the state that was
+// replaced is kept as a copy of its own.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { URL, newUser, closeBrowser, eventually, button, makeGroup, api, waitText, step } from './lib.mjs';
+
+let A, g;
+
+before(async () => {
+  A = await newUser(URL, { name: 'A' });
+  await A.open('/');
+  g = await makeGroup(A, '되돌릴 점심', [['김밥천국', 'meal', '분식']], '민수');
+});
+after(closeBrowser);
+
+async function confirm(page, okName, mustSay) {
+  const dlg = page.locator('dialog[open]');
+  await dlg.waitFor();
+  for (const text of mustSay) assert.ok((await dlg.textContent()).includes(text), 'the confirmation says: ' + text);
+  await dlg.getByRole('button', { name: okName, exact: true }).click();
+}
+
+test('a deleted group comes back from the 백업 section, and the replaced state stays a copy', step(async () => {
+  const page = A.page;
+  await page.goto(URL + '/#/admin');
+  const groupRow = page.locator('main tr', { hasText: '되돌릴 점심' });
+  await groupRow.first().waitFor();
+  await groupRow.getByRole('button', { name: '되돌릴 점심 그룹 삭제' }).click();
+  await confirm(page, '그룹 지우기', ['백업']);
+  await waitText(page, '#toasts .toast', '그룹을 지웠습니다');
+  await eventually(async () => !(await api(page, '/api/admin')).groups.some(x => x.id === g.id), 'the group is gone');
+
+  const copy = page.locator('main tr', { hasText: '그룹 지우기 전' }).first();
+  await copy.waitFor();
+  await copy.getByRole('button').click();
+  await confirm(page, '되돌리기', ['지금의 그룹', '되돌리기 전']);
+  await waitText(page, '#toasts .toast', '되돌렸습니다');
+
+  const admin = await api(page, '/api/admin');
+  assert.ok(admin.groups.some(x => x.id === g.id && x.rests === 1), 'the group is back with its list');
+  await page.locator('main tr', { hasText: '되돌릴 점심' }).first().waitFor();
+  await page.locator('main tr', { hasText: '되돌리기 전' }).first().waitFor();
+  const copies = (await api(page, '/api/admin/backups')).backups;
+  assert.equal(copies[0].kind, 'restore');
+  assert.equal(copies[0].groups, 0, 'the copy holds the state the restore replaced');
+}));
+
+test('the history and list tabs link their downloads', step(async () => {
+  const page = A.page;
+  await page.goto(URL + '/#/g/' + g.id + '/list');
+  const row = page.locator('main div.row', { hasText: '목록 전체(식사·디저트) 내려받기' });
+  await row.waitFor();
+  assert.equal(await row.getByRole('link', { name: '엑셀', exact: true }).getAttribute('href'), '/api/g/' + g.id + '/list.xlsx');
+  assert.equal(await row.getByRole('link', { name: 'CSV', exact: true }).getAttribute('href'), '/api/g/' + g.id + '/list.csv');
+  const res = await page.request.get(URL + '/api/g/' + g.id + '/list.csv');
+  assert.equal(res.status(), 200);
+  assert.ok((await res.text()).includes('김밥천국,식사,분식'));
+}));
