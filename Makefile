@@ -12,7 +12,7 @@ FUZZ_PARALLEL ?= 1
 # its stages draws from make's one pool of JOBS jobs instead.
 BUILD_J ?= -j $(JOBS)
 
-.PHONY: all deps deps-test build configure run check test test-stages test-ctest test-unit test-asan test-werror test-fuzz test-launcher test-e2e test-bench fuzz bench bench-slow bench-storm bench-office install clean windows test-windows
+.PHONY: all deps deps-test build configure run check test test-stages test-ctest test-unit test-asan test-werror test-fuzz test-launcher test-service test-e2e test-bench fuzz bench bench-slow bench-storm bench-office install clean windows test-windows
 
 all: build
 
@@ -48,7 +48,7 @@ run: build
 test: deps-test
 	+$(MAKE) --no-print-directory --output-sync=target -j $(JOBS) BUILD_J= test-stages
 
-test-stages: test-ctest test-asan test-werror test-fuzz test-launcher test-e2e test-bench test-windows
+test-stages: test-ctest test-asan test-werror test-fuzz test-launcher test-service test-e2e test-bench test-windows
 
 # The unit, HTTP and attack tests of the plain build.
 test-ctest: build
@@ -75,6 +75,11 @@ fuzz: deps-test
 
 test-launcher: build
 	@if [ -x tests/launcher/run.sh ]; then tests/launcher/run.sh; fi
+
+# The Debian package's systemd service: the unit verified, the packaged
+# server run with the unit's command line and environment.
+test-service: build
+	tests/service/run.sh
 
 test-e2e: build
 	@if [ -x tests/e2e/run.sh ]; then tests/e2e/run.sh; fi

@@ -2,7 +2,8 @@
 #include "base/random.hpp"
 
 #ifdef _WIN32
-#include <openssl/rand.h>
+#include <windows.h>
+#include <bcrypt.h>
 #else
 #include <sys/random.h>
 
@@ -22,14 +23,16 @@ namespace lw {
 
 namespace {
 
-// Fills out with bytes from the system's strong source. On Linux that is
-// the kernel's generator, one call and no lock: a library generator would
-// build and seed a generator of its own in every request thread, under a
-// process-wide lock.
+// Fills out with bytes from the system's strong source (the kernel's
+// generator on Linux, CNG's on Windows), one call and no lock: a library
+// generator would build and seed a generator of its own in every request
+// thread, under a process-wide lock.
 void strong_bytes(std::string& out) {
   if (out.empty()) return;
 #ifdef _WIN32
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size())) != 1)
+  // The system's preferred generator: no library state to seed or configure.
+  if (BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(out.data()), static_cast<ULONG>(out.size()),
+                      BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0)
     throw std::runtime_error("the strong random source failed");
 #else
   size_t got = 0;

@@ -16,6 +16,7 @@
 #include "store/backup.hpp"
 #include "store/backup_auto.hpp"
 #include "store/clock.hpp"
+#include "store/storage_error.hpp"
 #include "store/transaction.hpp"
 
 namespace lw {
@@ -49,8 +50,8 @@ struct Unkept {
   Reply reply;
 };
 
-// Runs an endpoint and turns every failure into its error reply; the
-// database engine's own messages pass through.
+// Runs an endpoint and turns every failure into its error reply. A failing
+// data folder or database file gets the sentence that says what to do.
 template <class F>
 Reply guarded(F&& f) {
   try {
@@ -60,7 +61,8 @@ Reply guarded(F&& f) {
   } catch (const ApiError& e) {
     return error_reply(e.message, e.status);
   } catch (const std::exception& e) {
-    return error_reply(std::string("서버 오류: ") + e.what(), 500);
+    std::string problem = storage_problem(e);
+    return error_reply(problem.empty() ? std::string("서버 오류: ") + e.what() : problem, 500);
   } catch (...) {
     return error_reply("서버 오류: 알 수 없는 오류", 500);
   }

@@ -1,4 +1,5 @@
-// The source run: ladlewheel [PORT]. Serves until Ctrl+C.
+// The source run: ladlewheel [PORT]. Serves until Ctrl+C (or, as a service,
+// until told to stop).
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "host/paths.hpp"
 #include "host/platform.hpp"
 #include "host/server.hpp"
+#include "store/storage_error.hpp"
 
 namespace {
 lw::Server* g_server = nullptr;
@@ -21,7 +23,13 @@ extern "C" void on_interrupt(int) {
 int main(int argc, char** argv) {
   lw::use_utf8_console();  // the start-up line and errors are Korean
   try {
+#ifdef LW_PACKAGED
+    // The installed server (the Linux service, the Windows console server):
+    // the web client beside it, the data where the environment says.
+    lw::Paths paths = lw::packaged_paths();
+#else
     lw::Paths paths = lw::source_paths();
+#endif
     lw::make_dirs(paths.data);
     int port = 8090;
     if (argc > 1) {
@@ -34,11 +42,13 @@ int main(int argc, char** argv) {
     g_server = server.get();
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_interrupt);
+    // On Windows the installer closes a running server before it replaces it.
+    lw::on_quit_request("server", [] { g_server->request_stop(); });
     std::cout << lw::APP_NAME << " 실행 중: http://localhost:" << server->port() << "  (종료: Ctrl+C)" << std::endl;
     server->serve_forever();
     return 0;
   } catch (const std::exception& e) {
-    std::cerr << e.what() << std::endl;
+    std::cerr << lw::storage_problem_or_what(e) << std::endl;
     return 1;
   }
 }

@@ -1,5 +1,8 @@
 // The packaged build: starts the server in the background, opens the browser
 // on it and shows the control window; closing the window ends the program.
+// A second start on the same data folder hands over to the running launcher.
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -8,11 +11,13 @@
 #include <string>
 #include <thread>
 
+#include "host/instance.hpp"
 #include "host/lan.hpp"
 #include "host/paths.hpp"
 #include "host/platform.hpp"
 #include "host/server.hpp"
 #include "host/window.hpp"
+#include "store/storage_error.hpp"
 
 namespace {
 
@@ -24,24 +29,48 @@ namespace {
   std::_Exit(status);
 }
 
+std::string local_url(int port) { return "http://localhost:" + std::to_string(port); }
+
+// The launcher already running on this data folder gets the browser and the
+// foreground; nothing else starts. It may still be starting: its port is
+// waited for a while.
+[[noreturn]] void hand_over(const lw::Paths& paths) {
+  std::optional<lw::RunningLauncher> running = lw::running_launcher(paths.data, std::chrono::seconds(20));
+  if (!running) {
+    lw::show_start_error("라들휠이 이 데이터 폴더로 이미 실행 중이지만 응답하지 않습니다: " + paths.data +
+                         "\n실행 중인 라들휠 창을 닫거나, 창이 보이지 않으면 PC를 다시 시작한 다음 다시 실행하세요.");
+    end_now(1);
+  }
+  lw::open_url(local_url(running->port));
+  lw::bring_forward(*running);
+  end_now(0);
+}
+
 }  // namespace
 
 int main(int /*argc*/, char** argv) {
   // Before any window exists: Windows decides a window's scaling when it is made.
   lw::become_dpi_aware();
   lw::Paths paths;
+  std::unique_ptr<lw::LauncherLock> lock;
   std::unique_ptr<lw::Server> server;
+  static std::atomic<bool> raise_wanted{false};
   try {
     // The data directory comes first, before any other work.
     paths = lw::packaged_paths();
     lw::make_dirs(paths.data);
+    lock = lw::LauncherLock::take(paths.data);
+    if (!lock) hand_over(paths);
+    // Before the serving thread starts, which inherits what this sets up.
+    lw::on_bring_forward([] { raise_wanted = true; });
     server = lw::make_server(8090, paths);
   } catch (const std::exception& e) {
     // No window: this message is all the user gets.
-    lw::show_start_error(e.what());
+    lw::show_start_error(lw::storage_problem_or_what(e));
     return 1;
   }
   const int port = server->port();
+  lock->publish(port);
 
   // The serving loop runs in a thread of its own that the process never
   // joins; shutdown() below tells it to stop and waits until it has.
@@ -53,11 +82,20 @@ int main(int /*argc*/, char** argv) {
       std::cerr << e.what() << std::endl;
     }
   }).detach();
+  // An installer replacing the files closes the program as the window would.
+  lw::on_quit_request("launcher", [serving] {
+    serving->shutdown();
+    end_now(0);
+  });
 
   lw::WindowContent content;
-  content.local_url = "http://localhost:" + std::to_string(port);
+  content.local_url = local_url(port);
   content.addresses = lw::address_texts(lw::lan_ips(), port);
   content.data_dir = paths.data;
+  content.icons = {paths.static_dir() + "/apple-touch-icon.png", paths.static_dir() + "/favicon-32.png"};
+  content.warning = lw::data_write_problem(paths);
+  content.raise_wanted = &raise_wanted;
+  if (!content.warning.empty()) std::cerr << content.warning << std::endl;
 
   int status = 0;
   try {

@@ -1,10 +1,12 @@
 #include "host/paths.hpp"
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 
 #include "host/platform.hpp"
+#include "store/storage_error.hpp"
 
 #ifndef LW_SOURCE_DIR
 #define LW_SOURCE_DIR "."
@@ -53,8 +55,30 @@ void make_dirs(const std::string& dir) {
   std::error_code ec;
   std::filesystem::path path = utf8_path(dir);
   std::filesystem::create_directories(path, ec);
-  if (ec) throw std::runtime_error("데이터 폴더를 만들 수 없습니다: " + dir + " (" + ec.message() + ")");
+  if (ec) throw std::runtime_error("데이터 폴더를 만들 수 없습니다: " + dir + "\n" + folder_problem(ec));
   if (!std::filesystem::is_directory(path)) throw std::runtime_error("데이터 폴더가 폴더가 아닙니다: " + dir);
+}
+
+namespace {
+// Opens the file for writing without changing it; `create` makes it when it
+// is missing. Through the wide names on Windows, like every other file.
+bool can_write(const std::filesystem::path& file, bool create) {
+  if (!create && !std::filesystem::exists(file)) return true;
+  std::ofstream out(file, std::ios::binary | std::ios::app);
+  return static_cast<bool>(out);
+}
+}  // namespace
+
+std::string data_write_problem(const Paths& paths) {
+  std::filesystem::path probe = utf8_path(paths.data) / ".write-test";
+  std::error_code ec;
+  bool ok = can_write(probe, true);
+  std::filesystem::remove(probe, ec);
+  ok = ok && can_write(utf8_path(paths.db()), false);
+  if (ok) return {};
+  return "데이터 폴더에 쓸 수 없습니다: " + paths.data +
+         "\n이대로는 아무것도 저장되지 않습니다. 데이터 폴더와 ladlewheel.db 파일이 읽기 전용이 아닌지, "
+         "이 사용자에게 쓰기 권한이 있는지 확인하세요.";
 }
 
 }  // namespace lw

@@ -23,7 +23,12 @@ Paths source_paths();
 Paths packaged_paths();
 
 // Creates the directory and any missing parents; an existing one is fine.
-// Throws std::runtime_error with the system's message on failure.
+// Throws std::runtime_error with a Korean reason and what to do on failure.
 void make_dirs(const std::string& dir);
+
+// Empty when the program can write its data (a new file in the data folder,
+// and the database file when there is one); else the Korean warning the
+// launcher shows at start. Leaves nothing behind.
+std::string data_write_problem(const Paths& paths);
 
 }  // namespace lw

@@ -47,6 +47,8 @@ void use_utf8_console() {}
 
 void become_dpi_aware() {}
 
+void on_quit_request(const char*, std::function<void()>) {}
+
 std::optional<std::string> env_utf8(const char* name) {
   const char* v = std::getenv(name);
   if (!v) return std::nullopt;

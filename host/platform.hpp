@@ -2,6 +2,7 @@
 // The little that differs per platform, in one place, so that a Windows build
 // needs no change elsewhere.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,13 @@ void use_utf8_console();
 // drawn sharp at 150 % display scaling instead of as a blurred enlargement.
 // Nothing to do elsewhere.
 void become_dpi_aware();
+
+// The installer and uninstaller ask the running programs of an install to
+// close before they replace or remove its files; quit then runs, in a thread
+// of its own. `kind` ("launcher" or "server") tells the installer which of
+// them ran, so that it starts the launcher again after an upgrade. Windows
+// only: nothing happens elsewhere.
+void on_quit_request(const char* kind, std::function<void()> quit);
 
 // The environment variable as UTF-8, or nothing when it is not set. Windows
 // keeps the environment in UTF-16; its narrow getenv would turn letters

@@ -15,6 +15,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/kinds.hpp"
@@ -95,6 +96,26 @@ std::optional<std::string> env_utf8(const char* name) {
     }
     value.resize(got);  // too small: got is the size needed, with its terminator
   }
+}
+
+// The event is named after the install folder as the installer names it: the
+// long form of the path, in capitals, with '/' for each backslash (which a
+// name may not hold). It lives as long as one program of the install holds it, so the
+// installer knows that all of them ended once it can no longer open it.
+void on_quit_request(const char* kind, std::function<void()> quit) {
+  std::wstring dir = widen(executable_dir());
+  std::vector<wchar_t> buf(32768);
+  DWORD n = GetLongPathNameW(dir.c_str(), buf.data(), static_cast<DWORD>(buf.size()));
+  if (n > 0 && n < buf.size()) dir.assign(buf.data(), n);
+  CharUpperBuffW(dir.data(), static_cast<DWORD>(dir.size()));
+  for (wchar_t& c : dir)
+    if (c == L'\\') c = L'/';
+  std::wstring name = L"Local\\Ladlewheel-" + widen(kind) + L"-" + dir;
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+  if (!event) return;  // a name too long: the installer then cannot ask, and says so
+  std::thread([event, quit = std::move(quit)] {
+    if (WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0) quit();
+  }).detach();
 }
 
 // The shell opens the URL with the default browser and returns without

@@ -87,6 +87,29 @@ pack .buttons -pady [list [lw_px 14] [lw_px 14]]
 
 label .data -text "데이터 위치: $lw_data" -font LwSmall -foreground #888 -wraplength [lw_px 400]
 pack .data
+
+# The program's own picture in the title bar and the taskbar, not Tk's; a
+# picture that cannot be read leaves Tk's.
+set lw_images {}
+foreach lw_file $lw_icons {
+    if {![catch {image create photo -file $lw_file} lw_image]} { lappend lw_images $lw_image }
+}
+if {[llength $lw_images] > 0} { wm iconphoto . -default {*}$lw_images }
+
+# The warning comes once the window is on screen and the browser was opened.
+proc lw_warn {} {
+    tk_messageBox -parent . -icon warning -title "$::lw_app 경고" -message $::lw_warning
+}
+
+proc lw_watch_raise {} {
+    if {[lw_raise_wanted]} {
+        wm deiconify .
+        raise .
+        focus -force .
+    }
+    after 250 lw_watch_raise
+}
+if {[llength [info commands lw_raise_wanted]] > 0} { lw_watch_raise }
 )TCL";
 
 // A packaged build may carry its own Tcl and Tk script libraries in lib/
@@ -107,6 +130,20 @@ unset lw_lib
 int open_browser_command(ClientData data, Tcl_Interp*, int, Tcl_Obj* const[]) {
   open_url(*static_cast<const std::string*>(data));
   return TCL_OK;
+}
+
+// True once for each request to come forward.
+int raise_wanted_command(ClientData data, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+  bool wanted = static_cast<std::atomic<bool>*>(data)->exchange(false);
+  Tcl_SetObjResult(interp, Tcl_NewBooleanObj(wanted));
+  return TCL_OK;
+}
+
+Tcl_Obj* text_list(const std::vector<std::string>& texts) {
+  Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
+  for (const auto& text : texts)
+    Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
+  return list;
 }
 
 void set_text(Tcl_Interp* interp, const char* name, const std::string& value) {
@@ -142,19 +179,20 @@ void run_window(const char* argv0, const WindowContent& content, const std::func
 
   set_text(interp, "lw_app", std::string(APP_NAME));
   set_text(interp, "lw_data", content.data_dir);
-  Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
-  for (const auto& text : content.addresses)
-    Tcl_ListObjAppendElement(nullptr, list,
-                             Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
-  Tcl_SetVar2Ex(interp, "lw_addresses", nullptr, list, TCL_GLOBAL_ONLY);
+  set_text(interp, "lw_warning", content.warning);
+  Tcl_SetVar2Ex(interp, "lw_addresses", nullptr, text_list(content.addresses), TCL_GLOBAL_ONLY);
+  Tcl_SetVar2Ex(interp, "lw_icons", nullptr, text_list(content.icons), TCL_GLOBAL_ONLY);
   Tcl_CreateObjCommand(interp, "lw_open_browser", open_browser_command,
                        const_cast<std::string*>(&content.local_url), nullptr);
+  if (content.raise_wanted)
+    Tcl_CreateObjCommand(interp, "lw_raise_wanted", raise_wanted_command, content.raise_wanted, nullptr);
 
   if (Tcl_EvalEx(interp, WINDOW_SCRIPT, -1, TCL_EVAL_GLOBAL) != TCL_OK) fail(interp);
   // The window is drawn before anything else happens, so that the browser
   // never opens for a program that could not show its window.
   if (Tcl_EvalEx(interp, "update", -1, TCL_EVAL_GLOBAL) != TCL_OK) fail(interp);
   if (on_shown) on_shown();
+  if (!content.warning.empty()) Tcl_EvalEx(interp, "after 300 lw_warn", -1, TCL_EVAL_GLOBAL);
   Tk_MainLoop();
 }
 

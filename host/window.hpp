@@ -1,6 +1,7 @@
 #pragma once
 // The packaged build's control window: tells the user that the server runs,
 // which addresses colleagues can use, and where the data lives.
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,11 @@ struct WindowContent {
   std::string local_url;               // "http://localhost:{port}", for the open button
   std::vector<std::string> addresses;  // one field each; empty shows "(네트워크 연결 없음)"
   std::string data_dir;                // shown in the data line
+  std::vector<std::string> icons;      // PNG files for the title bar and taskbar, largest first
+  std::string warning;                 // shown in a warning box once the window is up, when set
+  // Set from another thread when a later start asks for the window; the
+  // window then comes forward (looked at a few times a second).
+  std::atomic<bool>* raise_wanted = nullptr;
 };
 
 // The address fields for the LAN addresses and the bound port:

@@ -3,10 +3,17 @@
 ; uninstaller, and offers to let colleagues through Windows Defender Firewall
 ; on private networks. That one step asks for elevation, and only it.
 ;
+; A launcher or server of this install that is running is asked to close
+; before its files are replaced or removed (and the launcher starts again
+; after an upgrade); the exit code is not 0 whenever files were not replaced
+; or removed. The data folder is never touched.
+;
 ; Built by scripts/windows/make-installer:
-;   makensis -DDIST=<dist/windows> -DOUTFILE=<Setup.exe> -DVERSION=1.0 -DICON=<.ico> ladlewheel.nsi
-; Silent install: Ladlewheel-Setup.exe /S [/FIREWALL] [/D=C:\folder]
-;   (the firewall step runs silently only when /FIREWALL is given).
+;   makensis -DDIST=<dist/windows> -DOUTFILE=<Setup.exe> -DVERSION=1.0 -DICON=<.ico> -DWELCOME=<.bmp> ladlewheel.nsi
+; Silent install: Ladlewheel-Setup.exe /S [/FIREWALL] [/AUTOSTART] [/D=C:\folder]
+;   (the firewall step runs silently only when /FIREWALL is given; starting
+;   with Windows is kept as it was, or switched on by /AUTOSTART).
+; Exit codes: 0 done; 2 files could not be replaced or removed.
 
 ; A 64-bit installer for the 64-bit programs, with Unicode texts.
 Target amd64-unicode
@@ -17,11 +24,15 @@ SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
+!include "Sections.nsh"
 
 !define APP "라들휠"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Ladlewheel"
 !define APP_KEY "Software\Ladlewheel"
 !define FIREWALL_RULE "라들휠"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+; How long a running program gets to close, in quarter seconds.
+!define CLOSE_WAIT 120
 
 Name "${APP}"
 OutFile "${OUTFILE}"
@@ -41,50 +52,157 @@ VIAddVersionKey /LANG=1042 "LegalCopyright" "Ladlewheel"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WELCOME}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${WELCOME}"
 
-!define MUI_WELCOMEPAGE_TEXT "이 프로그램은 점심 메뉴를 함께 정하는 ${APP}을(를) 이 PC에 설치합니다.$\r$\n$\r$\n관리자 권한 없이 현재 사용자에게만 설치됩니다.$\r$\n$\r$\n계속하려면 [다음]을 누르세요."
+; The stock Korean texts write "(을)를" after the name; 라들휠 takes 을 and 이.
+!define MUI_WELCOMEPAGE_TEXT "이 프로그램은 점심 메뉴를 함께 정하는 ${APP}을 이 PC에 설치합니다.$\r$\n$\r$\n관리자 권한 없이 현재 사용자에게만 설치됩니다. ${APP}이 실행 중이면 설치하는 동안 잠시 닫았다가 다시 시작합니다.$\r$\n$\r$\n계속하려면 [다음]을 누르세요."
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
+!define MUI_PAGE_HEADER_SUBTEXT "${APP}을 설치할 폴더를 고르세요."
+!define MUI_DIRECTORYPAGE_TEXT_TOP "${APP}을 다음 폴더에 설치합니다. 다른 폴더에 설치하려면 [찾아보기]를 눌러 폴더를 고르세요. $_CLICK"
 !insertmacro MUI_PAGE_DIRECTORY
+!define MUI_PAGE_HEADER_SUBTEXT "${APP}을 설치하는 동안 잠시 기다려 주세요."
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\launcher.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "${APP} 실행"
 !insertmacro MUI_PAGE_FINISH
 
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "${APP}을 이 PC에서 제거합니다. 그룹, 목록, 기록이 든 데이터 폴더는 지우지 않습니다. $_CLICK"
 !insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_PAGE_HEADER_SUBTEXT "${APP}을 제거하는 동안 잠시 기다려 주세요."
 !insertmacro MUI_UNPAGE_INSTFILES
 
 !insertmacro MUI_LANGUAGE "Korean"
+LangString ^DirBrowseText ${LANG_KOREAN} "${APP}을 설치할 폴더:"
+LangString ^UnDirBrowseText ${LANG_KOREAN} "${APP}을 제거할 폴더:"
 
-; Fails the install when the program is running from the chosen folder: its
-; files could not be replaced.
-!macro LW_CHECK_NOT_RUNNING
-  ClearErrors
-  ${If} ${FileExists} "$INSTDIR\launcher.exe"
-    FileOpen $0 "$INSTDIR\launcher.exe" a
-    ${If} ${Errors}
-      MessageBox MB_OK|MB_ICONEXCLAMATION "${APP}이(가) 실행 중입니다. 창을 닫은 다음 다시 시도하세요." /SD IDOK
-      Abort
-    ${EndIf}
-    FileClose $0
+Var Key          ; the install folder as the programs name their events
+Var WasLauncher  ; 1 when a launcher of this install was running
+Var Failed       ; how many files could not be written or removed
+
+; The running programs of this install, in the installer and the uninstaller
+; alike. Each program holds an event named after its kind and the install
+; folder (the long path in capitals, '/' for each backslash); setting it asks
+; the program to close, and the event is gone once every one of them ended.
+!macro LW_RUNNING_FUNCTIONS UN
+Function ${UN}LW_MakeKey
+  System::Call 'kernel32::GetLongPathNameW(w "$INSTDIR", w .r0, i ${NSIS_MAX_STRLEN}) i .r1'
+  StrCmp $1 0 0 +2
+    StrCpy $0 "$INSTDIR"
+  System::Call 'user32::CharUpperW(w r0r0)'
+  StrCpy $Key ""
+  StrCpy $2 0
+  next:
+    StrCpy $3 $0 1 $2
+    StrCmp $3 "" done
+    StrCmp $3 "\" 0 +2
+      StrCpy $3 "/"
+    StrCpy $Key "$Key$3"
+    IntOp $2 $2 + 1
+    Goto next
+  done:
+FunctionEnd
+
+; Asks every running launcher and server of this install to close and waits
+; for them; the error flag is set when one is still running after the wait.
+Function ${UN}LW_CloseRunning
+  Call ${UN}LW_MakeKey
+  StrCpy $WasLauncher 0
+  System::Call 'kernel32::OpenEventW(i 0x00100002, i 0, w "Local\Ladlewheel-launcher-$Key") p .r1'
+  ${If} $1 != 0
+    StrCpy $WasLauncher 1
+    DetailPrint "실행 중인 ${APP} 창을 닫습니다..."
+    System::Call 'kernel32::SetEvent(p r1)'
+    System::Call 'kernel32::CloseHandle(p r1)'
   ${EndIf}
+  System::Call 'kernel32::OpenEventW(i 0x00100002, i 0, w "Local\Ladlewheel-server-$Key") p .r1'
+  ${If} $1 != 0
+    DetailPrint "실행 중인 ${APP} 서버를 닫습니다..."
+    System::Call 'kernel32::SetEvent(p r1)'
+    System::Call 'kernel32::CloseHandle(p r1)'
+  ${EndIf}
+  StrCpy $4 0
+  wait:
+    System::Call 'kernel32::OpenEventW(i 0x00100000, i 0, w "Local\Ladlewheel-launcher-$Key") p .r1'
+    System::Call 'kernel32::OpenEventW(i 0x00100000, i 0, w "Local\Ladlewheel-server-$Key") p .r2'
+    ${If} $1 == 0
+    ${AndIf} $2 == 0
+      ClearErrors
+      Return
+    ${EndIf}
+    ${If} $1 != 0
+      System::Call 'kernel32::CloseHandle(p r1)'
+    ${EndIf}
+    ${If} $2 != 0
+      System::Call 'kernel32::CloseHandle(p r2)'
+    ${EndIf}
+    IntOp $4 $4 + 1
+    ${If} $4 >= ${CLOSE_WAIT}
+      SetErrors
+      Return
+    ${EndIf}
+    Sleep 250
+    Goto wait
+FunctionEnd
+!macroend
+!insertmacro LW_RUNNING_FUNCTIONS ""
+!insertmacro LW_RUNNING_FUNCTIONS "un."
+
+; One file or folder of the package; a file that cannot be written (still in
+; use) is counted, not asked about.
+!macro LW_FILE WHAT
+  ClearErrors
+  File ${WHAT}
+  IfErrors 0 +2
+    IntOp $Failed $Failed + 1
+!macroend
+
+; Removes a file; one that stays is counted.
+!macro LW_DELETE PATH
+  Delete "${PATH}"
+  IfFileExists "${PATH}" 0 +2
+    IntOp $Failed $Failed + 1
 !macroend
 
 Section "${APP}" SecMain
   SectionIn RO
   SetShellVarContext current
-  !insertmacro LW_CHECK_NOT_RUNNING
+  close:
+  Call LW_CloseRunning
+  ${If} ${Errors}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${APP}이 닫히지 않아 설치할 수 없습니다. ${APP} 창을 닫은 다음 [다시 시도]를 누르세요." /SD IDCANCEL IDRETRY close
+    SetErrorLevel 2
+    Abort "${APP}이 실행 중이라 설치하지 못했습니다."
+  ${EndIf}
   SetOutPath "$INSTDIR"
+  ; A file may stay in use for a moment after its program ended: a few quiet
+  ; tries before the user is asked.
+  SetOverwrite try
+  StrCpy $5 0
+  copy:
+  StrCpy $Failed 0
   ; A new version replaces the old one whole; nothing of it stays behind.
   RMDir /r "$INSTDIR\lib"
   RMDir /r "$INSTDIR\static"
-  File "${DIST}\launcher.exe"
-  File "${DIST}\ladlewheel.exe"
-  File "${DIST}\tcl86.dll"
-  File "${DIST}\tk86.dll"
-  File "${DIST}\zlib1.dll"
-  File /r "${DIST}\static"
-  File /r "${DIST}\lib"
+  !insertmacro LW_FILE '"${DIST}\launcher.exe"'
+  !insertmacro LW_FILE '"${DIST}\ladlewheel.exe"'
+  !insertmacro LW_FILE '"${DIST}\tcl86.dll"'
+  !insertmacro LW_FILE '"${DIST}\tk86.dll"'
+  !insertmacro LW_FILE '"${DIST}\zlib1.dll"'
+  !insertmacro LW_FILE '/r "${DIST}\static"'
+  !insertmacro LW_FILE '/r "${DIST}\lib"'
+  ${If} $Failed > 0
+    IntOp $5 $5 + 1
+    ${If} $5 < 8
+      Sleep 500
+      Goto copy
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "다른 프로그램이 ${APP}의 파일을 쓰고 있어 바꾸지 못했습니다: $INSTDIR$\r$\n그 프로그램을 닫은 다음 [다시 시도]를 누르세요." /SD IDCANCEL IDRETRY copy
+    SetErrorLevel 2
+    Abort "${APP}의 파일을 바꾸지 못했습니다."
+  ${EndIf}
+  SetOverwrite on
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortCut "$SMPROGRAMS\${APP}.lnk" "$INSTDIR\launcher.exe" "" "$INSTDIR\launcher.exe" 0
@@ -126,23 +244,73 @@ Section "Windows 방화벽에서 허용 (개인 네트워크, 관리자 권한 �
   ${EndIf}
 SectionEnd
 
+; Starting with Windows: the launcher at log-on, for this user.
+Section /o "Windows 시작 시 라들휠 실행" SecAutostart
+  WriteRegStr HKCU "${RUN_KEY}" "Ladlewheel" '"$INSTDIR\launcher.exe"'
+SectionEnd
+
+Section "-Finish"
+  ${IfNot} ${SectionIsSelected} ${SecAutostart}
+    DeleteRegValue HKCU "${RUN_KEY}" "Ladlewheel"
+  ${EndIf}
+  ; The launcher that was closed for the upgrade comes back.
+  ${If} $WasLauncher == 1
+    Exec '"$INSTDIR\launcher.exe"'
+  ${EndIf}
+SectionEnd
+
 Function .onInit
   ; A silent install takes the default folder unless /D= names another.
   SetShellVarContext current
+  ; An upgrade keeps the choice made before; /AUTOSTART switches it on.
+  ReadRegStr $0 HKCU "${RUN_KEY}" "Ladlewheel"
+  ${GetParameters} $1
+  ClearErrors
+  ${GetOptions} $1 "/AUTOSTART" $2
+  ${IfNot} ${Errors}
+    StrCpy $0 "on"
+  ${EndIf}
+  ${If} $0 != ""
+    !insertmacro SelectSection ${SecAutostart}
+  ${EndIf}
 FunctionEnd
 
 Section "Uninstall"
   SetShellVarContext current
-  !insertmacro LW_CHECK_NOT_RUNNING
+  close:
+  Call un.LW_CloseRunning
+  ${If} ${Errors}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${APP}이 닫히지 않아 제거할 수 없습니다. ${APP} 창을 닫은 다음 [다시 시도]를 누르세요." /SD IDCANCEL IDRETRY close
+    SetErrorLevel 2
+    Abort "${APP}이 실행 중이라 제거하지 못했습니다."
+  ${EndIf}
   Delete "$SMPROGRAMS\${APP}.lnk"
   Delete "$DESKTOP\${APP}.lnk"
-  Delete "$INSTDIR\launcher.exe"
-  Delete "$INSTDIR\ladlewheel.exe"
-  Delete "$INSTDIR\tcl86.dll"
-  Delete "$INSTDIR\tk86.dll"
-  Delete "$INSTDIR\zlib1.dll"
+  DeleteRegValue HKCU "${RUN_KEY}" "Ladlewheel"
+  StrCpy $5 0
+  remove:
+  StrCpy $Failed 0
+  !insertmacro LW_DELETE "$INSTDIR\launcher.exe"
+  !insertmacro LW_DELETE "$INSTDIR\ladlewheel.exe"
+  !insertmacro LW_DELETE "$INSTDIR\tcl86.dll"
+  !insertmacro LW_DELETE "$INSTDIR\tk86.dll"
+  !insertmacro LW_DELETE "$INSTDIR\zlib1.dll"
   RMDir /r "$INSTDIR\static"
   RMDir /r "$INSTDIR\lib"
+  IfFileExists "$INSTDIR\static\*.*" 0 +2
+    IntOp $Failed $Failed + 1
+  IfFileExists "$INSTDIR\lib\*.*" 0 +2
+    IntOp $Failed $Failed + 1
+  ${If} $Failed > 0
+    IntOp $5 $5 + 1
+    ${If} $5 < 8
+      Sleep 500
+      Goto remove
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "다른 프로그램이 ${APP}의 파일을 쓰고 있어 지우지 못했습니다: $INSTDIR$\r$\n그 프로그램을 닫은 다음 [다시 시도]를 누르세요." /SD IDCANCEL IDRETRY remove
+    SetErrorLevel 2
+    Abort "${APP}의 파일을 모두 지우지 못했습니다."
+  ${EndIf}
   Delete "$INSTDIR\uninstall.exe"
   ; Only an empty folder is removed: whatever else the user put there stays.
   RMDir "$INSTDIR"
@@ -155,5 +323,5 @@ Section "Uninstall"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   DeleteRegKey HKCU "${APP_KEY}"
   ; The data (groups, lists, history) is the user's: it stays in place.
-  DetailPrint "데이터 폴더 $LOCALAPPDATA\Ladlewheel 는 그대로 남겨 두었습니다."
+  DetailPrint "데이터 폴더 $LOCALAPPDATA\Ladlewheel은 그대로 남겨 두었습니다."
 SectionEnd

@@ -131,8 +131,12 @@ void init_db(const std::string& path) {
       db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN category TEXT NOT NULL DEFAULT ''");
   for (const char* sql : INDEXES) db.exec(sql);
   // Older files kept the PIN records among the settings; they lasted a day
-  // at most and are dropped rather than carried over.
-  db.exec("DELETE FROM settings WHERE k >= 'login_fail:' AND k < 'login_fail;'");
+  // at most and are dropped rather than carried over. Looked for first: a
+  // current file on a data folder that cannot be written still opens (the
+  // launcher then says so), where a DELETE would need the write lock.
+  const char* const OLD_PIN_RECORDS = "FROM settings WHERE k >= 'login_fail:' AND k < 'login_fail;'";
+  if (db.execAndGet(std::string("SELECT count(*) ") + OLD_PIN_RECORDS).getInt() > 0)
+    db.exec(std::string("DELETE ") + OLD_PIN_RECORDS);
 }
 
 Tx::Tx(Db& db, TxKind kind) : db_(db) {

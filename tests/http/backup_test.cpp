@@ -11,12 +11,14 @@
 #include <thread>
 
 #include "access/admin.hpp"
+#include "base/fs_path.hpp"
 #include "store/backup.hpp"
 #include "store/backup_auto.hpp"
 #include "store/clock.hpp"
 #include "store/settings.hpp"
 #include "tests/support/checks.hpp"
 #include "tests/support/temp_db.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -26,16 +28,6 @@ namespace fs = std::filesystem;
 
 LocalTime at(int day, int hour, int minute = 0) { return LocalTime{2026, 12, day, hour, minute, 0, 0}; }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 class Backups : public ::testing::Test {
  protected:
   void SetUp() override { srv.mark_setup_done(); }
@@ -44,7 +36,7 @@ class Backups : public ::testing::Test {
   std::set<std::string> files() const {
     std::set<std::string> out;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir(), ec)) out.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(utf8_path(dir()), ec)) out.insert(path_utf8(e.path().filename()));
     return out;
   }
   // A write of the kind any visitor makes.
@@ -76,9 +68,9 @@ TEST_F(Backups, EveryBackupRouteIsTheAdministratorsAlone) {
       {"GET", "/api/admin/backup", "", "관리자만 볼 수 있습니다"},
       {"GET", "/api/admin/backups", "", "관리자만 볼 수 있습니다"},
       {"POST", "/api/admin/restore?name=" + copy, "", "관리자만 되돌릴 수 있습니다"},
-      {"POST", "/api/admin/restore", read_file(dir() + "/" + copy), "관리자만 되돌릴 수 있습니다"},
+      {"POST", "/api/admin/restore", test::read_bytes(dir() + "/" + copy), "관리자만 되돌릴 수 있습니다"},
   };
-  const std::string before = read_file(srv.db_path());
+  const std::string before = test::read_bytes(srv.db_path());
   for (const Case& c : cases) {
     expect_error(lan.request(c.method, c.target, c.body), 403, c.message);
     // The installing PC's address under a name that is not this server's:
@@ -87,7 +79,7 @@ TEST_F(Backups, EveryBackupRouteIsTheAdministratorsAlone) {
         srv.port(), request_bytes(c.method, c.target, c.body, {"Host: lunch.attacker.example:" + std::to_string(srv.port())}));
     EXPECT_EQ(r.status, 403) << c.target;
   }
-  EXPECT_EQ(read_file(srv.db_path()), before);
+  EXPECT_EQ(test::read_bytes(srv.db_path()), before);
 }
 
 TEST_F(Backups, TheDownloadIsTheDatabaseAsItStands) {
@@ -98,7 +90,7 @@ TEST_F(Backups, TheDownloadIsTheDatabaseAsItStands) {
   EXPECT_EQ(*r.header("Content-Type"), "application/vnd.sqlite3");
   EXPECT_EQ(*r.header("Content-Disposition"), "attachment; filename=\"ladlewheel-2026-12-01.db\"");
   TempDir t;
-  write_file(t.file("copy.db"), r.body);
+  test::write_bytes(t.file("copy.db"), r.body);
   Db copy(t.file("copy.db"), SQLite::OPEN_READONLY);
   EXPECT_EQ(copy.execAndGet("PRAGMA integrity_check").getString(), "ok");
   EXPECT_EQ(scalar(copy, "SELECT COUNT(*) FROM restaurants WHERE name = '김밥천국'"), 1);
@@ -142,7 +134,7 @@ TEST_F(Backups, ADownloadDuringAStormHoldsEveryAnsweredWrite) {
   ASSERT_EQ(r.status, 200) << r.body;
 
   TempDir t;
-  write_file(t.file("copy.db"), r.body);
+  test::write_bytes(t.file("copy.db"), r.body);
   Db copy(t.file("copy.db"), SQLite::OPEN_READONLY);
   EXPECT_EQ(copy.execAndGet("PRAGMA integrity_check").getString(), "ok");
   SQLite::Statement has(copy, "SELECT 1 FROM restaurants WHERE name = ?");
@@ -235,7 +227,7 @@ TEST_F(Backups, ADeletedGroupComesBackWithItsHistory) {
   EXPECT_EQ(kept.get("groups")->as_int(), 0);
 
   // The same through an upload of the downloaded copy.
-  std::string copy = read_file(dir() + "/ladlewheel-2026-12-01T1320-restore.db");
+  std::string copy = test::read_bytes(dir() + "/ladlewheel-2026-12-01T1320-restore.db");
   r = lan.post_text("/api/admin/restore", copy);
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM groups"), 0);
@@ -258,16 +250,16 @@ TEST_F(Backups, FilesThatAreNoDatabaseOfThisSystemChangeNothing) {
   const std::vector<Case> cases{
       {"/api/admin/restore", "이름,구분\r\n김밥천국,식사\r\n", "SQLite 데이터베이스 파일이 아닙니다"},
       {"/api/admin/restore", damaged, "손상된 데이터베이스 파일입니다"},
-      {"/api/admin/restore", read_file(t.file("other.db")), "라들휠의 데이터베이스가 아닙니다"},
+      {"/api/admin/restore", test::read_bytes(t.file("other.db")), "라들휠의 데이터베이스가 아닙니다"},
       {"/api/admin/restore", "", "되돌릴 백업 파일을 올려 주세요"},
       {"/api/admin/restore?name=ladlewheel-2026-11-01T0900.db", "", "그런 백업이 없습니다"},
       {"/api/admin/restore?name=..%2Fladlewheel.db", "", "그런 백업이 없습니다"},
       {"/api/admin/restore?name=ladlewheel.db", "", "그런 백업이 없습니다"},
   };
-  const std::string before = read_file(srv.db_path());
+  const std::string before = test::read_bytes(srv.db_path());
   const std::set<std::string> copies = files();
   for (const Case& c : cases) expect_error(admin.post_text(c.target, c.body), 400, c.message);
-  EXPECT_EQ(read_file(srv.db_path()), before);
+  EXPECT_EQ(test::read_bytes(srv.db_path()), before);
   EXPECT_EQ(files(), copies);
 }
 
@@ -275,7 +267,7 @@ TEST_F(Backups, FilesThatAreNoDatabaseOfThisSystemChangeNothing) {
 // administrator sees the failure, it is tried again only after a while, and
 // it is forgotten once a copy succeeds.
 TEST_F(Backups, AFailedCopyIsShownAndTriedAgainLater) {
-  write_file(dir(), "not a folder");  // backups/ cannot be made
+  test::write_bytes(dir(), "not a folder");  // backups/ cannot be made
   make_group(admin);
   wait_for_background_copy();
   Json failure = *backups().get("failure");
@@ -288,7 +280,7 @@ TEST_F(Backups, AFailedCopyIsShownAndTriedAgainLater) {
   wait_for_background_copy();
   EXPECT_EQ(backups().get("failure")->get("at")->as_string(), "2026-12-01T09:00:00");
 
-  fs::remove(dir());
+  fs::remove(utf8_path(dir()));
   clock.set(at(1, 9, 11));
   write(admin);
   wait_for_background_copy();

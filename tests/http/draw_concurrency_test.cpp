@@ -97,7 +97,7 @@ TEST(DrawConcurrency, SimultaneousSpinsVotesAndConfirmsKeepTheInvariants) {
       "좋아요가 싫어요보다 많아야 확정할 수 있습니다"};
   std::map<std::string, int> successes;
   for (const Outcome& o : outcomes) {
-    EXPECT_EQ(o.body.find("database is locked"), std::string::npos) << o.what << ": " << o.body;
+    EXPECT_EQ(o.body.find("데이터베이스 파일을 쓰고 있어"), std::string::npos) << o.what << ": " << o.body;
     ASSERT_TRUE(o.status == 200 || o.status == 400) << o.what << ": " << o.status << " " << o.body;
     if (o.status == 200)
       ++successes[o.what];

@@ -590,7 +590,7 @@ TEST(StartUp, RestartKeepsItsPortDespiteClosingConnections) {
 
 // A write that meets another request's transaction waits for it and then
 // goes through; a database that stays locked fails the request after the
-// busy bound with the engine's own message, and nothing is written.
+// busy bound with the sentence that says what to do, and nothing is written.
 TEST(Bounds, AWriteWaitsForALockAndGivesUpAfterTheBusyBound) {
   const ServerLimits limits = short_limits();
   TestServer srv(0, limits);
@@ -612,7 +612,9 @@ TEST(Bounds, AWriteWaitsForALockAndGivesUpAfterTheBusyBound) {
   auto waited = std::chrono::steady_clock::now() - t0;
   hold.exec("ROLLBACK");
   EXPECT_EQ(locked.status, 500);
-  EXPECT_EQ(locked.error(), "서버 오류: database is locked");
+  EXPECT_EQ(locked.error(),
+            "다른 프로그램이 데이터베이스 파일을 쓰고 있어 처리하지 못했습니다. 잠시 후 다시 시도하고, "
+            "계속되면 ladlewheel.db를 열어 둔 다른 프로그램을 닫으세요.");
   EXPECT_GE(waited, limits.busy_give_up - std::chrono::milliseconds(50));
   EXPECT_LT(waited, limits.busy_give_up + std::chrono::seconds(2));
   SQLite::Statement q(hold, "SELECT view FROM prefs WHERE uid = ?");

@@ -179,6 +179,19 @@ xdotool mousemove "$open_x" "$open_y" click 1
 wait_opened 2
 [ "$(tail -1 "$work/opened")" = "http://localhost:$port2" ] ||
   fail "the browser button opened '$(tail -1 "$work/opened")'"
+# The window carries the app's own picture, not Tk's.
+out=$(python3 "$PWD/tests/windows/icon.py" "$win" "$PWD/static/favicon-32.png" 2>&1) || fail "window icon: $out"
+# A second start on the same data folder hands over: exit 0, the browser on
+# the running server, no second window or server.
+env PATH="$work/bin:$PATH" LW_DATA="$work/data2" "$launcher" >"$work/again.out" 2>"$work/again.err" &
+again=$!
+pids+=("$again")
+wait_exit "$again"
+[ "$status" -eq 0 ] || fail "the second start on one data folder ended with $status: $(cat "$work/again.err")"
+wait_opened 3
+[ "$(tail -1 "$work/opened")" = "http://localhost:$port2" ] || fail "the second start opened '$(tail -1 "$work/opened")'"
+[ "$(xdotool search --class '^Ladlewheel$' | wc -l)" -eq 1 ] || fail "a second window"
+running "$lpid" || fail "the first launcher ended"
 "${helper[@]}" close "$win"
 check_ended "$port2" second
 eval "exec ${holder[1]}>&-"

@@ -1,6 +1,8 @@
 #include "tests/support/temp_dir.hpp"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -23,6 +25,21 @@ std::string make_temp_dir(const std::string& prefix) {
     if (std::filesystem::create_directory(base / name, ec)) return path_utf8(base / name);
   }
   throw std::runtime_error("no temporary folder could be made in " + path_utf8(base));
+}
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(utf8_path(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(utf8_path(path), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool file_exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(utf8_path(path), ec);
 }
 
 }  // namespace lw::test

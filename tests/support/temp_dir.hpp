@@ -9,4 +9,11 @@ namespace lw::test {
 // std::runtime_error when none could be made.
 std::string make_temp_dir(const std::string& prefix);
 
+// A whole file's bytes by its UTF-8 path ("" when it cannot be read), and a
+// file written whole. UTF-8 paths, because the Windows temporary folder of a
+// Hangul user name is not expressible in the ANSI code page.
+std::string read_bytes(const std::string& path);
+void write_bytes(const std::string& path, const std::string& bytes);
+bool file_exists(const std::string& path);
+
 }  // namespace lw::test

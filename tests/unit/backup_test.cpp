@@ -14,6 +14,7 @@
 #include "store/backup_check.hpp"
 #include "store/restore.hpp"
 #include "tests/support/temp_db.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace lw {
 namespace {
@@ -116,16 +117,6 @@ TEST(Copy, TakenDuringWritesHoldsEveryCommittedRow) {
   EXPECT_GE(count(copy, "SELECT COUNT(*) FROM ticks"), static_cast<int64_t>(before.size()));
 }
 
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A database of this system with a group and enough list rows to span
 // several pages.
 std::string make_ours(const test::TempDir& dir, const std::string& name = "ours.db") {
@@ -157,21 +148,21 @@ TEST(Candidate, FilesThatAreNotThisSystemsIntactDatabaseAreRefused) {
   const std::string FOREIGN = "라들휠의 데이터베이스가 아닙니다";
 
   std::string text = dir.file("text.db");
-  write_file(text, "이름,구분\r\n김밥천국,식사\r\n");
+  test::write_bytes(text, "이름,구분\r\n김밥천국,식사\r\n");
   std::string empty = dir.file("empty.db");
-  write_file(empty, "");
+  test::write_bytes(empty, "");
   std::string header_only = dir.file("header.db");
-  write_file(header_only, std::string("SQLite format 3\0", 16) + std::string(84, '\xff'));
+  test::write_bytes(header_only, std::string("SQLite format 3\0", 16) + std::string(84, '\xff'));
 
   std::string good = make_ours(dir);
-  std::string bytes = read_file(good);
+  std::string bytes = test::read_bytes(good);
   ASSERT_GT(bytes.size(), 8 * 4096u);
   std::string cut = dir.file("cut.db");
-  write_file(cut, bytes.substr(0, bytes.size() / 2));
+  test::write_bytes(cut, bytes.substr(0, bytes.size() / 2));
   std::string scribbled = dir.file("scribbled.db");
   std::string s = bytes;
   for (size_t i = 3 * 4096; i < 3 * 4096 + 64; ++i) s[i] = '\x5a';
-  write_file(scribbled, s);
+  test::write_bytes(scribbled, s);
 
   std::string other = dir.file("other.db");
   {
@@ -287,7 +278,7 @@ TEST(Replace, WritesAroundTheReplacementAreInTheCopyOrAfterIt) {
   }
   EXPECT_EQ(lost, 0);
   EXPECT_GT(after, 0);  // writes went on after the replacement
-  EXPECT_EQ(fs::exists(dir.file("backups/" + kept)), true);
+  EXPECT_EQ(test::file_exists(dir.file("backups/" + kept)), true);
 }
 
 }  // namespace

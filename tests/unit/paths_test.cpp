@@ -93,7 +93,16 @@ TEST(Paths, MakeDirsRefusesAFile) {
   std::string file = path_utf8(utf8_path(tmp) / utf8_path("파일"));
   { std::ofstream(utf8_path(file)) << "x"; }
   EXPECT_THROW(make_dirs(file), std::runtime_error);
-  EXPECT_THROW(make_dirs(path_utf8(utf8_path(file) / "data")), std::runtime_error);
+  // The reason is the program's Korean, not the system's English.
+  std::string under = path_utf8(utf8_path(file) / "data");
+  try {
+    make_dirs(under);
+    ADD_FAILURE() << "a folder was made under a file";
+  } catch (const std::runtime_error& e) {
+    std::string text = e.what();
+    EXPECT_EQ(text.rfind("데이터 폴더를 만들 수 없습니다: " + under + "\n", 0), 0u) << text;
+    EXPECT_EQ(text.find("irectory"), std::string::npos) << text;
+  }
   std::filesystem::remove_all(utf8_path(tmp));
 }
 

@@ -1,6 +1,7 @@
 // The database file: schema, migration of older files, settings, time texts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 
 #include "store/clock.hpp"
 #include "store/db.hpp"
@@ -87,6 +88,28 @@ TEST(Schema, OldFileGainsCategoriesOnceAndKeepsRows) {
   EXPECT_EQ(db.execAndGet("SELECT category FROM spins").getString(), "");
   EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'prefs'").getInt(), 1);
   EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%_by_%'").getInt(), 4);
+}
+
+// Opening a current file needs no write lock (so a data folder that cannot
+// be written still starts): it goes through while another connection holds
+// the lock. The PIN records older files kept among the settings go once.
+TEST(Schema, CurrentFileOpensWithoutTheWriteLockAndOldPinRecordsGo) {
+  test::TempDir dir;
+  const std::string path = dir.file("ladlewheel.db");
+  init_db(path);
+  {
+    Db db = open_db(path);
+    db.exec("INSERT INTO settings (k, v) VALUES ('login_fail:10.0.0.1', '3'), ('title', 'x')");
+  }
+  init_db(path);
+  Db db = open_db(path);
+  EXPECT_EQ(db.execAndGet("SELECT count(*) FROM settings WHERE k LIKE 'login_fail:%'").getInt(), 0);
+  EXPECT_EQ(db.execAndGet("SELECT count(*) FROM settings WHERE k = 'title'").getInt(), 1);
+  db.exec("BEGIN IMMEDIATE");
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(init_db(path));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  db.exec("ROLLBACK");
 }
 
 TEST(Settings, DefaultThenUpsert) {

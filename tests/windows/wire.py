@@ -6,6 +6,7 @@ rarely does: a request whose bytes arrive late or in parts, and a large body.
   wire.py split PORT     sends GET /api/me in two parts, 0.5 s apart
   wire.py upload PORT    posts a 2 MB list file in 64 KB pieces, 10 ms apart
   wire.py get PORT PATH  GET PATH; prints the body's SHA-256 and the status line
+  wire.py post PORT PATH JSON  POST JSON to PATH; prints the status line and the body
 
 Each prints the reply's status line (and, for upload, the body) and exits 1
 when the connection ends without a reply. Every exchange is bounded to 30 s.
@@ -69,6 +70,12 @@ def main():
         for i in range(0, len(req), 65536):
             s.sendall(req[i:i + 65536])
             time.sleep(0.01)
+    elif what == "post":  # wire.py post PORT PATH JSON: status line, then the body
+        s.sendall(request(port, "POST", sys.argv[3], sys.argv[4].encode(), "application/json"))
+        status, body = read_reply(s)
+        print(status)
+        print(body.decode("utf-8", "replace"))
+        return
     elif what == "get":
         s.sendall(request(port, "GET", sys.argv[3]))
         status, body = read_reply(s)
