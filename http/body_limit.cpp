@@ -1,7 +1,8 @@
 #include "http/body_limit.hpp"
 
-#include <atomic>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "http/limits.hpp"
@@ -12,7 +13,11 @@ namespace lw {
 
 namespace {
 
-std::atomic<size_t> budget_used{0};
+// The bytes held in all, and by each address holding any (so at most
+// BODY_BUDGET / JSON_BODY_MAX entries).
+std::mutex budget_mutex;
+size_t budget_used = 0;
+std::unordered_map<uint32_t, size_t> held_by;
 
 }  // namespace
 
@@ -27,22 +32,33 @@ size_t body_limit(std::string_view target) {
   return JSON_BODY_MAX;
 }
 
-BodyLease::BodyLease(size_t n) {
-  size_t used = budget_used.load();
-  do {
-    if (n == 0 || n > BODY_BUDGET - used) return;
-  } while (!budget_used.compare_exchange_weak(used, used + n));
+BodyLease::BodyLease(size_t n, uint32_t peer) {
+  if (n == 0) return;
+  std::lock_guard<std::mutex> lock(budget_mutex);
+  if (n > BODY_BUDGET - budget_used) return;
+  auto it = held_by.find(peer);
+  const size_t held = it == held_by.end() ? 0 : it->second;
+  if (held > 0 && held + n > ADDRESS_BODY_SHARE) return;
+  budget_used += n;
+  held_by[peer] = held + n;
   bytes_ = n;
+  peer_ = peer;
 }
 
-BodyLease::~BodyLease() {
-  if (bytes_) budget_used -= bytes_;
+void BodyLease::release() noexcept {
+  if (!bytes_) return;
+  std::lock_guard<std::mutex> lock(budget_mutex);
+  budget_used -= bytes_;
+  auto it = held_by.find(peer_);
+  if ((it->second -= bytes_) == 0) held_by.erase(it);
+  bytes_ = 0;
 }
 
 BodyLease& BodyLease::operator=(BodyLease&& o) noexcept {
   if (this != &o) {
-    if (bytes_) budget_used -= bytes_;
+    release();
     bytes_ = o.bytes_;
+    peer_ = o.peer_;
     o.bytes_ = 0;
   }
   return *this;

@@ -2,6 +2,7 @@
 // How large a body a request may bring, known from its head alone, and the
 // process-wide budget that the large ones share.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace lw {
@@ -14,18 +15,23 @@ size_t body_limit(std::string_view target);
 class BodyLease {
  public:
   BodyLease() = default;
-  // Takes n bytes of the budget; the lease is empty (ok() false) when they
-  // are not free.
-  explicit BodyLease(size_t n);
-  ~BodyLease();
-  BodyLease(BodyLease&& o) noexcept : bytes_(o.bytes_) { o.bytes_ = 0; }
+  // Takes n bytes of the budget for a body from the client address peer
+  // (any fixed encoding of it, one value per address). The lease is empty
+  // (ok() false) when they are not free, or when peer would hold more than
+  // ADDRESS_BODY_SHARE with them while already holding some.
+  BodyLease(size_t n, uint32_t peer);
+  ~BodyLease() { release(); }
+  BodyLease(BodyLease&& o) noexcept : bytes_(o.bytes_), peer_(o.peer_) { o.bytes_ = 0; }
   BodyLease& operator=(BodyLease&& o) noexcept;
   BodyLease(const BodyLease&) = delete;
   BodyLease& operator=(const BodyLease&) = delete;
   bool ok() const { return bytes_ != 0; }
 
  private:
+  void release() noexcept;
+
   size_t bytes_ = 0;
+  uint32_t peer_ = 0;
 };
 
 }  // namespace lw

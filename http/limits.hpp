@@ -26,6 +26,14 @@ inline constexpr size_t RESTORE_BODY_MAX = 40u << 20;
 // before it is read. The small ones need no budget: there are at most
 // MAX_CONNECTIONS of them.
 inline constexpr size_t BODY_BUDGET = 48u << 20;
+// Of that budget, what the large bodies from one client address may hold at
+// once, so that one address sending (or holding) many cannot keep everyone
+// else's uploads out for a request's whole time. A body larger than this
+// (only a restore is) is still taken while its address holds no other.
+inline constexpr size_t ADDRESS_BODY_SHARE = BODY_BUDGET / 4;
+static_assert(ADDRESS_BODY_SHARE >= UPLOAD_BODY_MAX && ADDRESS_BODY_SHARE >= CODE_BODY_MAX);
+// With one address holding a restore, others still have room for an upload.
+static_assert(BODY_BUDGET - RESTORE_BODY_MAX >= UPLOAD_BODY_MAX);
 inline constexpr int IDLE_SECONDS = 10;              // silence allowed between two reads
 inline constexpr int HEAD_SECONDS = 10;              // the head must arrive within this of connecting
 inline constexpr int REQUEST_SECONDS = 60;           // a whole request must arrive within this

@@ -27,7 +27,7 @@ std::string size_text(size_t bytes) {
 
 }  // namespace
 
-Incoming read_request(RequestReader& reader) {
+Incoming read_request(RequestReader& reader, uint32_t peer) {
   Incoming in;
   HeadResult head = reader.read_head();
   if (head.kind == HeadResult::Kind::Close) return in;
@@ -71,7 +71,7 @@ Incoming read_request(RequestReader& reader) {
     return in;
   }
   if (static_cast<size_t>(length) > JSON_BODY_MAX) {
-    in.body_lease = BodyLease(static_cast<size_t>(length));
+    in.body_lease = BodyLease(static_cast<size_t>(length), peer);
     if (!in.body_lease.ok()) {
       in.kind = Incoming::Kind::Refused;
       in.refusal = error_reply("지금은 큰 요청을 받을 수 없습니다. 잠시 후 다시 시도하세요", 503);

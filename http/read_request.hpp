@@ -2,6 +2,7 @@
 // The framing of one request: bytes in; a request with its body, or the
 // reply that refuses it, out. Knows the methods served, the Content-Length
 // rules and the body bound; knows nothing of routes or endpoints.
+#include <cstdint>
 #include <string>
 
 #include "http/body_limit.hpp"
@@ -32,8 +33,10 @@ struct Incoming {
 // counts as empty and is left unread). A length that is not an integer
 // closes without a reply; a negative one is refused with 400, one above the
 // route's body_limit with 413, and a large one that BODY_BUDGET has no room
-// for with 503, all before any of the body is read. Methods other than GET
-// and POST get the 501 page. The peer address is left for the caller.
-Incoming read_request(RequestReader& reader);
+// for with 503, all before any of the body is read; peer names the client
+// address whose share of the budget the body takes (BodyLease). Methods
+// other than GET and POST get the 501 page. Setting req.ip is left to the
+// caller.
+Incoming read_request(RequestReader& reader, uint32_t peer);
 
 }  // namespace lw

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/field_limits.hpp"
 #include "http/limits.hpp"
 #include "store/db.hpp"
 #include "lists/limits.hpp"
@@ -50,6 +51,11 @@ class InputBounds : public ::testing::Test {
   HttpResponse post(const std::string& target, const std::string& body, const std::vector<std::string>& headers,
                     const std::string& from = "127.0.0.2") const {
     return raw_exchange(srv.port(), request_bytes("POST", target, body, headers), from, 60000);
+  }
+  // The head of an upload to the group that announces the largest body.
+  std::string largest_upload_head() const {
+    return "POST " + group_path("upload") + "?name=x.csv HTTP/1.0\r\n" + host + "\r\n" + owner +
+           "\r\nContent-Length: " + std::to_string(UPLOAD_BODY_MAX) + "\r\n\r\n";
   }
   std::string group_path(const std::string& action) const {
     return "/api/g/" + std::to_string(group.id) + "/" + action;
@@ -176,46 +182,76 @@ TEST_F(InputBounds, JsonBodiesCostLittleMemory) {
             << " MiB; a paste of " << (UPLOAD_BODY_MAX >> 20) << " MiB of [0,0,...]: " << paste_peak << " MiB\n";
 }
 
-// Many connections each send nearly all of the largest body a route takes and
-// then hold it: what they make the server buffer stays within its budget, and
-// others are still served.
+// Connections that each send the head of an upload of the largest body and
+// nearly all of that body, then hold it; the i-th from address_of(i).
+class HeldBodies {
+ public:
+  template <class AddressOf>
+  HeldBodies(int port, const std::string& head, int count, AddressOf address_of) {
+    const std::string nearly(UPLOAD_BODY_MAX - 1, 'a');
+    for (int i = 0; i < count; ++i) {
+      int fd = connect_from(port, address_of(i));
+      if (fd >= 0) fds_.push_back(fd);
+    }
+    // Eight senders at a time, each filling its share of the connections.
+    std::vector<std::thread> senders;
+    for (size_t s = 0; s < 8; ++s)
+      senders.emplace_back([&, s] {
+        for (size_t i = s; i < fds_.size(); i += 8)
+          if (send_bytes(fds_[i], head)) send_bytes(fds_[i], nearly);
+      });
+    for (auto& t : senders) t.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  ~HeldBodies() {
+    for (int fd : fds_) ::close(fd);
+  }
+  // Ends every body early and counts the connections refused over the
+  // budget (each 503 must say when to come back).
+  int refused() {
+    int n = 0;
+    for (int fd : fds_) {
+      ::shutdown(fd, SHUT_WR);
+      std::string reply = read_all(fd, 5000);
+      if (reply.rfind("HTTP/1.0 503", 0) != 0) continue;
+      ++n;
+      EXPECT_NE(reply.find("\r\nRetry-After: 5\r\n"), std::string::npos) << reply.substr(0, 300);
+    }
+    return n;
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+// Many connections from four addresses hold bodies: what they make the
+// server buffer stays within its budget, and others are still served.
 TEST_F(InputBounds, HeldBodiesStayWithinTheBudget) {
   srv.reset_peak();
-  const std::string head_rest = "\r\n" + host + "\r\n" + owner + "\r\nContent-Length: " +
-                                std::to_string(UPLOAD_BODY_MAX) + "\r\n\r\n";
-  const std::string nearly(UPLOAD_BODY_MAX - 1, 'a');
-  std::vector<int> fds;
-  std::vector<std::thread> senders;
-  for (int i = 0; i < 48; ++i) {
-    int fd = connect_from(srv.port(), "127.0.5." + std::to_string(1 + i % 4));
-    if (fd < 0) continue;
-    fds.push_back(fd);
-  }
-  // Eight senders at a time, each filling six connections.
-  for (int s = 0; s < 8; ++s)
-    senders.emplace_back([&, s] {
-      for (size_t i = static_cast<size_t>(s); i < fds.size(); i += 8) {
-        if (!send_bytes(fds[i], "POST " + group_path("upload") + "?name=x.csv HTTP/1.0" + head_rest)) continue;
-        send_bytes(fds[i], nearly);
-      }
-    });
-  for (auto& t : senders) t.join();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  HeldBodies held(srv.port(), largest_upload_head(), 48, [](int i) { return "127.0.5." + std::to_string(1 + i % 4); });
   expect_answering("held bodies");
   double peak = srv.peak_mib();
-  int refused = 0;
-  for (int fd : fds) {
-    ::shutdown(fd, SHUT_WR);
-    std::string reply = read_all(fd, 5000);
-    if (reply.rfind("HTTP/1.0 503", 0) != 0) continue;
-    ++refused;
-    EXPECT_NE(reply.find("\r\nRetry-After: 5\r\n"), std::string::npos) << reply.substr(0, 300);
-    ::close(fd);
-  }
+  int refused = held.refused();
   EXPECT_LT(peak, WORKBOOK_BOUND_MIB);
   EXPECT_GT(refused, 0);
   std::cout << "[ bounds   ] 48 connections holding " << (UPLOAD_BODY_MAX >> 20) << " MiB bodies: peak " << peak
             << " MiB, " << refused << " refused over the budget\n";
+}
+
+// One address holding as many bodies as its connection slots allow leaves
+// room in the budget for another address's upload.
+TEST_F(InputBounds, OneAddressHoldingBodiesLeavesRoomForOthers) {
+  HeldBodies held(srv.port(), largest_upload_head(), ADDRESS_SHARE, [](int) { return std::string("127.0.0.2"); });
+  std::string csv;
+  for (int i = 0; csv.size() <= JSON_BODY_MAX; ++i)
+    csv += "place" + std::to_string(i) + std::string(PLACE_NAME_MAX - 12, 'x') + "\n";
+  auto r = post(group_path("upload") + "?name=colleague.csv", csv, {host, owner}, "127.0.0.3");
+  EXPECT_EQ(r.status, 200) << r.body.substr(0, 300);
+  const int refused = held.refused();
+  EXPECT_EQ(static_cast<size_t>(ADDRESS_SHARE - refused) * UPLOAD_BODY_MAX, ADDRESS_BODY_SHARE);
+  std::cout << "[ bounds   ] one address holding " << ADDRESS_SHARE << " bodies: " << ADDRESS_SHARE - refused
+            << " taken, " << refused << " refused; another address's " << csv.size() / 1024
+            << " KiB upload: " << r.status << "\n";
 }
 
 }  // namespace

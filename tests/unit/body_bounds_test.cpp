@@ -2,6 +2,8 @@
 // of large bodies is shared and given back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <random>
 #include <string>
@@ -40,19 +42,53 @@ TEST(BodyBounds, EachRouteHasItsBound) {
 }
 
 TEST(BodyBounds, LargeBodiesShareOneBudget) {
+  constexpr size_t per_address = ADDRESS_BODY_SHARE / UPLOAD_BODY_MAX;
   std::vector<BodyLease> held;
   for (size_t i = 0; i < BODY_BUDGET / UPLOAD_BODY_MAX; ++i) {
-    held.emplace_back(UPLOAD_BODY_MAX);
+    held.emplace_back(UPLOAD_BODY_MAX, static_cast<uint32_t>(1 + i / per_address));
     ASSERT_TRUE(held.back().ok()) << i;
   }
-  EXPECT_FALSE(BodyLease(1).ok());
+  EXPECT_FALSE(BodyLease(1, 99).ok());
   held.pop_back();  // a finished request gives its share back
-  BodyLease again(UPLOAD_BODY_MAX);
+  BodyLease again(UPLOAD_BODY_MAX, 99);
   EXPECT_TRUE(again.ok());
   BodyLease moved = std::move(again);
   EXPECT_TRUE(moved.ok());
   EXPECT_FALSE(again.ok());
-  EXPECT_FALSE(BodyLease(1).ok());  // the share moved with the lease, not doubled
+  EXPECT_FALSE(BodyLease(1, 98).ok());  // the share moved with the lease, not doubled
+}
+
+TEST(BodyBounds, OneAddressCannotTakeTheWholeBudget) {
+  const uint32_t greedy = 1, other = 2;
+  std::vector<BodyLease> held;
+  for (int i = 0; i < 16; ++i) held.emplace_back(UPLOAD_BODY_MAX, greedy);
+  const auto taken = std::count_if(held.begin(), held.end(), [](const BodyLease& l) { return l.ok(); });
+  EXPECT_EQ(static_cast<size_t>(taken) * UPLOAD_BODY_MAX, ADDRESS_BODY_SHARE);
+  EXPECT_FALSE(BodyLease(JSON_BODY_MAX + 1, greedy).ok());
+  BodyLease others(UPLOAD_BODY_MAX, other);
+  EXPECT_TRUE(others.ok());
+
+  // A share given back, by the end of a request or through a moved lease,
+  // is the address's own to take again.
+  held.erase(std::remove_if(held.begin(), held.end(), [](const BodyLease& l) { return !l.ok(); }), held.end());
+  BodyLease moved = std::move(held.back());
+  held.pop_back();
+  EXPECT_FALSE(BodyLease(UPLOAD_BODY_MAX, greedy).ok());
+  moved = BodyLease();
+  EXPECT_TRUE(BodyLease(UPLOAD_BODY_MAX, greedy).ok());
+}
+
+TEST(BodyBounds, ARestoreLargerThanAShareIsTakenAlone) {
+  const uint32_t admin = 7, other = 8;
+  {
+    BodyLease upload(UPLOAD_BODY_MAX, admin);
+    ASSERT_TRUE(upload.ok());
+    EXPECT_FALSE(BodyLease(RESTORE_BODY_MAX, admin).ok());  // it already holds a body
+  }
+  BodyLease restore(RESTORE_BODY_MAX, admin);
+  EXPECT_TRUE(restore.ok());
+  EXPECT_FALSE(BodyLease(JSON_BODY_MAX + 1, admin).ok());
+  EXPECT_TRUE(BodyLease(UPLOAD_BODY_MAX, other).ok());  // the rest of the budget is still others'
 }
 
 // A full list whose every text is at its length, in four-byte characters
