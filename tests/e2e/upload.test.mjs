@@ -9,6 +9,8 @@ import { fileURLToPath } from 'node:url';
 import { URL, newUser, closeBrowser, button, makeGroup, api, waitText, step } from './lib.mjs';
 
 const DATA = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../data');
+// The sample lists a fuzz target reads too are kept once, in its seed corpus.
+const CORPUS = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../fuzz/corpus');
 let A, g, dir;
 
 before(async () => {
@@ -23,7 +25,7 @@ const names = async () => (await api(A.page, '/api/g/' + g.id + '/state?kind=mea
 
 async function upload(fixture, as) {
   const file = path.join(dir, as);
-  fs.copyFileSync(path.join(DATA, fixture), file);
+  fs.copyFileSync(fixture, file);
   await A.page.locator('#up-file').setInputFiles(file);
   await waitText(A.page, '#up-name', as);
   await button(A.page, '파일 올리기').click();
@@ -33,7 +35,7 @@ test('an .xls workbook is refused in Korean and adds nothing', step(async () => 
   await A.page.goto(URL + '/#/g/' + g.id + '/list');
   await A.page.locator('#up-file').waitFor({ state: 'attached' });
   const before = await names();
-  await upload('lo_list.xls', '옛날목록.xls');
+  await upload(path.join(DATA, 'lo_list.xls'), '옛날목록.xls');
   const msg = await waitText(A.page, 'form .form-msg.err', '파일을 읽지 못했습니다: ');
   assert.ok(msg.includes('Excel 통합 문서(.xlsx)') && msg.includes('CSV'), msg);
   assert.doesNotMatch(msg, /[A-Za-z]{3,} [a-z]{3,}/, 'no English library text: ' + msg);
@@ -42,7 +44,7 @@ test('an .xls workbook is refused in Korean and adds nothing', step(async () => 
 }));
 
 test('the same list saved as .xlsx is read', step(async () => {
-  await upload('lo_list.xlsx', '새목록.xlsx');
+  await upload(path.join(CORPUS, 'xlsx', 'lo_list.xlsx'), '새목록.xlsx');
   await waitText(A.page, 'form .form-msg.ok', '새목록.xlsx: ');
   await waitText(A.page, 'main .list', '김밥천국');
   assert.ok((await names()).includes('김밥천국'));
