@@ -249,7 +249,10 @@ if want hangul || want wire; then stop_server; fi
 # 4. The browser tests against ladlewheel.exe.
 if want e2e; then
   current="browser tests"
-  LW_SERVER_CMD="timeout -k 5 1200 $wine $dist/ladlewheel.exe" timeout -k 10 1500 tests/e2e/run.sh \
+  # The Windows server is what is under test here; the other engines' page
+  # behaviour is the same whatever serves it, and the native run covers them.
+  LW_E2E_ENGINES=chromium \
+    LW_SERVER_CMD="timeout -k 5 1200 $wine $dist/ladlewheel.exe" timeout -k 10 1500 tests/e2e/run.sh \
     >"$work/e2e.log" 2>&1 || fail "the browser tests failed under wine"
   ok
 fi
