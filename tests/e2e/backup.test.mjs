@@ -30,6 +30,8 @@ test('a deleted group comes back from the 백업 section, and the replaced state
   await confirm(page, '그룹 지우기', ['백업']);
   await waitText(page, '#toasts .toast', '그룹을 지웠습니다');
   await eventually(async () => !(await api(page, '/api/admin')).groups.some(x => x.id === g.id), 'the group is gone');
+  // Other test files' groups share this server: the copy must hold exactly what was left.
+  const left = (await api(page, '/api/admin')).groups.length;
 
   const copy = page.locator('main tr', { hasText: '그룹 지우기 전' }).first();
   await copy.waitFor();
@@ -43,7 +45,7 @@ test('a deleted group comes back from the 백업 section, and the replaced state
   await page.locator('main tr', { hasText: '되돌리기 전' }).first().waitFor();
   const copies = (await api(page, '/api/admin/backups')).backups;
   assert.equal(copies[0].kind, 'restore');
-  assert.equal(copies[0].groups, 0, 'the copy holds the state the restore replaced');
+  assert.equal(copies[0].groups, left, 'the copy holds the state the restore replaced');
 }));
 
 test('the history and list tabs link their downloads', step(async () => {
