@@ -109,8 +109,7 @@ Reply api_admin_restore(Ctx& c) {
     // Only a copy's own name: no path reaches outside the folder.
     if (!parse_copy_name(name)) throw NO_SUCH_COPY;
     std::error_code ec;
-    fs::copy_file(utf8_path(dir + "/" + name), utf8_path(candidate.path()), fs::copy_options::overwrite_existing,
-                  ec);
+    fs::copy_file(utf8_path(dir + "/" + name), utf8_path(candidate.path()), fs::copy_options::overwrite_existing, ec);
     if (ec) throw NO_SUCH_COPY;
   } else {
     if (c.req.body.empty()) throw ApiError{400, "되돌릴 백업 파일을 올려 주세요"};

@@ -10,13 +10,11 @@ namespace lw {
 namespace {
 
 bool address_char(char32_t ch) {
-  return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F') || ch == ':' ||
-         ch == '.';
+  return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F') || ch == ':' || ch == '.';
 }
 
 constexpr std::string_view ADM_COOKIE = "lw_adm=";
 constexpr size_t TOKEN_LEN = 32;
-
 
 }  // namespace
 
@@ -43,7 +41,6 @@ std::vector<std::string> stored_admin_ips(const Settings& s) {
   // An absent key reads as "", which parse_admin_ips turns into the default.
   return parse_admin_ips(s.get("admin_ips"));
 }
-
 
 std::vector<std::string> split_admin_ips(std::string_view text, std::string* bad) {
   std::vector<std::string> pieces;

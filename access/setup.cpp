@@ -26,9 +26,7 @@ Json ip_array(const std::vector<std::string>& ips) {
   return a;
 }
 
-[[noreturn]] void bad_address(const std::string& piece) {
-  throw BadAddress("IP 형식이 올바르지 않습니다: " + piece);
-}
+[[noreturn]] void bad_address(const std::string& piece) { throw BadAddress("IP 형식이 올바르지 않습니다: " + piece); }
 
 // The address list as typed. A text is the usual form; a number or an array
 // of texts and numbers (the form /api/admin shows) is taken as the same list;

@@ -17,10 +17,10 @@ struct BadAddress : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-Reply api_admin_get(Ctx& c, Db& db);        // GET /api/admin
-Reply api_setup(Ctx& c, Db& db);            // POST /api/setup
-Reply api_admin_settings(Ctx& c, Db& db);   // POST /api/admin/settings
-Reply api_admin_delgroup(Ctx& c, Db& db);   // POST /api/admin/delgroup
+Reply api_admin_get(Ctx& c, Db& db);       // GET /api/admin
+Reply api_setup(Ctx& c, Db& db);           // POST /api/setup
+Reply api_admin_settings(Ctx& c, Db& db);  // POST /api/admin/settings
+Reply api_admin_delgroup(Ctx& c, Db& db);  // POST /api/admin/delgroup
 // POST /api/admin/logout_all: ends every PIN session, this browser's too (its
 // cookie is dropped). Administrators only; the administrator addresses keep
 // their right.

@@ -44,7 +44,8 @@ int64_t budget_wait(const std::optional<ThrottleRecord>& r, int64_t now) {
 ThrottleRecord after_budget_failure(const std::optional<ThrottleRecord>& r, int64_t now) {
   // A window starts with the first miss after the last one ended; a clock
   // set back starts a new one rather than stretching the old.
-  if (!r || r->until <= now || r->until - now > PIN_BUDGET_WINDOW) return ThrottleRecord{1, now + PIN_BUDGET_WINDOW, now};
+  if (!r || r->until <= now || r->until - now > PIN_BUDGET_WINDOW)
+    return ThrottleRecord{1, now + PIN_BUDGET_WINDOW, now};
   return ThrottleRecord{r->failures + 1, r->until, now};
 }
 
@@ -120,8 +121,7 @@ void clear_throttle(Db& db, std::string_view key) {
 }
 
 int64_t unix_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace lw

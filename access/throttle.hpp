@@ -17,11 +17,11 @@
 
 namespace lw {
 
-inline constexpr int THROTTLE_FREE_FAILURES = 5;          // misses before the first wait
-inline constexpr int64_t THROTTLE_FIRST_WAIT = 30;        // seconds, doubled per further miss
-inline constexpr int64_t THROTTLE_MAX_WAIT = 15 * 60;     // the wait grows no longer than this
+inline constexpr int THROTTLE_FREE_FAILURES = 5;       // misses before the first wait
+inline constexpr int64_t THROTTLE_FIRST_WAIT = 30;     // seconds, doubled per further miss
+inline constexpr int64_t THROTTLE_MAX_WAIT = 15 * 60;  // the wait grows no longer than this
 inline constexpr int64_t THROTTLE_FORGET_AFTER = 24 * 60 * 60;
-inline constexpr int64_t THROTTLE_MAX_ROWS = 4096;        // beyond this the oldest records go
+inline constexpr int64_t THROTTLE_MAX_ROWS = 4096;  // beyond this the oldest records go
 // The budget: this many wrong PINs from all addresses together within the
 // window, then every PIN check waits until the window ends.
 inline constexpr int64_t PIN_BUDGET = 20;

@@ -62,8 +62,8 @@ Reply api_me(Ctx& c, Db& db) {
 
 Reply api_view(Ctx& c, Db& db) {
   const Json* v = c.body.get("view");
-  bool ok = v && v->is_string() && !v->has_lone_surrogate() &&
-            (v->as_string() == "slot" || v->as_string() == "roulette");
+  bool ok =
+      v && v->is_string() && !v->has_lone_surrogate() && (v->as_string() == "slot" || v->as_string() == "roulette");
   if (!ok) throw ApiError{400, "슬롯머신 또는 룰렛만 선택할 수 있습니다"};
   SQLite::Statement up(db,
                        "INSERT INTO prefs (uid, view) VALUES (?, ?) "

@@ -61,9 +61,9 @@ class Json {
   // The accessors of another type give the empty value of the asked one
   // (false, 0, "", no items), except that a Bool reads as 0 or 1 through
   // as_int and an Int as its truth through as_bool.
-  bool as_bool() const;        // Bool only
-  int64_t as_int() const;      // Int only
-  double as_double() const;    // Double only
+  bool as_bool() const;      // Bool only
+  int64_t as_int() const;    // Int only
+  double as_double() const;  // Double only
   // The string's UTF-8 text; throws std::runtime_error when it holds a lone
   // surrogate, since such a string cannot be used as text.
   const std::string& as_string() const;

@@ -161,10 +161,14 @@ class Reader {
     for (int i = 0; i < 4; ++i) {
       char c = s_[pos_ + i];
       int d;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else fail("invalid \\u escape");
+      if (c >= '0' && c <= '9')
+        d = c - '0';
+      else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
+      else
+        fail("invalid \\u escape");
       v = v * 16 + d;
     }
     pos_ += 4;
@@ -220,9 +224,7 @@ class Reader {
           append_utf8(out, cp);
           break;
         }
-        default:
-          --pos_;
-          fail("invalid escape in a string");
+        default: --pos_; fail("invalid escape in a string");
       }
     }
   }

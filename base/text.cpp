@@ -179,15 +179,12 @@ std::string trim(std::string_view utf8) {
   return std::string(utf8.substr(begin, end - begin));
 }
 
-std::string cut(std::string_view utf8, size_t n) {
-  return std::string(utf8.substr(0, offset_of(utf8, n)));
-}
+std::string cut(std::string_view utf8, size_t n) { return std::string(utf8.substr(0, offset_of(utf8, n))); }
 
 std::string trim_cut(std::string_view utf8, size_t n) { return cut(trim(utf8), n); }
 
 std::string to_upper(std::string_view utf8) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   u.toUpper(icu::Locale::getRoot());
   std::string out;
   u.toUTF8String(out);
@@ -202,8 +199,7 @@ std::string ascii_lower(std::string_view s) {
 }
 
 std::string to_lower(std::string_view utf8) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   u.toLower(icu::Locale::getRoot());
   std::string out;
   u.toUTF8String(out);

@@ -3,8 +3,7 @@
 
 namespace lw {
 
-std::optional<SpinRow> todays_spin(Db& db, int64_t group_id, std::string_view kind,
-                                   std::string_view today) {
+std::optional<SpinRow> todays_spin(Db& db, int64_t group_id, std::string_view kind, std::string_view today) {
   SQLite::Statement q(db,
                       "SELECT id, group_id, kind, name, d, ts, status, by_uid, category FROM spins "
                       "WHERE group_id = ? AND kind = ? AND d = ? ORDER BY id DESC LIMIT 1");
@@ -47,9 +46,9 @@ Json spin_info(Db& db, const std::optional<SpinRow>& spin, std::string_view uid)
     n.down += vote == -1;
     if (q.getColumn(0).getString() == uid) mine = vote;
   }
-  return JsonObject{{"id", spin->id},     {"name", spin->name}, {"category", spin->category},
+  return JsonObject{{"id", spin->id},         {"name", spin->name}, {"category", spin->category},
                     {"status", spin->status}, {"ts", spin->ts},     {"up", n.up},
-                    {"down", n.down},     {"mine", mine}};
+                    {"down", n.down},         {"mine", mine}};
 }
 
 }  // namespace lw

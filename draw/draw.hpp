@@ -16,9 +16,9 @@ JsonObject act_rename(GroupCtx& g);
 Reply api_state(Ctx& c, Db& db);  // GET /api/g/<id>/state, params[0] = id
 
 // The suggested categories sent with every snapshot, in this order.
-inline constexpr std::array<std::string_view, 13> PRESET_CATS{
-    "한식", "중식", "일식", "양식", "분식", "아시안", "패스트푸드",
-    "치킨", "고기", "해산물", "카페", "베이커리", "기타"};
+inline constexpr std::array<std::string_view, 13> PRESET_CATS{"한식",   "중식",       "일식", "양식", "분식",
+                                                              "아시안", "패스트푸드", "치킨", "고기", "해산물",
+                                                              "카페",   "베이커리",   "기타"};
 
 // One spins row.
 struct SpinRow {
@@ -29,8 +29,7 @@ struct SpinRow {
 
 // The group's spin of that kind on that day with the highest id, whatever
 // its status; none when the day has no spin.
-std::optional<SpinRow> todays_spin(Db& db, int64_t group_id, std::string_view kind,
-                                   std::string_view today);
+std::optional<SpinRow> todays_spin(Db& db, int64_t group_id, std::string_view kind, std::string_view today);
 
 // Like and dislike counts of a spin.
 struct VoteCount {

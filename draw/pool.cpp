@@ -10,8 +10,8 @@
 
 namespace lw {
 
-std::vector<std::string> pool(Db& db, const GroupRow& group, std::string_view kind,
-                              std::string_view category, std::string_view today) {
+std::vector<std::string> pool(Db& db, const GroupRow& group, std::string_view kind, std::string_view category,
+                              std::string_view today) {
   std::vector<PlaceRow> places;
   {
     SQLite::Statement q(db,

@@ -33,8 +33,8 @@ struct VisitRow {
 //     visits of that kind in today's ISO week (under the names they carry now);
 //   - NEW_NAME last, when include_new is set and no category is given.
 // May be empty. Only reads.
-std::vector<std::string> pool(Db& db, const GroupRow& group, std::string_view kind,
-                              std::string_view category, std::string_view today);
+std::vector<std::string> pool(Db& db, const GroupRow& group, std::string_view kind, std::string_view category,
+                              std::string_view today);
 
 // The same rule over rows already read: places are the group's active
 // entries in ascending id order (of any kind and category), visits any of

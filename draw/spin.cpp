@@ -27,8 +27,7 @@ namespace {
 // The body's kind when it is one of the kind codes, else meal.
 std::string kind_member(const Json& body) {
   const Json* v = body.get("kind");
-  if (v && v->is_string() && !v->has_lone_surrogate() && is_kind(v->as_string()))
-    return v->as_string();
+  if (v && v->is_string() && !v->has_lone_surrogate() && is_kind(v->as_string())) return v->as_string();
   return "meal";
 }
 
@@ -51,8 +50,7 @@ std::optional<SpinRef> group_spin(Db& db, int64_t group_id, int64_t spin_id) {
   q.bind(1, spin_id);
   q.bind(2, group_id);
   if (!q.executeStep()) return std::nullopt;
-  return SpinRef{q.getColumn("kind").getString(), q.getColumn("name").getString(),
-                 q.getColumn("status").getString()};
+  return SpinRef{q.getColumn("kind").getString(), q.getColumn("name").getString(), q.getColumn("status").getString()};
 }
 
 }  // namespace
@@ -61,14 +59,12 @@ JsonObject act_spin(GroupCtx& g) {
   std::string kind = kind_member(g.body());
   std::string category = trim_cut(body_text(g.body(), "category"), CATEGORY_MAX);
 
-  if (confirmed_today(g.db, g.group.id, kind, g.today()))
-    throw ApiError{400, "오늘은 이미 확정했습니다"};
+  if (confirmed_today(g.db, g.group.id, kind, g.today())) throw ApiError{400, "오늘은 이미 확정했습니다"};
 
   std::optional<SpinRow> current = todays_spin(g.db, g.group.id, kind, g.today());
   bool replaces_open = current && current->status == "open";
   if (replaces_open && !g.manager && vote_count(g.db, current->id).down < g.group.resp_threshold)
-    throw ApiError{400, "다시 뽑으려면 싫어요가 " + std::to_string(g.group.resp_threshold) +
-                            "개 이상 필요합니다"};
+    throw ApiError{400, "다시 뽑으려면 싫어요가 " + std::to_string(g.group.resp_threshold) + "개 이상 필요합니다"};
 
   std::vector<std::string> names = pool(g.db, g.group, kind, category, g.today());
   if (names.empty()) {
@@ -105,8 +101,7 @@ JsonObject act_vote(GroupCtx& g) {
 
   // Any open spin of the group may be voted on, also one left from an earlier day.
   std::optional<SpinRef> spin = group_spin(g.db, g.group.id, spin_id);
-  if (!spin || spin->status != "open" || (vote != 1 && vote != -1))
-    throw ApiError{400, "투표할 수 없는 상태입니다"};
+  if (!spin || spin->status != "open" || (vote != 1 && vote != -1)) throw ApiError{400, "투표할 수 없는 상태입니다"};
 
   SQLite::Statement seen(g.db, "SELECT 1 FROM votes WHERE spin_id = ? AND uid = ?");
   seen.bind(1, spin_id);
@@ -133,8 +128,7 @@ JsonObject act_confirm(GroupCtx& g) {
   up.bind(1, spin_id);
   up.exec();
   // The visit is dated today, also for a spin left open from an earlier day.
-  SQLite::Statement ins(g.db,
-                        "INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (?, ?, ?, ?, ?)");
+  SQLite::Statement ins(g.db, "INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (?, ?, ?, ?, ?)");
   ins.bind(1, g.group.id);
   ins.bind(2, spin->kind);
   ins.bind(3, spin->name);
@@ -148,25 +142,20 @@ JsonObject act_rename(GroupCtx& g) {
   int64_t visit_id = read_int_member(g.body(), "visit_id", 0);
   std::string name = trim(body_text(g.body(), "name"));
 
-  SQLite::Statement q(g.db,
-                      "SELECT kind, name, spin_id FROM visits WHERE id = ? AND group_id = ?");
+  SQLite::Statement q(g.db, "SELECT kind, name, spin_id FROM visits WHERE id = ? AND group_id = ?");
   q.bind(1, visit_id);
   q.bind(2, g.group.id);
-  bool renamable = q.executeStep() && q.getColumn("name").getString() == NEW_NAME &&
-                   !q.getColumn("spin_id").isNull();
+  bool renamable = q.executeStep() && q.getColumn("name").getString() == NEW_NAME && !q.getColumn("spin_id").isNull();
   if (!renamable)
-    throw ApiError{400, "\"" + std::string(NEW_NAME) +
-                            "\"로 확정한 기록만 실제 이름으로 바꿀 수 있습니다"};
+    throw ApiError{400, "\"" + std::string(NEW_NAME) + "\"로 확정한 기록만 실제 이름으로 바꿀 수 있습니다"};
   std::string kind = q.getColumn("kind").getString();
 
   size_t len = cp_len(name);
-  if (len < 1 || len > PLACE_NAME_MAX || name == NEW_NAME)
-    throw ApiError{400, "식당 이름은 1~30자로 입력하세요"};
+  if (len < 1 || len > PLACE_NAME_MAX || name == NEW_NAME) throw ApiError{400, "식당 이름은 1~30자로 입력하세요"};
 
   // The place found joins the list (or comes back, or gets its blank category
   // filled); renaming needs only membership, not the editor right.
-  add_rests(g.db, g.group.id,
-            {ListItem{name, kind, body_text(g.body(), "category"), std::string()}}, kind);
+  add_rests(g.db, g.group.id, {ListItem{name, kind, body_text(g.body(), "category"), std::string()}}, kind);
 
   SQLite::Statement up(g.db, "UPDATE visits SET name = ?, changed_from = ? WHERE id = ?");
   up.bind(1, name);

@@ -64,8 +64,12 @@ Json todays_confirmation(const std::vector<VisitRow>& visits, int64_t group_id, 
                          const std::string& today) {
   for (const VisitRow& v : visits)  // newest first
     if (v.kind == kind && v.d == today && v.spin_id)
-      return JsonObject{{"id", v.id},     {"group_id", group_id},         {"kind", v.kind},
-                        {"name", v.name}, {"d", v.d},                     {"spin_id", *v.spin_id},
+      return JsonObject{{"id", v.id},
+                        {"group_id", group_id},
+                        {"kind", v.kind},
+                        {"name", v.name},
+                        {"d", v.d},
+                        {"spin_id", *v.spin_id},
                         {"changed_from", nullable(v.changed_from)}};
   return nullptr;
 }
@@ -145,12 +149,10 @@ Reply api_state(Ctx& c, Db& db) {
   Json summary = spin_info(db, spin, c.uid());
   // The current draw is always shown, also when it has left the pool (a
   // confirmed place is visited this week, a category filter differs).
-  if (spin && std::find(names.begin(), names.end(), Json(spin->name)) == names.end())
-    names.emplace_back(spin->name);
+  if (spin && std::find(names.begin(), names.end(), Json(spin->name)) == names.end()) names.emplace_back(spin->name);
 
   Json confirmed = todays_confirmation(visits, group.id, kind, today);
-  bool can_respin = spin && spin->status == "open" &&
-                    (summary.get("down")->as_int() >= group.resp_threshold || manage);
+  bool can_respin = spin && spin->status == "open" && (summary.get("down")->as_int() >= group.resp_threshold || manage);
   bool can_spin = confirmed.is_null() && (!spin || can_respin);
 
   JsonArray presets;

@@ -63,8 +63,7 @@ std::optional<sys_days> parse_day(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !digits(text.substr(0, 4)) ||
       !digits(text.substr(5, 2)) || !digits(text.substr(8, 2)))
     return std::nullopt;
-  year_month_day ymd{year{number(text.substr(0, 4))},
-                     month{static_cast<unsigned>(number(text.substr(5, 2)))},
+  year_month_day ymd{year{number(text.substr(0, 4))}, month{static_cast<unsigned>(number(text.substr(5, 2)))},
                      day{static_cast<unsigned>(number(text.substr(8, 2)))}};
   if (!ymd.ok()) return std::nullopt;
   return sys_days{ymd};
@@ -83,8 +82,6 @@ std::string week_key(sys_days d) {
 
 std::string week_key(std::string_view text) { return week_key(valid_day(text)); }
 
-std::string add_days(std::string_view text, int n) {
-  return day_text_of(valid_day(text) + std::chrono::days{n});
-}
+std::string add_days(std::string_view text, int n) { return day_text_of(valid_day(text) + std::chrono::days{n}); }
 
 }  // namespace lw

@@ -32,8 +32,7 @@ GroupCtx open_group(Ctx& c, Db& db, int64_t group_id, const ActionEntry* a) {
 
 }  // namespace
 
-std::any read_action_input(Ctx& c, int64_t group_id, const std::string& action,
-                           const std::vector<ActionEntry>& table) {
+std::any read_action_input(Ctx& c, int64_t group_id, const std::string& action, const std::vector<ActionEntry>& table) {
   const ActionEntry* a = find_action(table, action);
   if (!a || !a->read) return {};
   in_transaction(c.server.db_path, c.server.busy_give_up, TxKind::Read,
@@ -41,8 +40,8 @@ std::any read_action_input(Ctx& c, int64_t group_id, const std::string& action,
   return a->read(c);
 }
 
-Reply group_action(Ctx& c, Db& db, int64_t group_id, const std::string& action,
-                   const std::vector<ActionEntry>& table, const std::any& input) {
+Reply group_action(Ctx& c, Db& db, int64_t group_id, const std::string& action, const std::vector<ActionEntry>& table,
+                   const std::any& input) {
   assert(!sqlite3_get_autocommit(db.getHandle()) && "actions run inside the caller's write transaction");
   const ActionEntry* a = find_action(table, action);
   GroupCtx g = open_group(c, db, group_id, a);

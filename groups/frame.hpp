@@ -48,13 +48,12 @@ struct ActionEntry {
 // then the read stage with no transaction open. Returns its result for
 // group_action; empty for every other action, which is then not looked at
 // here. Throws the gates' ApiErrors and whatever the read stage throws.
-std::any read_action_input(Ctx& c, int64_t group_id, const std::string& action,
-                           const std::vector<ActionEntry>& table);
+std::any read_action_input(Ctx& c, int64_t group_id, const std::string& action, const std::vector<ActionEntry>& table);
 
 // Membership gate, rights, edit gate, dispatch through the table. The caller
 // holds the write transaction and commits when this returns. The gates are
 // checked again here, since rights may have changed while the input was read.
-Reply group_action(Ctx& c, Db& db, int64_t group_id, const std::string& action,
-                   const std::vector<ActionEntry>& table, const std::any& input = {});
+Reply group_action(Ctx& c, Db& db, int64_t group_id, const std::string& action, const std::vector<ActionEntry>& table,
+                   const std::any& input = {});
 
 }  // namespace lw

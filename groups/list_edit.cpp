@@ -28,8 +28,7 @@ Merged merge(Db& db, int64_t group_id, const std::vector<ListItem>& items, std::
                          "SELECT id, active, category, memo FROM restaurants "
                          "WHERE group_id = ? AND kind = ? AND name = ?");
   SQLite::Statement fill(db, "UPDATE restaurants SET category = ?, memo = ? WHERE id = ?");
-  SQLite::Statement revive(db,
-                           "UPDATE restaurants SET active = 1, category = ?, memo = ? WHERE id = ?");
+  SQLite::Statement revive(db, "UPDATE restaurants SET active = 1, category = ?, memo = ? WHERE id = ?");
   SQLite::Statement insert(db,
                            "INSERT INTO restaurants (group_id, name, kind, memo, category, active) "
                            "VALUES (?, ?, ?, ?, ?, 1)");
@@ -94,8 +93,7 @@ Merged merge(Db& db, int64_t group_id, const std::vector<ListItem>& items, std::
 
 }  // namespace
 
-Merged add_rests(Db& db, int64_t group_id, const std::vector<ListItem>& items,
-                 std::string_view default_kind) {
+Merged add_rests(Db& db, int64_t group_id, const std::vector<ListItem>& items, std::string_view default_kind) {
   return merge(db, group_id, items, default_kind, std::nullopt);
 }
 
@@ -116,8 +114,7 @@ std::string list_full_message(int64_t room) {
          "곳만 더 넣을 수 있는데, 새로 넣을 식당이 그보다 많아 아무것도 추가하지 않았습니다";
 }
 
-Merged add_within_max(Db& db, int64_t group_id, const std::vector<ListItem>& items,
-                      std::string_view default_kind) {
+Merged add_within_max(Db& db, int64_t group_id, const std::vector<ListItem>& items, std::string_view default_kind) {
   int64_t room = std::max<int64_t>(0, LIST_MAX - listed_count(db, group_id));
   try {
     return merge(db, group_id, items, default_kind, room);
@@ -133,8 +130,7 @@ JsonObject act_add(GroupCtx& g) {
   ListItem item{body_text(b, "name"), kind, body_text(b, "category"), body_text(b, "memo")};
   // Nothing added means the name was taken or unusable; the error reply also
   // undoes any blank filling of the entry that was met.
-  if (add_within_max(g.db, g.group.id, {item}).added == 0)
-    throw ApiError{400, "이미 있거나 쓸 수 없는 이름입니다"};
+  if (add_within_max(g.db, g.group.id, {item}).added == 0) throw ApiError{400, "이미 있거나 쓸 수 없는 이름입니다"};
   return {};
 }
 
@@ -185,8 +181,7 @@ JsonObject act_edit(GroupCtx& g) {
 
 // Removing only clears the flag; adding the name again brings the entry back.
 JsonObject act_del(GroupCtx& g) {
-  SQLite::Statement q(g.db,
-                      "UPDATE restaurants SET active = 0 WHERE id = ? AND group_id = ? AND name <> ?");
+  SQLite::Statement q(g.db, "UPDATE restaurants SET active = 0 WHERE id = ? AND group_id = ? AND name <> ?");
   q.bind(1, read_int_member(g.body(), "id", 0));
   q.bind(2, g.group.id);
   q.bind(3, std::string(NEW_NAME));

@@ -21,8 +21,7 @@ struct Merged {
 inline constexpr int64_t LIST_MAX = 3000;
 
 // Merges the items into the group's list in order; writes, does not commit.
-Merged add_rests(Db& db, int64_t group_id, const std::vector<ListItem>& items,
-                 std::string_view default_kind = "meal");
+Merged add_rests(Db& db, int64_t group_id, const std::vector<ListItem>& items, std::string_view default_kind = "meal");
 
 // add_rests for the ways users add places (add, upload, paste, import): when
 // the places it would add or bring back do not fit under LIST_MAX, it throws

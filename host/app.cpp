@@ -97,8 +97,7 @@ Reply run_post(Ctx& c, const PostRoute& r) {
   // A route that runs its own transactions answers through the same error path.
   if (r.own) return guarded([&] { return r.own(c); });
   if (r.fn)
-    return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Write,
-                        [&](Db& db) { return r.fn(c, db); });
+    return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Write, [&](Db& db) { return r.fn(c, db); });
   // An import reads its input before the write lock is taken.
   int64_t id = path_group_id(c);
   std::any input;
@@ -107,9 +106,8 @@ Reply run_post(Ctx& c, const PostRoute& r) {
     return Reply{};
   });
   if (refused.status >= 400) return refused;
-  return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Write, [&](Db& db) {
-    return group_action(c, db, id, c.params.at(1), group_actions(), input);
-  });
+  return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Write,
+                      [&](Db& db) { return group_action(c, db, id, c.params.at(1), group_actions(), input); });
 }
 
 Reply do_post_routed(Ctx& c) {
@@ -166,8 +164,7 @@ Reply do_post(Ctx& c) {
 
 Reply run_endpoint(const std::string& db_path, std::chrono::milliseconds give_up, TxKind kind,
                    const std::function<Reply(Db&)>& fn) {
-  return guarded(
-      [&] { return in_transaction(db_path, give_up, kind, [&](Db& db) { return committable(fn(db)); }); });
+  return guarded([&] { return in_transaction(db_path, give_up, kind, [&](Db& db) { return committable(fn(db)); }); });
 }
 
 Served dispatch(Incoming& in, const ServerInfo& server) {

@@ -5,8 +5,8 @@
 namespace lw {
 
 struct Paths {
-  std::string base;    // BASE: resource base directory
-  std::string data;    // DATA: data directory
+  std::string base;  // BASE: resource base directory
+  std::string data;  // DATA: data directory
   std::string static_dir() const { return base + "/static"; }
   std::string db() const { return data + "/ladlewheel.db"; }
 };

@@ -66,12 +66,8 @@ class Slots : public std::enable_shared_from_this<Slots> {
           conns_[c.id] = c;
           start.push_back(c);
           break;
-        case Admission::Verdict::Wait:
-          conns_[c.id] = c;
-          break;
-        case Admission::Verdict::Refuse:
-          close_socket(sock);
-          break;
+        case Admission::Verdict::Wait: conns_[c.id] = c; break;
+        case Admission::Verdict::Refuse: close_socket(sock); break;
       }
     }
     launch(start);

@@ -25,7 +25,7 @@ struct ServerLimits {
   // not read yet; 0 leaves it to the system (which on loopback holds a few
   // MB). Tests set it small, so that a reply outgrows it as on a real LAN.
   int send_buffer = 0;
-  std::chrono::milliseconds busy_give_up{BUSY_GIVE_UP};       // a locked database fails a request after this
+  std::chrono::milliseconds busy_give_up{BUSY_GIVE_UP};  // a locked database fails a request after this
   AdmissionLimits admission{MAX_CONNECTIONS, ADDRESS_SHARE, MAX_WAITING, std::chrono::milliseconds(HEAD_EVICT_MS)};
 };
 

@@ -62,7 +62,8 @@ bool SocketStream::send_all(std::string_view head, std::string_view body) {
   while (!head.empty() || !body.empty()) {
     // Each blocked send waits no longer than what is left of the reply's
     // time; a client that reads too slowly loses the connection.
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(send_deadline_ - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(send_deadline_ - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     if (left < std::chrono::seconds(idle_seconds_)) {
       set_timeout(s_, SO_SNDTIMEO, left);

@@ -182,8 +182,8 @@ void run_window(const char* argv0, const WindowContent& content, const std::func
   set_text(interp, "lw_warning", content.warning);
   Tcl_SetVar2Ex(interp, "lw_addresses", nullptr, text_list(content.addresses), TCL_GLOBAL_ONLY);
   Tcl_SetVar2Ex(interp, "lw_icons", nullptr, text_list(content.icons), TCL_GLOBAL_ONLY);
-  Tcl_CreateObjCommand(interp, "lw_open_browser", open_browser_command,
-                       const_cast<std::string*>(&content.local_url), nullptr);
+  Tcl_CreateObjCommand(interp, "lw_open_browser", open_browser_command, const_cast<std::string*>(&content.local_url),
+                       nullptr);
   if (content.raise_wanted)
     Tcl_CreateObjCommand(interp, "lw_raise_wanted", raise_wanted_command, content.raise_wanted, nullptr);
 

@@ -13,10 +13,10 @@ namespace lw {
 
 // Fixed at start-up, shared read-only by all requests.
 struct ServerInfo {
-  std::string static_dir;  // STATIC
-  std::string db_path;     // DB
-  std::string data_dir;    // DATA
-  int port = 0;            // the bound port
+  std::string static_dir;                         // STATIC
+  std::string db_path;                            // DB
+  std::string data_dir;                           // DATA
+  int port = 0;                                   // the bound port
   std::chrono::milliseconds busy_give_up{10000};  // a locked database fails a request after this
   // The LAN addresses (recent_lan_ips in the server).
   std::vector<std::string> (*lan_ips)() = nullptr;
@@ -29,11 +29,11 @@ class Ctx {
 
   const Request& req;
   const ServerInfo& server;
-  std::string path;                  // matched form of the target
-  Query query;                       // parsed query string
-  std::vector<std::string> params;   // captures of the matched route
-  Json body;                         // POST: the JSON body (an object)
-  Moment moment;                     // today and now, fixed for the request
+  std::string path;                 // matched form of the target
+  Query query;                      // parsed query string
+  std::vector<std::string> params;  // captures of the matched route
+  Json body;                        // POST: the JSON body (an object)
+  Moment moment;                    // today and now, fixed for the request
 
   const std::string& ip() const { return req.ip; }
   // The Cookie header's text ("" when absent).

@@ -5,8 +5,8 @@
 
 namespace lw {
 
-inline constexpr size_t MAX_LINE = 65536;            // request line and each header line
-inline constexpr size_t MAX_HEADERS = 100;           // this many header fields or more: 431
+inline constexpr size_t MAX_LINE = 65536;   // request line and each header line
+inline constexpr size_t MAX_HEADERS = 100;  // this many header fields or more: 431
 // The largest body each route takes, checked against Content-Length before
 // any of the body is read. A JSON route's fields fit in a few kilobytes. The
 // others carry a whole list: a group holds at most 3,000 places, and with
@@ -34,13 +34,13 @@ inline constexpr size_t ADDRESS_BODY_SHARE = BODY_BUDGET / 4;
 static_assert(ADDRESS_BODY_SHARE >= UPLOAD_BODY_MAX && ADDRESS_BODY_SHARE >= CODE_BODY_MAX);
 // With one address holding a restore, others still have room for an upload.
 static_assert(BODY_BUDGET - RESTORE_BODY_MAX >= UPLOAD_BODY_MAX);
-inline constexpr int IDLE_SECONDS = 10;              // silence allowed between two reads
-inline constexpr int HEAD_SECONDS = 10;              // the head must arrive within this of connecting
-inline constexpr int REQUEST_SECONDS = 60;           // a whole request must arrive within this
-inline constexpr int REPLY_SECONDS = 30;             // a whole reply must be taken within this of its start
-inline constexpr int MAX_CONNECTIONS = 64;           // threads serving at once; more wait
-inline constexpr int ADDRESS_SHARE = 16;             // of those, at most this many for one client address
-inline constexpr int MAX_WAITING = 512;              // accepted connections waiting for a thread; more are closed
+inline constexpr int IDLE_SECONDS = 10;     // silence allowed between two reads
+inline constexpr int HEAD_SECONDS = 10;     // the head must arrive within this of connecting
+inline constexpr int REQUEST_SECONDS = 60;  // a whole request must arrive within this
+inline constexpr int REPLY_SECONDS = 30;    // a whole reply must be taken within this of its start
+inline constexpr int MAX_CONNECTIONS = 64;  // threads serving at once; more wait
+inline constexpr int ADDRESS_SHARE = 16;    // of those, at most this many for one client address
+inline constexpr int MAX_WAITING = 512;     // accepted connections waiting for a thread; more are closed
 // When every thread is taken and a connection waits, the one that has been
 // reading its head, or taking its reply, longest (at least this long) is cut
 // to make room.

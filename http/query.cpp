@@ -20,8 +20,7 @@ std::string percent_decode(std::string_view s, bool plus_blank) {
     char c = s[i];
     if (c == '+' && plus_blank) {
       bytes += ' ';
-    } else if (c == '%' && i + 2 < s.size() && hexval(s[i + 1]) >= 0 &&
-               hexval(s[i + 2]) >= 0) {
+    } else if (c == '%' && i + 2 < s.size() && hexval(s[i + 1]) >= 0 && hexval(s[i + 2]) >= 0) {
       bytes += static_cast<char>(hexval(s[i + 1]) * 16 + hexval(s[i + 2]));
       i += 2;
     } else {

@@ -24,7 +24,7 @@ struct Incoming {
   Request req;
   Reply refusal;
   std::string page;
-  bool drain = false;  // the client may still be sending bytes that were not read
+  bool drain = false;    // the client may still be sending bytes that were not read
   BodyLease body_lease;  // the budget share a large body holds until the request is done
 };
 

@@ -37,8 +37,8 @@ std::string http_date(std::time_t t) {
   gmtime_r(&t, &g);
 #endif
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", DAYS[g.tm_wday], g.tm_mday,
-                MONTHS[g.tm_mon], g.tm_year + 1900, g.tm_hour, g.tm_min, g.tm_sec);
+  std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", DAYS[g.tm_wday], g.tm_mday, MONTHS[g.tm_mon],
+                g.tm_year + 1900, g.tm_hour, g.tm_min, g.tm_sec);
   return buf;
 }
 
@@ -103,8 +103,7 @@ std::string reply_head(const Reply& r, const std::string& new_uid) {
     out += own_cache->first + ": " + own_cache->second + "\r\n";
   else
     out += "Cache-Control: no-store\r\n";
-  if (!new_uid.empty())
-    out += "Set-Cookie: lw_uid=" + new_uid + "; Path=/; Max-Age=315360000; SameSite=Lax\r\n";
+  if (!new_uid.empty()) out += "Set-Cookie: lw_uid=" + new_uid + "; Path=/; Max-Age=315360000; SameSite=Lax\r\n";
   for (const auto& h : r.extra)
     if (&h != own_cache) out += h.first + ": " + h.second + "\r\n";
   out += "\r\n";

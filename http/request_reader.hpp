@@ -11,9 +11,9 @@ namespace lw {
 
 struct HeadResult {
   enum class Kind {
-    Ok,        // req holds method, target, version and headers
-    Close,     // nothing usable arrived (empty line, end of stream, silence): no reply
-    Error,     // answer with error_page(status, explain) and close
+    Ok,     // req holds method, target, version and headers
+    Close,  // nothing usable arrived (empty line, end of stream, silence): no reply
+    Error,  // answer with error_page(status, explain) and close
   };
   Kind kind = Kind::Close;
   Request req;

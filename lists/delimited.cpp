@@ -15,8 +15,7 @@ std::string_view first_line(std::string_view text) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x1C || c == 0x1D || c == 0x1E)
       return text.substr(0, i);
-    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85)
-      return text.substr(0, i);
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) return text.substr(0, i);
     if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
         (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
       return text.substr(0, i);
@@ -153,11 +152,8 @@ class Reader {
 
   void finish() {
     switch (state_) {
-      case State::StartRecord:
-        return;
-      case State::EatCrLf:
-        end_record();
-        return;
+      case State::StartRecord: return;
+      case State::EatCrLf: end_record(); return;
       default:  // a last record without its line end, or an unclosed quote
         save_field();
         end_record();

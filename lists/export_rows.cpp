@@ -44,7 +44,8 @@ std::string export_file_name(std::string_view group, std::string_view what, std:
                              std::string_view ext) {
   std::string safe;
   for (char c : group) {
-    bool bad = static_cast<unsigned char>(c) < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
+    bool bad =
+        static_cast<unsigned char>(c) < 0x20 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
     safe += bad ? '_' : c;
   }
   return safe + "_" + std::string(what) + "_" + std::string(day) + "." + std::string(ext);

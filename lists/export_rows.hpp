@@ -33,7 +33,6 @@ std::string spreadsheet_csv(const Rows& rows);
 
 // "<group>_<what>_<day>.<ext>", with the characters that file names may not
 // hold on Windows (and control characters) as "_".
-std::string export_file_name(std::string_view group, std::string_view what, std::string_view day,
-                             std::string_view ext);
+std::string export_file_name(std::string_view group, std::string_view what, std::string_view day, std::string_view ext);
 
 }  // namespace lw

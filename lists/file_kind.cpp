@@ -50,19 +50,16 @@ Binary binary_kind(std::string_view b) {
 
 std::optional<std::string> refused_file(std::string_view bytes, bool as_xlsx) {
   switch (binary_kind(bytes)) {
-    case Binary::ole:
-      return "예전 엑셀 형식(.xls)이나 암호가 걸린 문서는 읽을 수 없습니다. " + std::string(SAVE_AS);
-    case Binary::pdf:
-      return "PDF 파일은 읽을 수 없습니다. " + std::string(SAVE_AS);
-    case Binary::image:
-      return "그림 파일은 읽을 수 없습니다. " + std::string(SAVE_AS);
+    case Binary::ole: return "예전 엑셀 형식(.xls)이나 암호가 걸린 문서는 읽을 수 없습니다. " + std::string(SAVE_AS);
+    case Binary::pdf: return "PDF 파일은 읽을 수 없습니다. " + std::string(SAVE_AS);
+    case Binary::image: return "그림 파일은 읽을 수 없습니다. " + std::string(SAVE_AS);
     case Binary::zip:
       if (!has_worksheet(bytes)) return "엑셀 통합 문서가 아닌 압축 파일입니다. " + std::string(SAVE_AS);
       if (as_xlsx) return std::nullopt;
-      return std::string("엑셀 통합 문서이지만 파일 이름이 .xlsx로 끝나지 않습니다. 이름 끝을 .xlsx로 바꾸거나 CSV로 "
-                         "저장해서 다시 올려 주세요");
-    case Binary::none:
-      break;
+      return std::string(
+          "엑셀 통합 문서이지만 파일 이름이 .xlsx로 끝나지 않습니다. 이름 끝을 .xlsx로 바꾸거나 CSV로 "
+          "저장해서 다시 올려 주세요");
+    case Binary::none: break;
   }
   if (as_xlsx) return "파일 내용이 엑셀 통합 문서가 아닙니다. " + std::string(SAVE_AS);
   return std::nullopt;

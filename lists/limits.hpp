@@ -15,21 +15,21 @@ inline constexpr size_t IMPORT_MAX_ROWS = 50000;
 inline constexpr size_t DELIMITED_MAX_FIELDS = 1000000;
 
 // XLSX workbooks.
-inline constexpr size_t XLSX_MAX_ENTRIES = 10000;          // entries in the archive
-inline constexpr size_t XLSX_MAX_PART = 32u << 20;         // inflated bytes of one part read
-inline constexpr size_t XLSX_MAX_TEXT = 64u << 20;         // character data of one part, entities expanded
-inline constexpr float XLSX_MAX_AMPLIFICATION = 20.0f;     // entity expansion over input
+inline constexpr size_t XLSX_MAX_ENTRIES = 10000;       // entries in the archive
+inline constexpr size_t XLSX_MAX_PART = 32u << 20;      // inflated bytes of one part read
+inline constexpr size_t XLSX_MAX_TEXT = 64u << 20;      // character data of one part, entities expanded
+inline constexpr float XLSX_MAX_AMPLIFICATION = 20.0f;  // entity expansion over input
 inline constexpr unsigned long long XLSX_AMPLIFICATION_FROM = 1u << 20;  // ... once this much is expanded
-inline constexpr size_t XLSX_MAX_COLUMNS = 16384;          // A to XFD, as spreadsheets allow
-inline constexpr size_t XLSX_MAX_CELLS = 1u << 22;         // cells read_xlsx lays out, gaps included
+inline constexpr size_t XLSX_MAX_COLUMNS = 16384;                        // A to XFD, as spreadsheets allow
+inline constexpr size_t XLSX_MAX_CELLS = 1u << 22;                       // cells read_xlsx lays out, gaps included
 // What the XML parser is made to hold while it reads a part. A worksheet
 // needs a handful of levels, names and namespaces and short attributes; a
 // small package can otherwise nest, declare or name things by the million,
 // and the parser keeps every one of them.
-inline constexpr size_t XLSX_MAX_DEPTH = 64;              // elements open at once
-inline constexpr size_t XLSX_MAX_ATTRIBUTE = 64u << 10;   // bytes of one attribute value
-inline constexpr size_t XLSX_MAX_MARKUP = 1u << 20;       // bytes read without a complete tag or declaration
-inline constexpr size_t XLSX_MAX_NAMESPACE_DECLS = 10000; // namespace declarations in one part
+inline constexpr size_t XLSX_MAX_DEPTH = 64;               // elements open at once
+inline constexpr size_t XLSX_MAX_ATTRIBUTE = 64u << 10;    // bytes of one attribute value
+inline constexpr size_t XLSX_MAX_MARKUP = 1u << 20;        // bytes read without a complete tag or declaration
+inline constexpr size_t XLSX_MAX_NAMESPACE_DECLS = 10000;  // namespace declarations in one part
 // Distinct names in one part: elements and attributes (with their namespace),
 // namespace prefixes, and the entities, elements and attribute lists a DTD
 // declares.

@@ -108,9 +108,10 @@ const ActionEntry IMPORT_ACTION{"import", Gate::Editor, merge_read, in_turn<read
 Reply api_export(Ctx& c, Db& db) {
   int64_t id = path_group_id(c);
   require_member(c, db, id);
-  SQLite::Statement q(db,
-                      "SELECT name, kind, category, memo FROM restaurants "
-                      "WHERE group_id = ? AND active = 1 AND name <> ? ORDER BY kind COLLATE BINARY, name COLLATE BINARY");
+  SQLite::Statement q(
+      db,
+      "SELECT name, kind, category, memo FROM restaurants "
+      "WHERE group_id = ? AND active = 1 AND name <> ? ORDER BY kind COLLATE BINARY, name COLLATE BINARY");
   q.bind(1, id);
   q.bind(2, std::string(NEW_NAME));
   std::vector<CodeRow> rows;

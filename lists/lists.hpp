@@ -11,7 +11,7 @@ namespace lw {
 extern const ActionEntry UPLOAD_ACTION;
 extern const ActionEntry PASTE_ACTION;
 extern const ActionEntry IMPORT_ACTION;
-Reply api_export(Ctx& c, Db& db);       // GET /api/g/<id>/export, params[0] = id
+Reply api_export(Ctx& c, Db& db);            // GET /api/g/<id>/export, params[0] = id
 Reply template_reply(std::string_view ext);  // "xlsx", "csv" or "tsv"
 // GET /api/g/<id>/history.xlsx and .csv: every visit of the group, oldest
 // first. GET /api/g/<id>/list.xlsx and .csv: its list as the list form.

@@ -362,8 +362,7 @@ class SharedStrings : public XmlHandler {
 // A worksheet: every row at any depth, its direct c children, their values.
 class Sheet : public XmlHandler {
  public:
-  Sheet(const StringTable& shared, const std::function<void(SheetRow&&)>& on_row)
-      : shared_(shared), on_row_(on_row) {}
+  Sheet(const StringTable& shared, const std::function<void(SheetRow&&)>& on_row) : shared_(shared), on_row_(on_row) {}
 
   void start(const char* name, const char** atts) override {
     std::string_view local = main_local(name);
@@ -481,7 +480,7 @@ class Sheet : public XmlHandler {
   const StringTable& shared_;
   const std::function<void(SheetRow&&)>& on_row_;
   std::vector<Elem> stack_;
-  std::vector<Cell> cells_;  // open cells, innermost last
+  std::vector<Cell> cells_;          // open cells, innermost last
   std::vector<size_t> open_inline_;  // slots of the open inline cells, innermost last
   size_t produced_ = 0;              // text handed to cells so far
   std::deque<Pending> pending_;
@@ -503,8 +502,7 @@ void read_xlsx_rows(std::string_view bytes, const std::function<void(SheetRow&&)
   const std::pair<std::string, zip_uint64_t>* sheet = nullptr;
   for (const auto& entry : zip.names()) {
     const std::string& n = entry.first;
-    if (starts_with(n, "xl/worksheets/sheet") && ends_with(n, ".xml") && (!sheet || n < sheet->first))
-      sheet = &entry;
+    if (starts_with(n, "xl/worksheets/sheet") && ends_with(n, ".xml") && (!sheet || n < sheet->first)) sheet = &entry;
   }
   if (!sheet) throw ReadError("워크시트(xl/worksheets/sheet*.xml)가 없습니다");
   Sheet handler(shared, on_row);

@@ -56,25 +56,25 @@ std::string cell(size_t row, size_t col, std::string_view value) {
 }
 
 std::vector<std::pair<std::string, std::string>> xlsx_parts(const std::vector<std::vector<std::string>>& rows,
-                                                             std::string_view sheet_name) {
-  std::string content_types = cat(
-      {XML_DECL, "<Types xmlns=\"", CT_NS, "\">",
-       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>",
-       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>",
-       "<Override PartName=\"/xl/workbook.xml\" "
-       "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>",
-       "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-       "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>",
-       "</Types>"});
-  std::string package_rels = cat({XML_DECL, "<Relationships xmlns=\"", PKG_REL_NS, "\">",
-                                  "<Relationship Id=\"rId1\" Type=\"", DOC_REL_NS,
-                                  "/officeDocument\" Target=\"xl/workbook.xml\"/>", "</Relationships>"});
-  std::string workbook = cat({XML_DECL, "<workbook xmlns=\"", SPREADSHEET_NS, "\" xmlns:r=\"", DOC_REL_NS, "\">",
-                              "<sheets><sheet name=\"", sheet_name, "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>",
-                              "</workbook>"});
-  std::string workbook_rels = cat({XML_DECL, "<Relationships xmlns=\"", PKG_REL_NS, "\">",
-                                   "<Relationship Id=\"rId1\" Type=\"", DOC_REL_NS,
-                                   "/worksheet\" Target=\"worksheets/sheet1.xml\"/>", "</Relationships>"});
+                                                            std::string_view sheet_name) {
+  std::string content_types =
+      cat({XML_DECL, "<Types xmlns=\"", CT_NS, "\">",
+           "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>",
+           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>",
+           "<Override PartName=\"/xl/workbook.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>",
+           "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>",
+           "</Types>"});
+  std::string package_rels =
+      cat({XML_DECL, "<Relationships xmlns=\"", PKG_REL_NS, "\">", "<Relationship Id=\"rId1\" Type=\"", DOC_REL_NS,
+           "/officeDocument\" Target=\"xl/workbook.xml\"/>", "</Relationships>"});
+  std::string workbook =
+      cat({XML_DECL, "<workbook xmlns=\"", SPREADSHEET_NS, "\" xmlns:r=\"", DOC_REL_NS, "\">", "<sheets><sheet name=\"",
+           sheet_name, "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>", "</workbook>"});
+  std::string workbook_rels =
+      cat({XML_DECL, "<Relationships xmlns=\"", PKG_REL_NS, "\">", "<Relationship Id=\"rId1\" Type=\"", DOC_REL_NS,
+           "/worksheet\" Target=\"worksheets/sheet1.xml\"/>", "</Relationships>"});
   std::string sheet = cat({XML_DECL, "<worksheet xmlns=\"", SPREADSHEET_NS, "\">", "<cols>",
                            "<col min=\"1\" max=\"1\" width=\"28\" customWidth=\"1\"/>",
                            "<col min=\"2\" max=\"2\" width=\"14\" customWidth=\"1\"/>",

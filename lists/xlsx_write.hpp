@@ -20,12 +20,11 @@ inline constexpr std::string_view SHEET_NAME = "식당목록";
 
 // The five parts of the package, in archive order, as (entry name, XML text).
 std::vector<std::pair<std::string, std::string>> xlsx_parts(const std::vector<std::vector<std::string>>& rows,
-                                                             std::string_view sheet_name = SHEET_NAME);
+                                                            std::string_view sheet_name = SHEET_NAME);
 
 // The bytes of an XLSX workbook whose one worksheet holds the rows, every
 // value as text. Each entry is deflated at level 6 and stamped with the
 // current local time.
-std::string make_xlsx(const std::vector<std::vector<std::string>>& rows,
-                      std::string_view sheet_name = SHEET_NAME);
+std::string make_xlsx(const std::vector<std::vector<std::string>>& rows, std::string_view sheet_name = SHEET_NAME);
 
 }  // namespace lw

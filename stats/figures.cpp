@@ -62,8 +62,7 @@ JsonObject admin_figures(Db& db, std::string_view today_view) {
   JsonObject totals{
       {"groups", count(db, "SELECT COUNT(*) FROM groups")},
       {"members", count(db, "SELECT COUNT(DISTINCT uid) FROM members")},
-      {"restaurants",
-       count(db, "SELECT COUNT(*) FROM restaurants WHERE active <> 0 AND name <> ?", {new_name})},
+      {"restaurants", count(db, "SELECT COUNT(*) FROM restaurants WHERE active <> 0 AND name <> ?", {new_name})},
       {"spins", count(db, "SELECT COUNT(*) FROM spins")},
       {"confirms", count(db, "SELECT COUNT(*) FROM visits WHERE spin_id IS NOT NULL")},
       {"today_spins", count(db, "SELECT COUNT(*) FROM spins WHERE d = ?", {today})},
@@ -84,8 +83,7 @@ JsonObject admin_figures(Db& db, std::string_view today_view) {
   auto confirms_by_day = per_day(cq);
   JsonArray daily;
   for (const auto& d : days)
-    daily.push_back(JsonObject{
-        {"d", d}, {"spins", lookup(spins_by_day, d)}, {"confirms", lookup(confirms_by_day, d)}});
+    daily.push_back(JsonObject{{"d", d}, {"spins", lookup(spins_by_day, d)}, {"confirms", lookup(confirms_by_day, d)}});
 
   // All confirmations by the weekday of their day, Monday first.
   std::vector<int64_t> by_weekday(7, 0);
@@ -127,8 +125,10 @@ JsonObject admin_figures(Db& db, std::string_view today_view) {
   while (tq.executeStep())
     top.push_back(JsonObject{{"name", tq.getColumn(0).getString()}, {"n", tq.getColumn(1).getInt64()}});
 
-  return JsonObject{{"totals", std::move(totals)}, {"daily", std::move(daily)},
-                    {"weekday", std::move(weekday)}, {"groups", std::move(groups)},
+  return JsonObject{{"totals", std::move(totals)},
+                    {"daily", std::move(daily)},
+                    {"weekday", std::move(weekday)},
+                    {"groups", std::move(groups)},
                     {"top", std::move(top)}};
 }
 
@@ -137,8 +137,7 @@ JsonObject group_figures(Db& db, int64_t group_id, std::string_view today_view) 
   const std::string new_name(NEW_NAME);
 
   int64_t spins = count(db, "SELECT COUNT(*) FROM spins WHERE group_id = ?", {}, group_id);
-  int64_t confirms =
-      count(db, "SELECT COUNT(*) FROM visits WHERE group_id = ? AND spin_id IS NOT NULL", {}, group_id);
+  int64_t confirms = count(db, "SELECT COUNT(*) FROM visits WHERE group_id = ? AND spin_id IS NOT NULL", {}, group_id);
   int64_t members = count(db, "SELECT COUNT(*) FROM members WHERE group_id = ?", {}, group_id);
   // Any visit counts as having been there, with or without a spin reference.
   int64_t unvisited = count(db,
@@ -215,11 +214,9 @@ JsonObject group_figures(Db& db, int64_t group_id, std::string_view today_view) 
   while (vq.executeStep())
     voters.push_back(JsonObject{{"nick", vq.getColumn(0).getString()}, {"n", vq.getColumn(1).getInt64()}});
 
-  return JsonObject{{"spins", spins},         {"confirms", confirms},
-                    {"rate", confirm_rate(confirms, spins)},
-                    {"members", members},     {"unvisited", unvisited},
-                    {"top", std::move(top)},  {"cats", std::move(cats)},
-                    {"weeks", std::move(weeks)}, {"voters", std::move(voters)}};
+  return JsonObject{{"spins", spins},          {"confirms", confirms},      {"rate", confirm_rate(confirms, spins)},
+                    {"members", members},      {"unvisited", unvisited},    {"top", std::move(top)},
+                    {"cats", std::move(cats)}, {"weeks", std::move(weeks)}, {"voters", std::move(voters)}};
 }
 
 }  // namespace lw

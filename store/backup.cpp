@@ -71,8 +71,7 @@ std::optional<CopyName> parse_copy_name(std::string_view s) {
   CopyName n;
   n.day = std::string(s.substr(0, 10));
   n.hhmm = std::string(s.substr(11, 4));
-  if (!all_digits(s.substr(0, 4)) || !all_digits(s.substr(5, 2)) || !all_digits(s.substr(8, 2)) ||
-      !all_digits(n.hhmm))
+  if (!all_digits(s.substr(0, 4)) || !all_digits(s.substr(5, 2)) || !all_digits(s.substr(8, 2)) || !all_digits(n.hhmm))
     return std::nullopt;
   s.remove_prefix(15);
   for (CopyKind k : {CopyKind::Delgroup, CopyKind::Restore}) {
@@ -243,7 +242,8 @@ std::vector<CopyInfo> list_copies(const std::string& dir) {
     found.push_back({*n, e.last_write_time(ec), std::move(info)});
   }
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    return std::tie(a.name.day, a.name.hhmm, a.written, a.name.n) > std::tie(b.name.day, b.name.hhmm, b.written, b.name.n);
+    return std::tie(a.name.day, a.name.hhmm, a.written, a.name.n) >
+           std::tie(b.name.day, b.name.hhmm, b.written, b.name.n);
   });
   std::vector<CopyInfo> out;
   for (Found& f : found) out.push_back(std::move(f.info));

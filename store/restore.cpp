@@ -65,8 +65,10 @@ std::string replace_database(const std::string& db_path, const std::string& cand
     sqlite3_backup* b = sqlite3_backup_init(live.getHandle(), "main", source.getHandle(), "main");
     if (!b) throw std::runtime_error(sqlite3_errmsg(live.getHandle()));
     int rc = step(b, 0);  // locks the database, copies nothing yet
-    if (rc == SQLITE_OK && data_version(live) == seen) rc = step(b, -1);
-    else if (rc == SQLITE_OK) rc = SQLITE_BUSY;  // moved on: try again
+    if (rc == SQLITE_OK && data_version(live) == seen)
+      rc = step(b, -1);
+    else if (rc == SQLITE_OK)
+      rc = SQLITE_BUSY;  // moved on: try again
     sqlite3_backup_finish(b);
     if (rc == SQLITE_DONE) {
       prune_copies(dir);

@@ -76,13 +76,11 @@ std::string folder_problem(const std::error_code& ec) {
     return "이 위치에 폴더를 만들 권한이 없습니다. 쓸 수 있는 폴더를 환경 변수 LW_DATA로 지정하세요.";
   if (c == std::errc::read_only_file_system)
     return "읽기 전용 디스크입니다. 쓸 수 있는 폴더를 환경 변수 LW_DATA로 지정하세요.";
-  if (c == std::errc::no_space_on_device)
-    return "디스크 공간이 부족합니다. 공간을 확보한 다음 다시 시작하세요.";
+  if (c == std::errc::no_space_on_device) return "디스크 공간이 부족합니다. 공간을 확보한 다음 다시 시작하세요.";
   if (c == std::errc::file_exists || c == std::errc::not_a_directory)
     return "같은 이름의 파일이 있어 폴더를 만들 수 없습니다. 그 파일을 옮기거나 다른 폴더를 환경 변수 "
            "LW_DATA로 지정하세요.";
-  if (c == std::errc::filename_too_long)
-    return "경로가 너무 깁니다. 더 짧은 폴더를 환경 변수 LW_DATA로 지정하세요.";
+  if (c == std::errc::filename_too_long) return "경로가 너무 깁니다. 더 짧은 폴더를 환경 변수 LW_DATA로 지정하세요.";
   if (c == std::errc::no_such_file_or_directory || c == std::errc::no_such_device)
     return "경로의 드라이브나 상위 폴더가 없습니다. 있는 폴더를 환경 변수 LW_DATA로 지정하세요.";
   return "시스템 오류 " + std::to_string(ec.value()) + "번입니다. 폴더 경로와 권한을 확인하세요.";

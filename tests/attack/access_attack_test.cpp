@@ -79,8 +79,8 @@ TEST_F(AccessAttack, PinGuessingFromFortyAddressesMeetsTheBudget) {
   int answered = 0;
   for (int round = 0; round < 6; ++round)
     for (int a = 1; a <= 40; ++a) {
-      auto r = send("POST", "/api/admin/login", "{\"pin\": \"" + std::to_string(1000 + round * 40 + a) + "\"}",
-                    {}, "127.0.6." + std::to_string(a));
+      auto r = send("POST", "/api/admin/login", "{\"pin\": \"" + std::to_string(1000 + round * 40 + a) + "\"}", {},
+                    "127.0.6." + std::to_string(a));
       EXPECT_EQ(r.status, 403);
       ++answered;
     }
@@ -136,7 +136,8 @@ TEST_F(AccessAttack, MembersStopAtTheMaximumAndTheStateStaysSmall) {
   EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM members").getInt64(), MAX_MEMBERS);
   std::string owner = db.execAndGet("SELECT uid FROM members WHERE role = 'owner'").getString();
   auto t0 = Clock::now();
-  auto state = send("GET", "/api/g/" + std::to_string(office.id) + "/state", "", {"Cookie: lw_uid=" + owner}, "127.0.0.2");
+  auto state =
+      send("GET", "/api/g/" + std::to_string(office.id) + "/state", "", {"Cookie: lw_uid=" + owner}, "127.0.0.2");
   double ms = ms_since(t0);
   EXPECT_EQ(state.status, 200);
   EXPECT_LT(state.body.size(), 100u * 1024);
@@ -150,8 +151,9 @@ TEST_F(AccessAttack, MembersStopAtTheMaximumAndTheStateStaysSmall) {
 TEST_F(AccessAttack, HugeGuessingRecordsCostAMissLittle) {
   {
     Db db = open_db(srv.db_path());
-    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
-            "INSERT INTO throttle SELECT 'pin:10.' || i, 1, 0, strftime('%s', 'now') - 600 FROM n");
+    db.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+        "INSERT INTO throttle SELECT 'pin:10.' || i, 1, 0, strftime('%s', 'now') - 600 FROM n");
   }
   double worst = 0;
   for (int a = 1; a <= 10; ++a) {
@@ -165,7 +167,8 @@ TEST_F(AccessAttack, HugeGuessingRecordsCostAMissLittle) {
   // 60 misses at once from fresh addresses beside a colleague creating groups.
   std::vector<std::thread> crowd;
   for (int a = 0; a < 60; ++a)
-    crowd.emplace_back([this, a] { send("POST", "/api/admin/login", "{\"pin\": \"2222\"}", {}, "127.0.9." + std::to_string(1 + a)); });
+    crowd.emplace_back(
+        [this, a] { send("POST", "/api/admin/login", "{\"pin\": \"2222\"}", {}, "127.0.9." + std::to_string(1 + a)); });
   int created = 0;
   for (int i = 0; i < 5; ++i)
     created += send("POST", "/api/group", "{\"name\": \"또\"}", {}, "127.0.0.3").status == 200;

@@ -31,9 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double MEMORY_BOUND_MIB = 200;
 
-double ms_since(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 // A request written out in full, from the given address.
 HttpResponse send_request(const LiveServer& srv, const std::string& method, const std::string& target,
@@ -125,8 +123,7 @@ TEST_F(Attack, RebindingNameGetsNoAdministratorRight) {
   EXPECT_EQ(setting(srv.db_path(), "setup_done"), "<absent>");
   EXPECT_EQ(setting(srv.db_path(), "admin_ips"), "<absent>");
   // The same requests under the server's own name still work.
-  EXPECT_EQ(send_request(srv, "GET", "/api/admin", "", {"Host: localhost:" + std::to_string(srv.port())}).status,
-            200);
+  EXPECT_EQ(send_request(srv, "GET", "/api/admin", "", {"Host: localhost:" + std::to_string(srv.port())}).status, 200);
 }
 
 // Item 4: PIN guessing from one LAN address. Five guesses are checked; then
@@ -156,8 +153,8 @@ TEST_F(Attack, PinGuessingIsHeldToAFewChecks) {
   auto r = send_request(srv, "POST", "/api/admin/login", "{\"pin\": \"4826\"}", {own_host}, "127.0.0.2");
   EXPECT_EQ(r.status, 403);
   for (const auto& [name, value] : r.headers) EXPECT_EQ(value.find("lw_adm="), std::string::npos) << name;
-  std::cout << "[ attack   ] 200 login attempts in " << seconds << " s from one address: "
-            << THROTTLE_FREE_FAILURES << " PINs checked\n";
+  std::cout << "[ attack   ] 200 login attempts in " << seconds << " s from one address: " << THROTTLE_FREE_FAILURES
+            << " PINs checked\n";
 }
 
 // Items 5a and 5b: small workbooks that ask for gigabytes of cell text.
@@ -165,8 +162,8 @@ TEST_F(Attack, WorkbookBombsAreRefusedWithinTheMemoryBound) {
   struct Bomb {
     const char* name;
     std::string bytes;
-  } bombs[] = {{"nested inline cells", nested_inline_bomb()}, {"one shared string, many references",
-                                                               shared_string_bomb()}};
+  } bombs[] = {{"nested inline cells", nested_inline_bomb()},
+               {"one shared string, many references", shared_string_bomb()}};
   for (const Bomb& b : bombs) {
     srv.reset_peak();
     auto r = send_request(srv, "POST", group_path("upload") + "?name=bomb.xlsx", b.bytes, {own_host, owner_cookie},
@@ -214,8 +211,7 @@ TEST_F(Attack, HugeListIsRefusedAndTheStateAtTheMaximumStaysQuick) {
   ASSERT_LT(csv.size(), UPLOAD_BODY_MAX);  // under the upload body bound, as a real upload would be
   srv.reset_peak();
   auto t0 = Clock::now();
-  r = send_request(srv, "POST", group_path("upload") + "?name=big.csv", csv, {own_host, owner_cookie},
-                   "127.0.0.2");
+  r = send_request(srv, "POST", group_path("upload") + "?name=big.csv", csv, {own_host, owner_cookie}, "127.0.0.2");
   double upload_ms = ms_since(t0);
   EXPECT_EQ(r.status, 400);
   EXPECT_EQ(r.error(), "파일을 읽지 못했습니다: 행이 너무 많습니다 (최대 50000행)");
@@ -225,8 +221,7 @@ TEST_F(Attack, HugeListIsRefusedAndTheStateAtTheMaximumStaysQuick) {
   // millions of fields) and empty lines.
   for (const std::string& shape : {std::string(UPLOAD_BODY_MAX, ','), std::string(UPLOAD_BODY_MAX, '\n')}) {
     srv.reset_peak();
-    r = send_request(srv, "POST", group_path("upload") + "?name=x.csv", shape, {own_host, owner_cookie},
-                     "127.0.0.2");
+    r = send_request(srv, "POST", group_path("upload") + "?name=x.csv", shape, {own_host, owner_cookie}, "127.0.0.2");
     EXPECT_EQ(r.status, 400);
     EXPECT_EQ(r.error().rfind("파일을 읽지 못했습니다: ", 0), 0u) << r.error();
     EXPECT_LT(srv.peak_mib(), MEMORY_BOUND_MIB);
@@ -243,8 +238,7 @@ TEST_F(Attack, HugeListIsRefusedAndTheStateAtTheMaximumStaysQuick) {
   }
   // Filled to the maximum, the list's state is one ordinary reply.
   std::string at_max = many_places_csv(static_cast<int>(LIST_MAX));
-  r = send_request(srv, "POST", group_path("upload") + "?name=max.csv", at_max, {own_host, owner_cookie},
-                   "127.0.0.2");
+  r = send_request(srv, "POST", group_path("upload") + "?name=max.csv", at_max, {own_host, owner_cookie}, "127.0.0.2");
   ASSERT_EQ(r.status, 200) << r.body;
   t0 = Clock::now();
   r = send_request(srv, "GET", group_path("state"), "", {own_host, owner_cookie}, "127.0.0.2");
@@ -253,8 +247,8 @@ TEST_F(Attack, HugeListIsRefusedAndTheStateAtTheMaximumStaysQuick) {
   EXPECT_EQ(r.json().get("rests")->as_array().size(), static_cast<size_t>(LIST_MAX) + 2);  // and NEW_NAME twice
   EXPECT_LT(state_ms, 5000) << "the state reply should not grow faster than the list";
   std::cout << "[ attack   ] 300,000-row CSV (" << csv.size() / 1024 << " KiB) refused in " << upload_ms
-            << " ms; peak of it and of " << (UPLOAD_BODY_MAX >> 20) << " MiB of commas and of empty lines " << peak << " MiB; state with " << LIST_MAX << " places: " << r.body.size() / 1024
-            << " KiB\n";
+            << " ms; peak of it and of " << (UPLOAD_BODY_MAX >> 20) << " MiB of commas and of empty lines " << peak
+            << " MiB; state with " << LIST_MAX << " places: " << r.body.size() / 1024 << " KiB\n";
 }
 
 // Item 7: slow clients hold connections; a normal request still gets through.

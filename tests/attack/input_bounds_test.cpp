@@ -84,8 +84,8 @@ TEST_F(InputBounds, XmlBombsAreRefusedWithinTheMemoryBound) {
     EXPECT_EQ(r.error().rfind("파일을 읽지 못했습니다: ", 0), 0u) << b.name << ": " << r.error();
     EXPECT_LT(peak, WORKBOOK_BOUND_MIB) << b.name;
     expect_answering(b.name);
-    std::cout << "[ bounds   ] " << b.name << " (" << b.bytes.size() / 1024 << " KiB): peak " << peak << " MiB, "
-              << ms << " ms: " << r.error() << "\n";
+    std::cout << "[ bounds   ] " << b.name << " (" << b.bytes.size() / 1024 << " KiB): peak " << peak << " MiB, " << ms
+              << " ms: " << r.error() << "\n";
   }
 }
 
@@ -125,7 +125,8 @@ TEST_F(InputBounds, AColleaguesWriteAnswersDuringSlowImports) {
   int writes = 0;
   for (int i = 0; i < 12; ++i) {
     auto t0 = Clock::now();
-    auto r = post(group_path("add"), "{\"name\": \"동료식당" + std::to_string(i) + "\"}", {host, colleague}, "127.0.0.3");
+    auto r =
+        post(group_path("add"), "{\"name\": \"동료식당" + std::to_string(i) + "\"}", {host, colleague}, "127.0.0.3");
     double ms = ms_since(t0);
     worst = std::max(worst, ms);
     EXPECT_EQ(r.status, 200) << r.body;
@@ -178,8 +179,8 @@ TEST_F(InputBounds, JsonBodiesCostLittleMemory) {
   double paste_peak = srv.peak_mib();
   EXPECT_LT(paste_peak, JSON_BOUND_MIB);
   expect_answering("JSON bodies");
-  std::cout << "[ bounds   ] 16 MB JSON body: one " << one << " MiB, four at once " << four_peak
-            << " MiB; a paste of " << (UPLOAD_BODY_MAX >> 20) << " MiB of [0,0,...]: " << paste_peak << " MiB\n";
+  std::cout << "[ bounds   ] 16 MB JSON body: one " << one << " MiB, four at once " << four_peak << " MiB; a paste of "
+            << (UPLOAD_BODY_MAX >> 20) << " MiB of [0,0,...]: " << paste_peak << " MiB\n";
 }
 
 // Connections that each send the head of an upload of the largest body and

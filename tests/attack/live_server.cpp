@@ -34,10 +34,12 @@ LiveServer::LiveServer(int start_port, std::string data_dir) : data_dir_(std::mo
   if (start_port) {
     start(start_port);
   } else {
-    in_random_window([this](int port) {
-      start(port);
-      return port_ != 0;
-    }, 5);
+    in_random_window(
+        [this](int port) {
+          start(port);
+          return port_ != 0;
+        },
+        5);
   }
   if (port_ == 0) ADD_FAILURE() << "the server program did not start";
 }

@@ -121,8 +121,7 @@ TEST(AccessSettings, AddressListRules) {
   } cases[] = {
       {Json(), LOOPBACK_ONLY},
       {Json(""), LOOPBACK_ONLY},
-      {Json("10.0.0.5, 10.0.0.6  10.0.0.7"),
-       "[\"10.0.0.5\", \"10.0.0.6\", \"10.0.0.7\", \"127.0.0.1\", \"::1\"]"},
+      {Json("10.0.0.5, 10.0.0.6  10.0.0.7"), "[\"10.0.0.5\", \"10.0.0.6\", \"10.0.0.7\", \"127.0.0.1\", \"::1\"]"},
       {Json("::1 10.0.0.1 10.0.0.1"), "[\"::1\", \"10.0.0.1\", \"10.0.0.1\", \"127.0.0.1\"]"},
       {Json("127.0.0.1"), LOOPBACK_ONLY},
       {Json("10.0.0.256"), "[\"10.0.0.256\", \"127.0.0.1\", \"::1\"]"},
@@ -188,12 +187,9 @@ TEST(AccessSettings, TitlePublicAddressAndOpenCreate) {
     Json title;
     std::string stored;
   } titles[] = {
-      {Json(fifty), forty},
-      {Json("  점심 투표  "), "점심 투표"},
-      {Json(""), "라들휠"},
-      {Json("   "), ""},  // the default is chosen before the trim
-      {Json(5), "라들휠"},
-      {Json(), "라들휠"},
+      {Json(fifty), forty}, {Json("  점심 투표  "), "점심 투표"},
+      {Json(""), "라들휠"}, {Json("   "), ""},  // the default is chosen before the trim
+      {Json(5), "라들휠"},  {Json(), "라들휠"},
   };
   for (const auto& t : titles) {
     save({{"title", t.title}});
@@ -228,8 +224,8 @@ TEST(AccessSettings, TitlePublicAddressAndOpenCreate) {
     std::string stored;
     bool shown;
   } opens[] = {
-      {Json(false), "0", false}, {Json(true), "1", true}, {Json(0), "0", false},   {Json("no"), "1", true},
-      {Json(""), "0", false},    {Json(2), "1", true},    {Json(), "0", false},    {Json(JsonArray{}), "0", false},
+      {Json(false), "0", false}, {Json(true), "1", true}, {Json(0), "0", false}, {Json("no"), "1", true},
+      {Json(""), "0", false},    {Json(2), "1", true},    {Json(), "0", false},  {Json(JsonArray{}), "0", false},
   };
   Client lan(srv, "127.0.0.2");
   for (const auto& o : opens) {
@@ -265,8 +261,8 @@ TEST(AccessPin, ChangedButNeverRemoved) {
   EXPECT_EQ(save_pin(Json(0)), "<absent>");
   EXPECT_EQ(save_pin(Json(true)), "<absent>");  // not a PIN text: never stored
   EXPECT_EQ(save_pin(Json("1234")), hash_pin("1234"));
-  for (const Json& keep : {Json(""), Json(0), Json(), Json(false), Json(true), Json(JsonArray{Json("9")}),
-                           Json(JsonObject{{"a", 1}})})
+  for (const Json& keep :
+       {Json(""), Json(0), Json(), Json(false), Json(true), Json(JsonArray{Json("9")}), Json(JsonObject{{"a", 1}})})
     EXPECT_EQ(save_pin(keep), hash_pin("1234")) << to_json(keep);
   EXPECT_EQ(local.post("/api/admin/settings", JsonObject{}).status, 200);
   EXPECT_EQ(setting(srv.db_path(), "pin_hash"), hash_pin("1234"));
@@ -286,8 +282,7 @@ TEST(AccessLogin, NoPinSetRefusesEveryAttempt) {
     auto r = lan.post("/api/admin/login", body);
     EXPECT_EQ(r.status, 403) << to_json(body);
     EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"PIN이 맞지 않습니다\"}");
-    EXPECT_EQ(r.header("Set-Cookie") ? r.header("Set-Cookie")->find("lw_adm") : std::string::npos,
-              std::string::npos);
+    EXPECT_EQ(r.header("Set-Cookie") ? r.header("Set-Cookie")->find("lw_adm") : std::string::npos, std::string::npos);
   }
   put_setting(srv, "pin_hash", "");  // an empty stored digest is no PIN either
   EXPECT_EQ(lan.post("/api/admin/login", JsonObject{{"pin", ""}}).status, 403);
@@ -330,8 +325,8 @@ TEST(AccessLogin, RightPinMakesASessionThatGrantsAdministratorFromAnotherPc) {
     if (name == "Set-Cookie") cookies.push_back(value);
   ASSERT_EQ(cookies.size(), 2u);
   EXPECT_EQ(cookies[0].rfind("lw_uid=", 0), 0u) << cookies[0];
-  EXPECT_TRUE(std::regex_match(cookies[1],
-                               std::regex("lw_adm=(" + TOKEN_RE + "); Path=/; Max-Age=2592000; SameSite=Lax")))
+  EXPECT_TRUE(
+      std::regex_match(cookies[1], std::regex("lw_adm=(" + TOKEN_RE + "); Path=/; Max-Age=2592000; SameSite=Lax")))
       << cookies[1];
   std::string token = cookies[1].substr(7, 32);
   {
@@ -339,8 +334,8 @@ TEST(AccessLogin, RightPinMakesASessionThatGrantsAdministratorFromAnotherPc) {
     SQLite::Statement q(db, "SELECT created FROM sessions WHERE token = ?");
     q.bind(1, token);
     ASSERT_TRUE(q.executeStep());
-    EXPECT_TRUE(std::regex_match(q.getColumn(0).getString(),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?)")));
+    EXPECT_TRUE(
+        std::regex_match(q.getColumn(0).getString(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?)")));
   }
   EXPECT_TRUE(me_is_admin(fresh));
   EXPECT_EQ(fresh.get("/api/admin").status, 200);
@@ -372,9 +367,9 @@ TEST(AccessLogin, UnknownOrMalformedSessionCookieGivesNoRights) {
     known = "00112233445566778899aabbccddeeff";
     db.exec("INSERT INTO sessions (token, created) VALUES ('" + known + "', '2025-01-01T12:00:00')");
   }
-  for (std::string cookie : {std::string("lw_adm=ffeeddccbbaa99887766554433221100"),
-                             std::string("lw_adm=00112233445566778899AABBCCDDEEFF"),
-                             std::string("lw_adm=00112233445566778899aabbccddee"), std::string("lw_adm=")}) {
+  for (std::string cookie :
+       {std::string("lw_adm=ffeeddccbbaa99887766554433221100"), std::string("lw_adm=00112233445566778899AABBCCDDEEFF"),
+        std::string("lw_adm=00112233445566778899aabbccddee"), std::string("lw_adm=")}) {
     Client c(srv, "127.0.0.2");
     c.set_cookie_header(cookie);
     EXPECT_FALSE(me_is_admin(c)) << cookie;
@@ -448,18 +443,21 @@ TEST(AccessMe, MembersInOrderWithGroupsKindsAndAddresses) {
       "\", \"role\": \"owner\", \"nick\": \"철수\"}, {\"id\": " + std::to_string(other) +
       ", \"name\": \"남의 팟\", \"code\": \"" + group_code(srv, other) +
       "\", \"role\": \"member\", \"nick\": \"손님\"}, {\"id\": " + std::to_string(second) +
-      ", \"name\": \"커피팟\", \"code\": \"" + group_code(srv, second) + "\", \"role\": \"owner\", \"nick\": \"철수2\"}]";
+      ", \"name\": \"커피팟\", \"code\": \"" + group_code(srv, second) +
+      "\", \"role\": \"owner\", \"nick\": \"철수2\"}]";
   EXPECT_EQ(to_json(*me.get("groups")), expect_groups);
 
   const Json& urls = *me.get("urls");
   EXPECT_EQ(keys(urls), (std::vector<std::string>{"lan", "public"}));
   for (const Json& u : urls.get("lan")->as_array())
-    EXPECT_TRUE(std::regex_match(u.as_string(), std::regex(R"(http://\d+\.\d+\.\d+\.\d+:)" + std::to_string(srv.port()))))
+    EXPECT_TRUE(
+        std::regex_match(u.as_string(), std::regex(R"(http://\d+\.\d+\.\d+\.\d+:)" + std::to_string(srv.port()))))
         << u.as_string();
   EXPECT_EQ(urls.get("public")->as_string(), "");
 
-  ASSERT_EQ(local.post("/api/admin/settings", JsonObject{{"public_url", "http://점심.example"}, {"title", "밥"}}).status,
-            200);
+  ASSERT_EQ(
+      local.post("/api/admin/settings", JsonObject{{"public_url", "http://점심.example"}, {"title", "밥"}}).status,
+      200);
   me = local.get("/api/me").json();
   EXPECT_TRUE(me.get("is_admin")->as_bool());
   EXPECT_TRUE(me.get("is_local")->as_bool());
@@ -512,11 +510,13 @@ TEST(AccessAdmin, ShowsSettingsAndCountsPerGroup) {
       const char* name;
       const char* kind;
       bool active;
-    } rows[] = {{"김밥집", "meal", true}, {"국수집", "meal", true}, {"카페", "dessert", true}, {"닫은 집", "meal", false}};
+    } rows[] = {
+        {"김밥집", "meal", true}, {"국수집", "meal", true}, {"카페", "dessert", true}, {"닫은 집", "meal", false}};
     for (const auto& row : rows) add_place(db, g1, row.name, row.kind, "", row.active);
     db.exec("DELETE FROM restaurants WHERE group_id = " + std::to_string(g2) + " AND name <> '안 가본 데 가기'");
   }
-  ASSERT_EQ(local.post("/api/admin/settings", JsonObject{{"admin_ips", "10.1.1.1"},
+  ASSERT_EQ(local
+                .post("/api/admin/settings", JsonObject{{"admin_ips", "10.1.1.1"},
                                                         {"pin", "77"},
                                                         {"title", "관리"},
                                                         {"public_url", "http://p"},
@@ -524,8 +524,8 @@ TEST(AccessAdmin, ShowsSettingsAndCountsPerGroup) {
                 .status,
             200);
   admin = local.get("/api/admin").json();
-  EXPECT_EQ(keys(admin), (std::vector<std::string>{"ok", "admin_ips", "has_pin", "title", "public_url",
-                                                   "open_create", "groups"}));
+  EXPECT_EQ(keys(admin),
+            (std::vector<std::string>{"ok", "admin_ips", "has_pin", "title", "public_url", "open_create", "groups"}));
   EXPECT_EQ(to_json(*admin.get("admin_ips")), "[\"10.1.1.1\", \"127.0.0.1\", \"::1\"]");
   EXPECT_TRUE(admin.get("has_pin")->as_bool());
   EXPECT_EQ(admin.get("title")->as_string(), "관리");
@@ -533,8 +533,8 @@ TEST(AccessAdmin, ShowsSettingsAndCountsPerGroup) {
   EXPECT_FALSE(admin.get("open_create")->as_bool());
   EXPECT_EQ(to_json(*admin.get("groups")),
             "[{\"id\": " + std::to_string(g1) + ", \"name\": \"첫째\", \"code\": \"" + group_code(srv, g1) +
-                "\", \"members\": 2, \"rests\": 3}, {\"id\": " + std::to_string(g2) + ", \"name\": \"둘째\", \"code\": \"" +
-                group_code(srv, g2) + "\", \"members\": 1, \"rests\": 0}]");
+                "\", \"members\": 2, \"rests\": 3}, {\"id\": " + std::to_string(g2) +
+                ", \"name\": \"둘째\", \"code\": \"" + group_code(srv, g2) + "\", \"members\": 1, \"rests\": 0}]");
 }
 
 TEST(AccessDelgroup, RemovesEveryRowOfTheGroupAndNothingElse) {
@@ -556,8 +556,8 @@ TEST(AccessDelgroup, RemovesEveryRowOfTheGroupAndNothingElse) {
       db.exec("INSERT INTO votes (spin_id, uid, vote) VALUES (" + spin + ", 'aaaaaaaaaaaaaaaa', 1)");
       db.exec("INSERT INTO votes (spin_id, uid, vote) VALUES (" + spin + ", 'bbbbbbbbbbbbbbbb', -1)");
       if (std::string(status) == "confirmed")
-        db.exec("INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (" + id + ", 'meal', '백반집', '2025-03-03', " +
-                spin + ")");
+        db.exec("INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (" + id +
+                ", 'meal', '백반집', '2025-03-03', " + spin + ")");
     }
   };
   fill(doomed);
@@ -565,11 +565,11 @@ TEST(AccessDelgroup, RemovesEveryRowOfTheGroupAndNothingElse) {
   auto rows_of = [&](int64_t g) {
     std::string id = std::to_string(g);
     return scalar(srv, "SELECT (SELECT COUNT(*) FROM groups WHERE id = " + id +
-                          ") + (SELECT COUNT(*) FROM members WHERE group_id = " + id +
-                          ") + (SELECT COUNT(*) FROM restaurants WHERE group_id = " + id +
-                          ") + (SELECT COUNT(*) FROM spins WHERE group_id = " + id +
-                          ") + (SELECT COUNT(*) FROM votes WHERE spin_id IN (SELECT id FROM spins WHERE group_id = " +
-                          id + ")) + (SELECT COUNT(*) FROM visits WHERE group_id = " + id + ")");
+                           ") + (SELECT COUNT(*) FROM members WHERE group_id = " + id +
+                           ") + (SELECT COUNT(*) FROM restaurants WHERE group_id = " + id +
+                           ") + (SELECT COUNT(*) FROM spins WHERE group_id = " + id +
+                           ") + (SELECT COUNT(*) FROM votes WHERE spin_id IN (SELECT id FROM spins WHERE group_id = " +
+                           id + ")) + (SELECT COUNT(*) FROM visits WHERE group_id = " + id + ")");
   };
   const int64_t kept_rows = rows_of(kept);
   ASSERT_GT(rows_of(doomed), 0);
@@ -588,8 +588,8 @@ TEST(AccessDelgroup, RemovesEveryRowOfTheGroupAndNothingElse) {
   EXPECT_EQ(lan.get("/api/me").json().get("groups")->as_array().size(), 1u);
 
   // Gone already, never there, or no id at all: still a success.
-  for (const Json& body : {Json(JsonObject{{"group_id", doomed}}), Json(JsonObject{{"group_id", 99999}}),
-                           Json(JsonObject{})})
+  for (const Json& body :
+       {Json(JsonObject{{"group_id", doomed}}), Json(JsonObject{{"group_id", 99999}}), Json(JsonObject{})})
     EXPECT_EQ(local.post("/api/admin/delgroup", body).status, 200) << to_json(body);
 
   r = local.post("/api/admin/delgroup", JsonObject{{"group_id", "둘"}});
@@ -605,7 +605,8 @@ TEST(AccessView, SlotOrRouletteOnly) {
   ASSERT_EQ(lan.post("/api/view", JsonObject{{"view", "roulette"}}).status, 200);
   EXPECT_EQ(lan.get("/api/me").json().get("view")->as_string(), "roulette");
 
-  for (const Json& bad : {Json("wheel"), Json("Roulette"), Json(" slot"), Json(""), Json(1), Json(), Json(JsonArray{})}) {
+  for (const Json& bad :
+       {Json("wheel"), Json("Roulette"), Json(" slot"), Json(""), Json(1), Json(), Json(JsonArray{})}) {
     auto r = lan.post("/api/view", JsonObject{{"view", bad}});
     EXPECT_EQ(r.status, 400) << to_json(bad);
     EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"슬롯머신 또는 룰렛만 선택할 수 있습니다\"}");
@@ -668,8 +669,9 @@ TEST(AccessCrossSite, PostFromAnotherSiteIsRefusedBeforeAnythingAndWithoutACooki
                    {host, "Origin: http://127.0.0.1:" + std::to_string(srv.port()), "Sec-Fetch-Site: same-origin"});
   EXPECT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(setting(srv.db_path(), "pin_hash"), hash_pin("1111"));
-  r = by_hand(srv, "POST", "/api/view", "{\"view\": \"roulette\"}",
-              {"Host: localhost:" + std::to_string(srv.port()), "Origin: http://LOCALHOST:" + std::to_string(srv.port())});
+  r = by_hand(
+      srv, "POST", "/api/view", "{\"view\": \"roulette\"}",
+      {"Host: localhost:" + std::to_string(srv.port()), "Origin: http://LOCALHOST:" + std::to_string(srv.port())});
   EXPECT_EQ(r.status, 200) << r.body;
   EXPECT_NE(r.header("Set-Cookie"), nullptr);  // a same-origin first visit gets its id
   r = by_hand(srv, "POST", "/api/view", "{\"view\": \"slot\"}", {host});
@@ -853,8 +855,7 @@ TEST(AccessSessions, ANewPinEndsTheOtherSessionsAndLogoutAllEndsEvery) {
   srv.mark_setup_done();
   put_setting(srv, "pin_hash", hash_pin("2468"));
   Client phone(srv, "127.0.0.2"), laptop(srv, "127.0.0.3"), stranger(srv, "127.0.0.4"), local(srv, "127.0.0.1");
-  for (Client* c : {&phone, &laptop})
-    ASSERT_EQ(c->post("/api/admin/login", JsonObject{{"pin", "2468"}}).status, 200);
+  for (Client* c : {&phone, &laptop}) ASSERT_EQ(c->post("/api/admin/login", JsonObject{{"pin", "2468"}}).status, 200);
   EXPECT_EQ(stranger.post("/api/admin/logout_all", JsonObject{}).status, 403);
 
   // The phone changes the PIN: the laptop's old session is worthless now.

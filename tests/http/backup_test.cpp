@@ -76,7 +76,8 @@ TEST_F(Backups, EveryBackupRouteIsTheAdministratorsAlone) {
     // The installing PC's address under a name that is not this server's:
     // a rebinding page, not the administrator.
     HttpResponse r = raw_exchange(
-        srv.port(), request_bytes(c.method, c.target, c.body, {"Host: lunch.attacker.example:" + std::to_string(srv.port())}));
+        srv.port(),
+        request_bytes(c.method, c.target, c.body, {"Host: lunch.attacker.example:" + std::to_string(srv.port())}));
     EXPECT_EQ(r.status, 403) << c.target;
   }
   EXPECT_EQ(test::read_bytes(srv.db_path()), before);

@@ -46,8 +46,7 @@ TEST(DrawConcurrency, SimultaneousSpinsVotesAndConfirmsKeepTheInvariants) {
   std::vector<Client> tabs;
   for (int i = 0; i < kVisitors; ++i) {
     Client c(srv);
-    ASSERT_EQ(c.post("/api/join", JsonObject{{"code", code}, {"nick", "n" + std::to_string(i)}}).status,
-              200);
+    ASSERT_EQ(c.post("/api/join", JsonObject{{"code", code}, {"nick", "n" + std::to_string(i)}}).status, 200);
     tabs.push_back(c);
   }
   for (int i = 0; i < kVisitors; ++i) tabs.push_back(tabs[i]);
@@ -68,9 +67,7 @@ TEST(DrawConcurrency, SimultaneousSpinsVotesAndConfirmsKeepTheInvariants) {
     start.arrive_and_wait();
     for (int k = 0; k < kRounds; ++k) {
       switch ((t + k) % 3) {
-        case 0:
-          record("spin", me.post(base + "spin", JsonObject{{"kind", kind}}));
-          break;
+        case 0: record("spin", me.post(base + "spin", JsonObject{{"kind", kind}})); break;
         default: {
           HttpResponse s = me.get(base + "state?kind=" + kind);
           record("state", s);
@@ -91,10 +88,12 @@ TEST(DrawConcurrency, SimultaneousSpinsVotesAndConfirmsKeepTheInvariants) {
   for (auto& th : threads) th.join();
 
   // Every reply is a success or one of the draw's own refusals.
-  const std::set<std::string> refusals{
-      "다시 뽑으려면 싫어요가 1개 이상 필요합니다", "오늘은 이미 확정했습니다",
-      "투표할 수 없는 상태입니다", "이미 투표했습니다", "확정할 수 없는 상태입니다",
-      "좋아요가 싫어요보다 많아야 확정할 수 있습니다"};
+  const std::set<std::string> refusals{"다시 뽑으려면 싫어요가 1개 이상 필요합니다",
+                                       "오늘은 이미 확정했습니다",
+                                       "투표할 수 없는 상태입니다",
+                                       "이미 투표했습니다",
+                                       "확정할 수 없는 상태입니다",
+                                       "좋아요가 싫어요보다 많아야 확정할 수 있습니다"};
   std::map<std::string, int> successes;
   for (const Outcome& o : outcomes) {
     EXPECT_EQ(o.body.find("데이터베이스 파일을 쓰고 있어"), std::string::npos) << o.what << ": " << o.body;
@@ -104,9 +103,8 @@ TEST(DrawConcurrency, SimultaneousSpinsVotesAndConfirmsKeepTheInvariants) {
     else
       EXPECT_TRUE(refusals.count(o.error)) << o.what << ": " << o.body;
   }
-  EXPECT_EQ(successes["state"], static_cast<int>(std::count_if(
-                                    outcomes.begin(), outcomes.end(),
-                                    [](const Outcome& o) { return o.what == "state"; })));
+  EXPECT_EQ(successes["state"], static_cast<int>(std::count_if(outcomes.begin(), outcomes.end(),
+                                                               [](const Outcome& o) { return o.what == "state"; })));
 
   Db db = srv.db();
   // At most one open spin per group, kind and day.
@@ -116,19 +114,16 @@ TEST(DrawConcurrency, SimultaneousSpinsVotesAndConfirmsKeepTheInvariants) {
             0);
   // At most one visit per spin, each for a confirmed spin; at most one
   // confirmation per kind and day.
-  EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM (SELECT 1 FROM visits GROUP BY spin_id HAVING COUNT(*) > 1)"),
-            0);
+  EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM (SELECT 1 FROM visits GROUP BY spin_id HAVING COUNT(*) > 1)"), 0);
   EXPECT_EQ(scalar(db,
                    "SELECT COUNT(*) FROM visits v JOIN spins s ON s.id = v.spin_id "
                    "WHERE s.status = 'confirmed'"),
             scalar(db, "SELECT COUNT(*) FROM visits"));
   EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM spins WHERE status = 'confirmed'"),
             scalar(db, "SELECT COUNT(*) FROM visits"));
-  EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM (SELECT 1 FROM visits GROUP BY kind, d HAVING COUNT(*) > 1)"),
-            0);
+  EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM (SELECT 1 FROM visits GROUP BY kind, d HAVING COUNT(*) > 1)"), 0);
   // At most one vote per visitor and spin.
-  EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM (SELECT 1 FROM votes GROUP BY spin_id, uid HAVING COUNT(*) > 1)"),
-            0);
+  EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM (SELECT 1 FROM votes GROUP BY spin_id, uid HAVING COUNT(*) > 1)"), 0);
   // Every success wrote exactly its row: nothing was half-written or lost.
   EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM spins"), successes["spin"]);
   EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM votes"), successes["vote"]);

@@ -69,12 +69,10 @@ class Draw : public ::testing::Test {
   void exec(const std::string& sql) { srv.db().exec(sql); }
   void settings(int include_new, int exclude_week, int threshold, int member_edit = 1) {
     exec("UPDATE groups SET include_new = " + std::to_string(include_new) +
-         ", exclude_week = " + std::to_string(exclude_week) +
-         ", resp_threshold = " + std::to_string(threshold) +
+         ", exclude_week = " + std::to_string(exclude_week) + ", resp_threshold = " + std::to_string(threshold) +
          ", member_edit = " + std::to_string(member_edit) + " WHERE id = " + std::to_string(gid));
   }
-  void place(const std::string& name, const std::string& kind = "meal",
-             const std::string& category = "") {
+  void place(const std::string& name, const std::string& kind = "meal", const std::string& category = "") {
     Db db = srv.db();
     add_place(db, gid, name, kind, category);
   }
@@ -108,8 +106,7 @@ class Draw : public ::testing::Test {
   std::string today() { return at(state(owner), "now").as_string().substr(0, 10); }
   // Spins once as the owner and gives every client of the crowd's first
   // `likes` a like and the next `dislikes` a dislike.
-  int64_t spin_and_vote(std::vector<Client>& voters, int likes, int dislikes,
-                        const std::string& kind = "meal") {
+  int64_t spin_and_vote(std::vector<Client>& voters, int likes, int dislikes, const std::string& kind = "meal") {
     ok(owner, "spin", {{"kind", kind}});
     int64_t id = last_spin().id;
     for (int i = 0; i < likes + dislikes; ++i)
@@ -296,16 +293,15 @@ TEST_F(Draw, RenameGivesANewPlaceVisitItsRealName) {
     visit.push_back(count("SELECT id FROM visits WHERE spin_id = " + std::to_string(spin_id)));
   }
   std::string g = std::to_string(gid);
-  exec("INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (" + g +
-       ", 'meal', '하노이', '2025-01-02', 1)");
+  exec("INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (" + g + ", 'meal', '하노이', '2025-01-02', 1)");
   int64_t real_place = last_visit();
   exec("INSERT INTO visits (group_id, kind, name, d) VALUES (" + g + ", 'meal', '" + NEW +
        "', '2025-01-02')");  // from an older file: no spin behind it
   int64_t no_spin = last_visit();
   Client other(srv);
   int64_t gid2 = make_group(other, "저녁팟");
-  exec("INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (" + std::to_string(gid2) +
-       ", 'meal', '" + NEW + "', '2025-01-02', 1)");
+  exec("INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (" + std::to_string(gid2) + ", 'meal', '" + NEW +
+       "', '2025-01-02', 1)");
   int64_t foreign = last_visit();
 
   const std::string only = "\"" + NEW + "\"로 확정한 기록만 실제 이름으로 바꿀 수 있습니다";
@@ -333,9 +329,7 @@ TEST_F(Draw, RenameGivesANewPlaceVisitItsRealName) {
   std::string hangul30 = hangul31.substr(3);
   place(hangul30, "meal", "");
   ok(kim, "rename", {{"visit_id", visit[1]}, {"name", hangul30}, {"category", "고기"}});
-  EXPECT_EQ(count("SELECT COUNT(*) FROM restaurants WHERE name = '" + hangul30 +
-                  "' AND category = '고기'"),
-            1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM restaurants WHERE name = '" + hangul30 + "' AND category = '고기'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM restaurants WHERE name = '" + hangul30 + "'"), 1);
 }
 
@@ -349,26 +343,23 @@ TEST_F(Draw, SnapshotOfAFreshGroupWithAList) {
   std::string g = std::to_string(gid);
   exec("INSERT INTO restaurants (group_id, name, kind, category, active) VALUES (" + g +
        ", '폐업', 'meal', '한식', 0)");
-  for (const char* v : {"'meal', '하노이', '2020-01-01'", "'meal', '하노이', '2020-02-03'",
-                        "'dessert', '하노이', '2020-01-01'"})
+  for (const char* v :
+       {"'meal', '하노이', '2020-01-01'", "'meal', '하노이', '2020-02-03'", "'dessert', '하노이', '2020-01-01'"})
     exec("INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (" + g + ", " + v + ", 1)");
   Client kim = join("영희");
 
   Json s = state(owner);
-  EXPECT_EQ(keys(s), (Keys{"ok", "group", "role", "manage", "can_edit", "kind", "category", "cats",
-                           "presets", "names", "spin", "confirmed", "can_respin", "rests", "hist",
-                           "members", "now", "can_spin"}));
-  EXPECT_EQ(to_json(at(s, "group")),
-            "{\"id\": " + g + ", \"name\": \"점심팟\", \"code\": \"" + group_code(srv, gid) +
-                "\", \"include_new\": 1, \"exclude_week\": 1, \"resp_threshold\": 3, "
-                "\"member_edit\": 1}");
+  EXPECT_EQ(keys(s), (Keys{"ok", "group", "role", "manage", "can_edit", "kind", "category", "cats", "presets", "names",
+                           "spin", "confirmed", "can_respin", "rests", "hist", "members", "now", "can_spin"}));
+  EXPECT_EQ(to_json(at(s, "group")), "{\"id\": " + g + ", \"name\": \"점심팟\", \"code\": \"" + group_code(srv, gid) +
+                                         "\", \"include_new\": 1, \"exclude_week\": 1, \"resp_threshold\": 3, "
+                                         "\"member_edit\": 1}");
   EXPECT_EQ(at(s, "role").as_string(), "owner");
   EXPECT_TRUE(at(s, "manage").as_bool());
   EXPECT_TRUE(at(s, "can_edit").as_bool());
   EXPECT_EQ(at(s, "kind").as_string(), "meal");
   EXPECT_EQ(at(s, "category").as_string(), "");
-  EXPECT_EQ(to_json(at(s, "cats")),
-            "[{\"name\": \"분식\", \"count\": 1}, {\"name\": \"아시안\", \"count\": 2}]");
+  EXPECT_EQ(to_json(at(s, "cats")), "[{\"name\": \"분식\", \"count\": 1}, {\"name\": \"아시안\", \"count\": 2}]");
   EXPECT_EQ(to_json(at(s, "presets")),
             "[\"한식\", \"중식\", \"일식\", \"양식\", \"분식\", \"아시안\", \"패스트푸드\", "
             "\"치킨\", \"고기\", \"해산물\", \"카페\", \"베이커리\", \"기타\"]");
@@ -386,9 +377,8 @@ TEST_F(Draw, SnapshotOfAFreshGroupWithAList) {
     rests.push_back(at(r, "kind").as_string() + "/" + at(r, "name").as_string() + "/" +
                     std::to_string(at(r, "cnt").as_int()));
   }
-  EXPECT_EQ(rests, (std::vector<std::string>{"dessert/" + NEW + "/0", "dessert/스타벅스/0",
-                                             "meal/" + NEW + "/0", "meal/김밥천국/0",
-                                             "meal/분짜/0", "meal/하노이/2"}));
+  EXPECT_EQ(rests, (std::vector<std::string>{"dessert/" + NEW + "/0", "dessert/스타벅스/0", "meal/" + NEW + "/0",
+                                             "meal/김밥천국/0", "meal/분짜/0", "meal/하노이/2"}));
   EXPECT_EQ(at(at(s, "rests").as_array().at(0), "memo").as_string(), "아직 안 가본 곳");
   EXPECT_EQ(to_json(at(s, "members")),
             "[{\"nick\": \"철수\", \"role\": \"owner\"}, {\"nick\": \"영희\", \"role\": \"member\"}]");
@@ -496,10 +486,9 @@ TEST_F(Draw, SnapshotAfterAConfirmationKeepsTheDrawAmongTheNames) {
   EXPECT_EQ(names, want);
 
   const Json& hist = at(s, "hist").as_array().at(0);
-  EXPECT_EQ(to_json(hist), "{\"id\": " + std::to_string(visit) + ", \"kind\": \"meal\", \"name\": \"" +
-                               drawn.name + "\", \"d\": \"" + today() +
-                               "\", \"changed_from\": null, \"spin_id\": " +
-                               std::to_string(drawn.id) + "}");
+  EXPECT_EQ(to_json(hist), "{\"id\": " + std::to_string(visit) + ", \"kind\": \"meal\", \"name\": \"" + drawn.name +
+                               "\", \"d\": \"" + today() +
+                               "\", \"changed_from\": null, \"spin_id\": " + std::to_string(drawn.id) + "}");
 
   // Without the week exclusion the draw stays where the list has it.
   settings(0, 0, 3);
@@ -518,15 +507,13 @@ TEST_F(Draw, SnapshotAfterAConfirmationKeepsTheDrawAmongTheNames) {
 TEST_F(Draw, HistoryHoldsTheThirtyNewestVisitsOfBothKinds) {
   std::string g = std::to_string(gid);
   for (int i = 0; i < 35; ++i)
-    exec("INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (" + g + ", '" +
-         (i % 2 ? "dessert" : "meal") + "', 'p" + std::to_string(i) + "', '2020-01-01', " +
-         (i == 34 ? "NULL" : std::to_string(i + 1)) + ")");
+    exec("INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (" + g + ", '" + (i % 2 ? "dessert" : "meal") +
+         "', 'p" + std::to_string(i) + "', '2020-01-01', " + (i == 34 ? "NULL" : std::to_string(i + 1)) + ")");
   Json s = state(owner);
   const JsonArray& hist = at(s, "hist").as_array();
   ASSERT_EQ(hist.size(), 30u);
   int64_t newest = last_visit();
-  for (size_t i = 0; i < hist.size(); ++i)
-    EXPECT_EQ(at(hist[i], "id").as_int(), newest - static_cast<int64_t>(i));
+  for (size_t i = 0; i < hist.size(); ++i) EXPECT_EQ(at(hist[i], "id").as_int(), newest - static_cast<int64_t>(i));
   EXPECT_TRUE(at(hist[0], "spin_id").is_null());  // an old visit without a spin is listed
   EXPECT_EQ(at(hist[0], "name").as_string(), "p34");
   EXPECT_EQ(at(hist[1], "kind").as_string(), "dessert");

@@ -29,16 +29,30 @@ class Exports : public ::testing::Test {
     srv.mark_setup_done();
     gid = make_group(owner, "점심/팟");
     Db db = srv.db();
-    db.exec("INSERT INTO restaurants (group_id, name, kind, category, memo) VALUES "
-            "(" + g() + ", '김밥천국', 'meal', '분식', '참치, \"특\"'), "
-            "(" + g() + ", '=1+1', 'meal', '', ''), "
-            "(" + g() + ", '스타벅스', 'dessert', '카페', ''), "
-            "(" + g() + ", '폐업한집', 'meal', '한식', '')");
+    db.exec(
+        "INSERT INTO restaurants (group_id, name, kind, category, memo) VALUES "
+        "(" +
+        g() +
+        ", '김밥천국', 'meal', '분식', '참치, \"특\"'), "
+        "(" +
+        g() +
+        ", '=1+1', 'meal', '', ''), "
+        "(" +
+        g() +
+        ", '스타벅스', 'dessert', '카페', ''), "
+        "(" +
+        g() + ", '폐업한집', 'meal', '한식', '')");
     db.exec("UPDATE restaurants SET active = 0 WHERE name = '폐업한집'");
-    db.exec("INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES "
-            "(" + g() + ", 'meal', '김밥천국', '2026-12-02', 7), "
-            "(" + g() + ", 'dessert', '스타벅스', '2026-12-01', NULL), "
-            "(" + g() + ", 'meal', '폐업한집', '2026-11-30', 3)");
+    db.exec(
+        "INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES "
+        "(" +
+        g() +
+        ", 'meal', '김밥천국', '2026-12-02', 7), "
+        "(" +
+        g() +
+        ", 'dessert', '스타벅스', '2026-12-01', NULL), "
+        "(" +
+        g() + ", 'meal', '폐업한집', '2026-11-30', 3)");
   }
   std::string g() const { return std::to_string(gid); }
   std::string path(const std::string& what) const { return "/api/g/" + g() + "/" + what; }

@@ -26,8 +26,8 @@ GroupCols group_cols(const TestServer& srv, int64_t gid) {
                       "SELECT name, include_new, exclude_week, resp_threshold, member_edit FROM groups WHERE id = ?");
   q.bind(1, gid);
   EXPECT_TRUE(q.executeStep());
-  return {q.getColumn(0).getString(), q.getColumn(1).getInt64(), q.getColumn(2).getInt64(),
-          q.getColumn(3).getInt64(), q.getColumn(4).getInt64()};
+  return {q.getColumn(0).getString(), q.getColumn(1).getInt64(), q.getColumn(2).getInt64(), q.getColumn(3).getInt64(),
+          q.getColumn(4).getInt64()};
 }
 
 struct MemberCols {
@@ -43,9 +43,7 @@ std::optional<MemberCols> membership(const TestServer& srv, int64_t gid, const s
   return MemberCols{q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString()};
 }
 
-std::string action(int64_t gid, const std::string& name) {
-  return "/api/g/" + std::to_string(gid) + "/" + name;
-}
+std::string action(int64_t gid, const std::string& name) { return "/api/g/" + std::to_string(gid) + "/" + name; }
 
 TEST(Groups, CreateNeedsTheFirstSetup) {
   TestServer srv;
@@ -205,7 +203,8 @@ TEST(Groups, WrongJoinCodesMakeTheAddressWait) {
   EXPECT_EQ(*r.header("Retry-After"), "30");
   // While it waits no code of that address is looked at; other addresses
   // join as usual.
-  EXPECT_EQ(guesser.post("/api/join", JsonObject{{"code", code}}).error().rfind("공유코드를 여러 번 틀렸습니다.", 0), 0u);
+  EXPECT_EQ(guesser.post("/api/join", JsonObject{{"code", code}}).error().rfind("공유코드를 여러 번 틀렸습니다.", 0),
+            0u);
   EXPECT_EQ(colleague.post("/api/join", JsonObject{{"code", code}}).status, 200);
   Db db = srv.db();
   EXPECT_EQ(load_throttle(db, join_key("127.0.0.2"))->failures, 5);
@@ -221,7 +220,8 @@ TEST(Groups, MembersUpToTheMaximum) {
   int64_t gid = make_group(owner);
   {
     Db db = srv.db();
-    SQLite::Statement ins(db, "INSERT INTO members (group_id, uid, nick, role, joined) VALUES (?, ?, '손님', 'member', 'x')");
+    SQLite::Statement ins(
+        db, "INSERT INTO members (group_id, uid, nick, role, joined) VALUES (?, ?, '손님', 'member', 'x')");
     for (int64_t i = 1; i < MAX_MEMBERS - 1; ++i) {
       ins.reset();
       ins.bind(1, gid);
@@ -275,7 +275,7 @@ TEST(Groups, EveryGroupRouteReadsItsIdAlike) {
   Client owner(srv);
   int64_t gid = make_group(owner);
   for (const std::string& id : {std::to_string(gid + 1), std::string("0"), std::string("9223372036854775808"),
-                               std::string("99999999999999999999999")}) {
+                                std::string("99999999999999999999999")}) {
     SCOPED_TRACE(id);
     for (const char* what : {"state", "export", "stats"})
       expect_error(owner.get("/api/g/" + id + "/" + what), 403, "이 그룹의 구성원이 아닙니다");
@@ -332,8 +332,12 @@ TEST(Groups, SettingsReadTheWholeForm) {
   const Case cases[] = {
       {"empty form", {}, {"점심팟", 0, 0, 3, 0}},
       {"all set", {{"include_new", 1}, {"exclude_week", "yes"}, {"member_edit", JsonArray{0}}}, {"점심팟", 1, 1, 3, 1}},
-      {"unset values", {{"include_new", 0}, {"exclude_week", ""}, {"member_edit", JsonObject{}}}, {"점심팟", 0, 0, 3, 0}},
-      {"false and null", {{"include_new", false}, {"exclude_week", nullptr}, {"member_edit", 0.0}}, {"점심팟", 0, 0, 3, 0}},
+      {"unset values",
+       {{"include_new", 0}, {"exclude_week", ""}, {"member_edit", JsonObject{}}},
+       {"점심팟", 0, 0, 3, 0}},
+      {"false and null",
+       {{"include_new", false}, {"exclude_week", nullptr}, {"member_edit", 0.0}},
+       {"점심팟", 0, 0, 3, 0}},
       {"zero", {{"resp_threshold", 0}}, {"점심팟", 0, 0, 1, 0}},
       {"negative", {{"resp_threshold", -4}}, {"점심팟", 0, 0, 1, 0}},
       {"too many", {{"resp_threshold", 99}}, {"점심팟", 0, 0, 20, 0}},

@@ -211,8 +211,7 @@ TEST_F(ListEdit, EditRefusesWhatCannotBeEdited) {
       {{"id", id}, {"name", NEW_PLACE}},
       {{"id", id}, {"name", " " + NEW_PLACE + "\t"}},
   };
-  for (const JsonObject& body : refused)
-    expect_error(act(owner, "edit", body), 400, "수정할 수 없는 식당입니다");
+  for (const JsonObject& body : refused) expect_error(act(owner, "edit", body), 400, "수정할 수 없는 식당입니다");
   EXPECT_TRUE(find("김밥"));
   EXPECT_TRUE(find(NEW_PLACE));
 

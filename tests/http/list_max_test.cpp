@@ -54,10 +54,8 @@ TEST_F(ListMax, EveryWayOfAddingStopsAtTheMaximumAndAddsNothingThatDoesNotFit) {
   r = owner.post(act("paste"), JsonObject{{"text", four}});
   EXPECT_EQ(r.status, 400);
   EXPECT_EQ(r.error(), short_of_room);
-  std::string code = encode_list_code({{"새집1", "meal", "", ""},
-                                       {"새집2", "meal", "", ""},
-                                       {"새집3", "meal", "", ""},
-                                       {"새집4", "dessert", "", ""}});
+  std::string code = encode_list_code(
+      {{"새집1", "meal", "", ""}, {"새집2", "meal", "", ""}, {"새집3", "meal", "", ""}, {"새집4", "dessert", "", ""}});
   r = owner.post(act("import"), JsonObject{{"code", code}});
   EXPECT_EQ(r.status, 400);
   EXPECT_EQ(r.error(), short_of_room);

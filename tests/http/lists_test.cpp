@@ -24,8 +24,8 @@ void expect_error_prefix(const HttpResponse& r, int status, const std::string& p
 }
 void expect_merged(const HttpResponse& r, int added, int skipped) {
   EXPECT_EQ(r.status, 200) << r.body;
-  EXPECT_EQ(r.body, "{\"ok\": true, \"added\": " + std::to_string(added) + ", \"skipped\": " +
-                        std::to_string(skipped) + "}");
+  EXPECT_EQ(r.body,
+            "{\"ok\": true, \"added\": " + std::to_string(added) + ", \"skipped\": " + std::to_string(skipped) + "}");
 }
 
 TEST(TemplateDownload, ThreeForms) {
@@ -94,9 +94,8 @@ class Lists : public ::testing::Test {
     q.bind(1, group);
     std::vector<std::string> out;
     while (q.executeStep())
-      out.push_back(q.getColumn(0).getString() + "|" + q.getColumn(1).getString() + "|" +
-                    q.getColumn(2).getString() + "|" + q.getColumn(3).getString() + "|" +
-                    std::to_string(q.getColumn(4).getInt64()));
+      out.push_back(q.getColumn(0).getString() + "|" + q.getColumn(1).getString() + "|" + q.getColumn(2).getString() +
+                    "|" + q.getColumn(3).getString() + "|" + std::to_string(q.getColumn(4).getInt64()));
     return out;
   }
   void set_member_edit(int v) {
@@ -109,9 +108,9 @@ class Lists : public ::testing::Test {
   int64_t gid = 0, other = 0;
 };
 
-const std::vector<std::string> SAMPLES = {
-    "김밥천국|meal|분식|참치김밥이 맛있음|1", "본죽|meal|한식|죽 전문|1", "스시로|meal|일식|회전초밥|1",
-    "스타벅스|dessert|카페|커피|1", "투썸플레이스|dessert|베이커리|케이크|1"};
+const std::vector<std::string> SAMPLES = {"김밥천국|meal|분식|참치김밥이 맛있음|1", "본죽|meal|한식|죽 전문|1",
+                                          "스시로|meal|일식|회전초밥|1", "스타벅스|dessert|카페|커피|1",
+                                          "투썸플레이스|dessert|베이커리|케이크|1"};
 
 TEST_F(Lists, EveryTemplateUploadsUnchanged) {
   for (std::string ext : {"csv", "tsv", "xlsx"}) {
@@ -133,11 +132,11 @@ TEST_F(Lists, UploadReadsRealFiles) {
   // 김밥천국 and 스타벅스 are there already; 스타벅스 gets its blank memo filled.
   expect_merged(upload(fixture("lo_list.xlsx"), "?name=LIST.XLSX"), 2, 2);
   expect_merged(upload(fixture("lo_sparse.xlsx"), "?name=sparse.xlsm"), 4, 0);
-  EXPECT_EQ(entries(gid), (std::vector<std::string>{
-                              "123|meal|45296|3|1", "김밥천국|meal|분식|참치김밥|1", "냉면|meal|||1",
-                              "떡볶이|meal||매움|1", "똠얌꿍|meal|태국|똠양꿍 맛집|1", "본죽|meal|분식|맛있음|1",
-                              "빙수|dessert|여름||1", "순대|meal|||1",
-                              "쉼표, 식당|meal|한식|따옴표 \"좋음\" & <태그>|1", "스타벅스|dessert|커피|커피|1"}));
+  EXPECT_EQ(entries(gid),
+            (std::vector<std::string>{
+                "123|meal|45296|3|1", "김밥천국|meal|분식|참치김밥|1", "냉면|meal|||1", "떡볶이|meal||매움|1",
+                "똠얌꿍|meal|태국|똠양꿍 맛집|1", "본죽|meal|분식|맛있음|1", "빙수|dessert|여름||1", "순대|meal|||1",
+                "쉼표, 식당|meal|한식|따옴표 \"좋음\" & <태그>|1", "스타벅스|dessert|커피|커피|1"}));
 }
 
 TEST_F(Lists, UploadFailuresWriteNothing) {
@@ -196,7 +195,8 @@ TEST_F(Lists, BinaryFilesAreRefusedAndAddNothing) {
   // A download cut short answers in Korean too, without the ZIP library's words.
   std::string cut = fixture("lo_list.xlsx");
   cut.resize(cut.size() / 2);
-  EXPECT_EQ(upload(cut, "?name=list.xlsx").error(), READ + "XLSX(ZIP) 파일을 열 수 없습니다 (ZIP 형식이 아니거나 끝이 잘렸습니다)");
+  EXPECT_EQ(upload(cut, "?name=list.xlsx").error(),
+            READ + "XLSX(ZIP) 파일을 열 수 없습니다 (ZIP 형식이 아니거나 끝이 잘렸습니다)");
   EXPECT_TRUE(entries(gid).empty());
   // The same list as a workbook or as text still reads.
   expect_merged(upload(fixture("lo_list.xlsx"), "?name=list.xlsx"), 4, 0);
@@ -205,10 +205,15 @@ TEST_F(Lists, BinaryFilesAreRefusedAndAddNothing) {
 
 TEST_F(Lists, Paste) {
   expect_merged(paste({{"text", "투썸플레이스\t디저트\t카페\n스타벅스\n김밥천국\t식사"}, {"kind", "dessert"}}), 3, 0);
-  expect_merged(paste({{"text", "\xEF\xBB\xBF" "본죽"}, {"kind", "디저트"}}, &mate), 1, 0);
+  expect_merged(paste({{"text",
+                        "\xEF\xBB\xBF"
+                        "본죽"},
+                       {"kind", "디저트"}},
+                      &mate),
+                1, 0);
   expect_merged(paste({{"text", "Name\n스시로"}, {"kind", 5}}), 1, 0);
   EXPECT_EQ(entries(gid), (std::vector<std::string>{"김밥천국|meal|||1", "본죽|meal|||1", "스시로|meal|||1",
-                                                     "스타벅스|dessert|||1", "투썸플레이스|dessert|카페||1"}));
+                                                    "스타벅스|dessert|||1", "투썸플레이스|dessert|카페||1"}));
 
   for (const Json& empty : {Json(""), Json(nullptr), Json(false), Json(0), Json(JsonArray{}), Json(JsonObject{})})
     expect_error(paste({{"text", empty}}), 400, "읽을 식당이 없습니다");
@@ -232,7 +237,7 @@ TEST_F(Lists, EditGateAndMembership) {
   std::string code = export_code(gid);
   expect_error(import_code(gid, code, &mate), 403, EDITORS_ONLY);
   EXPECT_EQ(mate.get(act(gid) + "export").status, 200);  // every member may export
-  expect_merged(paste({{"text", "라멘"}}), 1, 0);           // the owner manages
+  expect_merged(paste({{"text", "라멘"}}), 1, 0);        // the owner manages
 
   expect_error(stranger.get(act(gid) + "export"), 403, NOT_MEMBER);
   expect_error(owner.get("/api/g/999/export"), 403, NOT_MEMBER);
@@ -254,7 +259,8 @@ TEST_F(Lists, ExportAndImport) {
   EXPECT_EQ(zlib_inflate(base64_decode(empty.substr(4)), 100), "[]");
   expect_merged(import_code(other, empty), 0, 0);
 
-  expect_merged(paste({{"text", "카페B\t카페\t\t조용함\n카페A\t디저트\nZ라멘\t\t일식\n김밥\n\"q\"\"uote\"\t\t\\"}}), 5, 0);
+  expect_merged(paste({{"text", "카페B\t카페\t\t조용함\n카페A\t디저트\nZ라멘\t\t일식\n김밥\n\"q\"\"uote\"\t\t\\"}}), 5,
+                0);
   Db db = srv.db();
   db.exec("UPDATE restaurants SET active = 0 WHERE name = '김밥'");
   std::string code = export_code(gid, &count);
@@ -266,8 +272,8 @@ TEST_F(Lists, ExportAndImport) {
 
   // Into another group: everything added; into itself: everything skipped.
   expect_merged(import_code(other, code), 4, 0);
-  EXPECT_EQ(entries(other), (std::vector<std::string>{"Z라멘|meal|일식||1", "q\"uote|meal|\\||1",
-                                                       "카페A|dessert|||1", "카페B|dessert||조용함|1"}));
+  EXPECT_EQ(entries(other), (std::vector<std::string>{"Z라멘|meal|일식||1", "q\"uote|meal|\\||1", "카페A|dessert|||1",
+                                                      "카페B|dessert||조용함|1"}));
   expect_merged(import_code(gid, code), 0, 4);
 
   // A removed entry comes back through the import.
@@ -289,31 +295,32 @@ TEST_F(Lists, ImportRules) {
     return prefix + base64_encode(z, true);
   };
   // Version 1 rows carry memos and no categories.
-  expect_merged(import_code(gid, json_code("[[\"국수\", \"meal\", \"잔치\"], [\"빙수\", \"dessert\", \"\"]]", "LW1.")), 2,
-                0);
+  expect_merged(import_code(gid, json_code("[[\"국수\", \"meal\", \"잔치\"], [\"빙수\", \"dessert\", \"\"]]", "LW1.")),
+                2, 0);
   // Non-string kinds and empty texts: unset means no kind (meal), a number skips the row.
-  expect_merged(import_code(gid, json_code("[[\"쌀국수\", null, 0, []], [\"숫자\", 3, \"\", \"\"], "
-                                           "[\"  \", \"meal\", \"\", \"\"], [\"안 가본 데 가기\", \"meal\", \"\", \"\"], "
-                                           "[\"식사말\", \"식사\", \"\", \"\"]]")),
-                1, 4);
+  expect_merged(
+      import_code(gid, json_code("[[\"쌀국수\", null, 0, []], [\"숫자\", 3, \"\", \"\"], "
+                                 "[\"  \", \"meal\", \"\", \"\"], [\"안 가본 데 가기\", \"meal\", \"\", \"\"], "
+                                 "[\"식사말\", \"식사\", \"\", \"\"]]")),
+      1, 4);
   EXPECT_EQ(entries(gid), (std::vector<std::string>{"국수|meal||잔치|1", "빙수|dessert|||1", "쌀국수|meal|||1"}));
 
   std::string good = json_code("[[\"짜장\", \"meal\", \"중식\", \"\"]]");
   std::string no_pad = good;
   while (no_pad.back() == '=') no_pad.pop_back();
-  for (const Json& bad : {Json("lw2." + good.substr(4)), Json(no_pad), Json("LW2"), Json(""), Json(nullptr),
-                          Json(false), Json(0), Json(JsonArray{}), Json(JsonObject{}),
-                          Json(json_code("[[\"짜장\", \"meal\", \"중식\"]]")), Json(json_code("{}")),
-                          Json(json_code("[[\"a\", \"meal\", \"\", \"\"], 5]"))})
+  for (const Json& bad :
+       {Json("lw2." + good.substr(4)), Json(no_pad), Json("LW2"), Json(""), Json(nullptr), Json(false), Json(0),
+        Json(JsonArray{}), Json(JsonObject{}), Json(json_code("[[\"짜장\", \"meal\", \"중식\"]]")),
+        Json(json_code("{}")), Json(json_code("[[\"a\", \"meal\", \"\", \"\"], 5]"))})
     expect_error(import_code(gid, bad), 400, BAD_CODE);
   expect_error(owner.post(act(gid) + "import", JsonObject{}), 400, BAD_CODE);
   expect_error(owner.post_text(act(gid) + "import", "{\"code\": \"LW2.\\ud800\"}"), 400, BAD_CODE);
 
   // Values of no allowed type are server errors, and the whole import is undone.
-  for (const Json& code : {Json(json_code("[[\"짜장\", \"meal\", \"\", \"\"], [null, \"meal\", \"\", \"\"]]")),
-                           Json(json_code("[[\"짜장\", \"meal\", true, \"\"]]")),
-                           Json(json_code("[[\"짜장\", [\"meal\"], \"\", \"\"]]")), Json(5), Json(true),
-                           Json(JsonArray{Json("LW2.")})})
+  for (const Json& code :
+       {Json(json_code("[[\"짜장\", \"meal\", \"\", \"\"], [null, \"meal\", \"\", \"\"]]")),
+        Json(json_code("[[\"짜장\", \"meal\", true, \"\"]]")), Json(json_code("[[\"짜장\", [\"meal\"], \"\", \"\"]]")),
+        Json(5), Json(true), Json(JsonArray{Json("LW2.")})})
     expect_error_prefix(import_code(gid, code), 500, "서버 오류: ");
   EXPECT_EQ(entries(gid).size(), 3u);
 }

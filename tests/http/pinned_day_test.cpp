@@ -95,11 +95,11 @@ TEST_F(PinnedDay, WeekExclusionFollowsIsoWeeksOverTheYearEnd) {
     LocalTime today;
     std::vector<std::string> pool;
   } cases[] = {
-      {noon(2026, 12, 27), {"가", "나"}},      // week 52: its own visit keeps 다 out
-      {noon(2026, 12, 28), {"나", "다"}},      // week 53 starts
-      {noon(2027, 1, 1), {"나", "다"}},        // a new year, the same week
-      {noon(2027, 1, 3), {"나", "다"}},        // the week's last day
-      {noon(2027, 1, 4), {"가", "다"}},        // week 2027-01: 가 is back, 나 is out
+      {noon(2026, 12, 27), {"가", "나"}},  // week 52: its own visit keeps 다 out
+      {noon(2026, 12, 28), {"나", "다"}},  // week 53 starts
+      {noon(2027, 1, 1), {"나", "다"}},    // a new year, the same week
+      {noon(2027, 1, 3), {"나", "다"}},    // the week's last day
+      {noon(2027, 1, 4), {"가", "다"}},    // week 2027-01: 가 is back, 나 is out
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.today.year) + "-" + std::to_string(c.today.month) + "-" +
@@ -119,8 +119,8 @@ TEST_F(PinnedDay, StatisticsPlaceDaysAndWeeksOverTheYearEnd) {
   ASSERT_EQ(weeks.size(), 8u);
   std::vector<std::string> keys;
   for (const Json& w : weeks) keys.push_back(w.get("w")->as_string());
-  EXPECT_EQ(keys, (std::vector<std::string>{"2026-46", "2026-47", "2026-48", "2026-49", "2026-50", "2026-51",
-                                            "2026-52", "2026-53"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"2026-46", "2026-47", "2026-48", "2026-49", "2026-50", "2026-51", "2026-52",
+                                            "2026-53"}));
   EXPECT_EQ(weeks[7].get("n")->as_int(), 2);  // Monday and Sunday of week 53; 01-04 is the next week
   EXPECT_EQ(weeks[6].get("n")->as_int(), 1);
 

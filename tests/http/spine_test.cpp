@@ -152,7 +152,7 @@ TEST(StartUp, TakenPortMovesTheSearchOnAndTheLineShowsTheBoundPort) {
   RunResult r = run_source(std::to_string(start), data);
   ::close(held);
   EXPECT_EQ(r.out, "라들휠 실행 중: http://localhost:" + std::to_string(start + 1) + "  (종료: Ctrl+C)\n");
-  EXPECT_EQ(r.err, "");       // Ctrl+C ends quietly
+  EXPECT_EQ(r.err, "");  // Ctrl+C ends quietly
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(std::filesystem::exists(data + "/ladlewheel.db"));
 }
@@ -217,8 +217,8 @@ TEST_F(Spine, PageRoutesServeIndexAndOthersAreNotFound) {
     EXPECT_EQ(*r.header("Content-Type"), "text/html; charset=utf-8") << path;
     EXPECT_EQ(r.body, index) << path;
   }
-  for (const char* path : {"/abc12", "/j/abc1234", "/abc1234", "/j/", "/template", "/template.XLSX",
-                           "/template.xls", "/api/g/x/state", "/api/me/", "/static/index.html", "/%61pi/me"}) {
+  for (const char* path : {"/abc12", "/j/abc1234", "/abc1234", "/j/", "/template", "/template.XLSX", "/template.xls",
+                           "/api/g/x/state", "/api/me/", "/static/index.html", "/%61pi/me"}) {
     HttpResponse r = c.get(path);
     EXPECT_EQ(r.status, 404) << path;
     EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"없는 주소입니다\"}") << path;
@@ -246,8 +246,8 @@ TEST_F(Spine, StaticFilesByteForByteWithTheirTypesAndCaching) {
     EXPECT_FALSE(r.body.empty()) << k.path;
     EXPECT_EQ(*r.header("Content-Type"), k.type);
     EXPECT_EQ(*r.header("Cache-Control"), k.cache);
-    EXPECT_EQ(header_names(r), (std::vector<std::string>{"Server", "Date", "Content-Type", "Content-Length",
-                                                         "Cache-Control"}));
+    EXPECT_EQ(header_names(r),
+              (std::vector<std::string>{"Server", "Date", "Content-Type", "Content-Length", "Cache-Control"}));
     EXPECT_EQ(*r.header("Content-Length"), std::to_string(r.body.size()));
   }
 }
@@ -289,8 +289,9 @@ TEST_F(Spine, PostBodyRules) {
   // An empty body is an empty object.
   EXPECT_EQ(c.post_text("/api/view", "").error(), "슬롯머신 또는 룰렛만 선택할 수 있습니다");
   // A chunked body without Content-Length counts as empty.
-  std::string chunked = "POST /api/view HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
-                        "10\r\n{\"view\": \"slot\"}\r\n0\r\n\r\n";
+  std::string chunked =
+      "POST /api/view HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "10\r\n{\"view\": \"slot\"}\r\n0\r\n\r\n";
   EXPECT_EQ(raw_exchange(srv.port(), chunked, "127.0.0.2").error(), "슬롯머신 또는 룰렛만 선택할 수 있습니다");
 }
 
@@ -449,7 +450,8 @@ TEST_F(Spine, FoldedHeaderLinesCountAgainstTheHeaderBounds) {
   Client c(srv);
   ASSERT_EQ(c.get("/api/me").status, 200);
   HttpResponse folded = raw_exchange(
-      srv.port(), "GET /api/me HTTP/1.0\r\nCookie: theme=dark;\r\n\tlw_uid=" + c.uid() + "\r\nX-A: 1\r\n\r\n", "127.0.0.2");
+      srv.port(), "GET /api/me HTTP/1.0\r\nCookie: theme=dark;\r\n\tlw_uid=" + c.uid() + "\r\nX-A: 1\r\n\r\n",
+      "127.0.0.2");
   EXPECT_EQ(folded.status, 200);
   EXPECT_EQ(folded.header("Set-Cookie"), nullptr);
 }
@@ -631,7 +633,9 @@ TEST(Diagnostics, AFailureNothingElseReportsIsOneLineOnStderr) {
   report_failure("request thread", std::make_exception_ptr(42));
   report_failure("connection", std::make_exception_ptr(std::runtime_error("two\nlines " + std::string(300, 'x'))));
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "ladlewheel: connection: out of file handles\n"
-                 "ladlewheel: request thread: unknown exception\n"
-                 "ladlewheel: connection: two lines " + std::string(200 - 10, 'x') + "\n");
+  EXPECT_EQ(err,
+            "ladlewheel: connection: out of file handles\n"
+            "ladlewheel: request thread: unknown exception\n"
+            "ladlewheel: connection: two lines " +
+                std::string(200 - 10, 'x') + "\n");
 }

@@ -30,7 +30,7 @@ const char* const QUERIES[] = {
     "",
     "?kind=dessert",
     "?kind=drink",
-    "?kind=meal&category=%ED%95%9C%EC%8B%9D",    // 한식
+    "?kind=meal&category=%ED%95%9C%EC%8B%9D",     // 한식
     "?category=+%ED%95%9C%EC%8B%9D",              // " 한식": not trimmed
     "?kind=dessert&category=%EC%B9%B4%ED%8E%98",  // 카페
     "?kind=meal&category=%22q%5C",                // "q\ (no such category)
@@ -55,8 +55,8 @@ class StateReplies : public ::testing::Test {
   }
 
   void exec(const std::string& sql) { srv.db().exec(sql); }
-  void place(const std::string& name, const std::string& kind, const std::string& category,
-             const std::string& memo, int active = 1) {
+  void place(const std::string& name, const std::string& kind, const std::string& category, const std::string& memo,
+             int active = 1) {
     Db db = srv.db();
     SQLite::Statement q(db,
                         "INSERT INTO restaurants (group_id, name, kind, memo, active, category) "
@@ -143,9 +143,9 @@ TEST_F(StateReplies, MatchTheRecordedReplies) {
   // Visits: this week, last week, one without a spin, a renamed one, and
   // more than the history shows.
   for (int i = 0; i < 32; ++i)
-    visit(i % 3 ? "김밥천국" : "국밥집", "meal", "2026-11-" + std::string(i % 30 < 9 ? "0" : "") +
-                                                 std::to_string(i % 30 + 1), 1000 + i);
-  visit("하노이", "meal", "2026-12-14", -1);  // Monday of this week, no spin
+    visit(i % 3 ? "김밥천국" : "국밥집", "meal",
+          "2026-11-" + std::string(i % 30 < 9 ? "0" : "") + std::to_string(i % 30 + 1), 1000 + i);
+  visit("하노이", "meal", "2026-12-14", -1);         // Monday of this week, no spin
   visit("스타벅스", "dessert", "2026-12-13", 2000);  // Sunday of last week
   visit("빵집", "dessert", "2026-12-15", 2001, "옛 \"빵\"집");
   visit(std::string("널\0문자", 10), "meal", "2026-12-10", 2002);

@@ -62,11 +62,21 @@ TEST_F(StaticGzip, AcceptingBrowsersGetTheCompressedFiles) {
     const char* file;
     std::vector<std::string> headers;
   } cases[] = {
-      {"/", "index.html", {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary"}},
-      {"/index.html", "index.html", {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary"}},
-      {"/j/ABC234", "index.html", {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary"}},
-      {"/manual.txt", "manual.txt", {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary"}},
-      {"/favicon.ico", "favicon.ico", {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary"}},
+      {"/",
+       "index.html",
+       {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary"}},
+      {"/index.html",
+       "index.html",
+       {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary"}},
+      {"/j/ABC234",
+       "index.html",
+       {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary"}},
+      {"/manual.txt",
+       "manual.txt",
+       {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary"}},
+      {"/favicon.ico",
+       "favicon.ico",
+       {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary"}},
   };
   for (const Case& k : cases) {
     HttpResponse r = get(k.path, "gzip, deflate, br");

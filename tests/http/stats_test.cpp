@@ -54,9 +54,11 @@ TEST(StatsHttp, GroupStatsAreForMembersOnly) {
   const std::string not_member = "{\"ok\": false, \"error\": \"이 그룹의 구성원이 아닙니다\"}";
   Client stranger(srv, "127.0.0.2");
   Client admin(srv, "127.0.0.1");  // an administrator who is not a member is turned away too
-  for (auto& [client, target] : std::vector<std::pair<Client*, std::string>>{
-           {&stranger, path}, {&admin, path}, {&owner, "/api/g/999/stats"},
-           {&owner, "/api/g/99999999999999999999999/stats"}}) {
+  for (auto& [client, target] :
+       std::vector<std::pair<Client*, std::string>>{{&stranger, path},
+                                                    {&admin, path},
+                                                    {&owner, "/api/g/999/stats"},
+                                                    {&owner, "/api/g/99999999999999999999999/stats"}}) {
     r = client->get(target);
     EXPECT_EQ(r.status, 403) << target;
     EXPECT_EQ(r.body, not_member) << target;
@@ -86,8 +88,8 @@ TEST(StatsHttp, GroupStatsAreForMembersOnly) {
   r = friend_.get(path);
   ASSERT_EQ(r.status, 200) << r.body;
   Json j = r.json();
-  EXPECT_EQ(keys(j), (std::vector<std::string>{"ok", "spins", "confirms", "rate", "members", "unvisited", "top",
-                                               "cats", "weeks", "voters"}));
+  EXPECT_EQ(keys(j), (std::vector<std::string>{"ok", "spins", "confirms", "rate", "members", "unvisited", "top", "cats",
+                                               "weeks", "voters"}));
   EXPECT_EQ(*j.get("spins"), Json(1));
   EXPECT_EQ(*j.get("members"), Json(2));
   const auto& weeks = j.get("weeks")->as_array();

@@ -2,8 +2,8 @@
 
 namespace lw::test {
 
-void add_place(Db& db, int64_t group_id, const std::string& name, const std::string& kind,
-               const std::string& category, bool active) {
+void add_place(Db& db, int64_t group_id, const std::string& name, const std::string& kind, const std::string& category,
+               bool active) {
   SQLite::Statement q(db, "INSERT INTO restaurants (group_id, name, kind, category, active) VALUES (?, ?, ?, ?, ?)");
   q.bind(1, group_id);
   q.bind(2, name);
@@ -13,8 +13,8 @@ void add_place(Db& db, int64_t group_id, const std::string& name, const std::str
   q.exec();
 }
 
-int64_t add_spin(Db& db, int64_t group_id, const std::string& day, const std::string& name,
-                 const std::string& status, const std::string& kind, const std::string& by_uid) {
+int64_t add_spin(Db& db, int64_t group_id, const std::string& day, const std::string& name, const std::string& status,
+                 const std::string& kind, const std::string& by_uid) {
   SQLite::Statement q(db,
                       "INSERT INTO spins (group_id, kind, name, d, ts, status, by_uid) VALUES (?, ?, ?, ?, ?, ?, ?)");
   q.bind(1, group_id);
@@ -28,8 +28,8 @@ int64_t add_spin(Db& db, int64_t group_id, const std::string& day, const std::st
   return db.getLastInsertRowid();
 }
 
-int64_t add_visit(Db& db, int64_t group_id, const std::string& day, const std::string& name,
-                  const std::string& kind, std::optional<int64_t> spin_id) {
+int64_t add_visit(Db& db, int64_t group_id, const std::string& day, const std::string& name, const std::string& kind,
+                  std::optional<int64_t> spin_id) {
   SQLite::Statement q(db, "INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (?, ?, ?, ?, ?)");
   q.bind(1, group_id);
   q.bind(2, kind);

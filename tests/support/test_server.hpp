@@ -18,7 +18,7 @@ namespace lw::test {
 
 struct HttpResponse {
   int status = 0;
-  std::string status_line;  // "HTTP/1.0 200 OK"
+  std::string status_line;                                   // "HTTP/1.0 200 OK"
   std::vector<std::pair<std::string, std::string>> headers;  // in order
   std::string body;
   bool closed_without_reply = false;  // the server closed without any bytes

@@ -26,18 +26,18 @@ TEST(SameOrigin, TableOfOriginFetchSiteAndHost) {
       {"http://127.0.0.1:8090", "same-origin", "127.0.0.1:8090", false},
       {"http://localhost:8090", ABSENT, "localhost:8090", false},
       {"http://192.168.0.7:8090", ABSENT, "192.168.0.7:8090", false},
-      {"http://LunchPC:8090", ABSENT, "lunchpc:8090", false},          // names ignore case
-      {"http://lunchpc.:8090", ABSENT, "LUNCHPC:8090", false},         // a trailing dot is the same name
+      {"http://LunchPC:8090", ABSENT, "lunchpc:8090", false},   // names ignore case
+      {"http://lunchpc.:8090", ABSENT, "LUNCHPC:8090", false},  // a trailing dot is the same name
       {"http://[::1]:8090", ABSENT, "[::1]:8090", false},
-      {"http://lunch.example", ABSENT, "lunch.example:80", false},     // the default port written or not
-      {"https://lunch.example", ABSENT, "lunch.example", false},       // behind a proxy speaking https
-      {"http://127.0.0.1:8090", "none", "127.0.0.1:8090", false},      // typed or bookmarked
+      {"http://lunch.example", ABSENT, "lunch.example:80", false},  // the default port written or not
+      {"https://lunch.example", ABSENT, "lunch.example", false},    // behind a proxy speaking https
+      {"http://127.0.0.1:8090", "none", "127.0.0.1:8090", false},   // typed or bookmarked
       // Another site, port or scheme is another origin.
       {"http://evil.example", ABSENT, "127.0.0.1:8090", true},
       {"http://evil.example", "cross-site", "127.0.0.1:8090", true},
       {"http://localhost:3000", "same-site", "localhost:8090", true},  // same site, other port
       {"http://127.0.0.1:8090", ABSENT, "127.0.0.1:8091", true},
-      {"https://127.0.0.1:8090", ABSENT, "127.0.0.1:8090", false},      // same host and port
+      {"https://127.0.0.1:8090", ABSENT, "127.0.0.1:8090", false},  // same host and port
       {"http://127.0.0.1", ABSENT, "127.0.0.1:8090", true},
       {"http://127.0.0.1.evil.example:8090", ABSENT, "127.0.0.1:8090", true},
       // Fetch metadata alone decides when the Origin is missing.
@@ -70,12 +70,18 @@ TEST(SameOrigin, SplitsHostAndPort) {
     const char* host;
     int port;  // -1: none written
   } cases[] = {
-      {"127.0.0.1:8090", true, "127.0.0.1", 8090}, {"LunchPC", true, "lunchpc", -1},
-      {"[::1]:8090", true, "::1", 8090},           {" localhost. ", true, "localhost", -1},
-      {"", false, "", -1},                         {":8090", false, "", -1},
-      {"a b", false, "", -1},                      {"[::1", false, "", -1},
-      {"host:", false, "", -1},                    {"host:65536", false, "", -1},
-      {"host/x", false, "", -1},                   {"[zz]:1", false, "", -1},
+      {"127.0.0.1:8090", true, "127.0.0.1", 8090},
+      {"LunchPC", true, "lunchpc", -1},
+      {"[::1]:8090", true, "::1", 8090},
+      {" localhost. ", true, "localhost", -1},
+      {"", false, "", -1},
+      {":8090", false, "", -1},
+      {"a b", false, "", -1},
+      {"[::1", false, "", -1},
+      {"host:", false, "", -1},
+      {"host:65536", false, "", -1},
+      {"host/x", false, "", -1},
+      {"[zz]:1", false, "", -1},
   };
   for (const Case& c : cases) {
     auto hp = split_host(c.text);
@@ -98,17 +104,17 @@ TEST(HostCheck, OwnNamesOfThisPc) {
   std::vector<std::string> names =
       own_host_names("LunchPC.corp.example", {"192.168.0.7", "10.1.2.3"}, "http://Lunch.Example.com:8090/x");
   EXPECT_EQ(names, (std::vector<std::string>{"lunchpc.corp.example", "lunchpc", "lunchpc.local", "192.168.0.7",
-                                              "10.1.2.3", "lunch.example.com"}));
+                                             "10.1.2.3", "lunch.example.com"}));
   EXPECT_EQ(own_host_names("", {}, ""), std::vector<std::string>{});
 
   struct Case {
     const char* host;
     bool names_server;
   } cases[] = {
-      {"localhost", true},       {"127.0.0.1", true},          {"lunchpc", true},
-      {"LUNCHPC", true},         {"lunchpc.local", true},      {"lunchpc.corp.example", true},
-      {"192.168.0.7", true},     {"lunch.example.com", true},  {"lunchpc.evil.example", false},
-      {"192.168.0.8", false},    {"evil.example", false},      {"example.com", false},
+      {"localhost", true},    {"127.0.0.1", true},         {"lunchpc", true},
+      {"LUNCHPC", true},      {"lunchpc.local", true},     {"lunchpc.corp.example", true},
+      {"192.168.0.7", true},  {"lunch.example.com", true}, {"lunchpc.evil.example", false},
+      {"192.168.0.8", false}, {"evil.example", false},     {"example.com", false},
   };
   for (const Case& c : cases) {
     auto hp = split_host(std::string(c.host) + ":8090");

@@ -23,7 +23,7 @@ TEST(AdminIps, SplitsAtRunsOfCommasAndWhiteSpace) {
       {",,10.0.0.1,,,10.0.0.2,", {"10.0.0.1", "10.0.0.2"}},
       {"10.0.0.1\u300010.0.0.2\u00a0fe80::1", {"10.0.0.1", "10.0.0.2", "fe80::1"}},  // wide blanks split
       {"10.0.0.1 10.0.0.1 ::1", {"10.0.0.1", "10.0.0.1", "::1"}},                    // duplicates stay
-      {"10.0.0.256", {"10.0.0.256"}},  // no range check, only characters
+      {"10.0.0.256", {"10.0.0.256"}},                                                // no range check, only characters
       {"FE80::ABCD", {"FE80::ABCD"}},
       {"..", {".."}},
   };

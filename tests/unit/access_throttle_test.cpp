@@ -117,8 +117,9 @@ TEST(Throttle, TheCountOfRecordsIsBounded) {
 
   // A file that holds far more (written elsewhere) shrinks with each new
   // record rather than in one long hold of the lock.
-  db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
-          "INSERT INTO throttle SELECT 'x' || i, 1, 0, 0 FROM n");
+  db.exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+      "INSERT INTO throttle SELECT 'x' || i, 1, 0, 0 FROM n");
   int64_t before = rows(db);
   save_throttle(db, pin_key("10.2.0.1"), ThrottleRecord{1, 0, T0 + 1000}, T0 + 1000);
   EXPECT_LT(rows(db), before);

@@ -37,8 +37,8 @@ class AddRests : public ::testing::Test {
   }
 
   std::optional<Entry> find(const std::string& name, const std::string& kind = "meal", int64_t gid = 0) {
-    SQLite::Statement q(*db_,
-                        "SELECT id, category, memo, active FROM restaurants WHERE group_id = ? AND kind = ? AND name = ?");
+    SQLite::Statement q(
+        *db_, "SELECT id, category, memo, active FROM restaurants WHERE group_id = ? AND kind = ? AND name = ?");
     q.bind(1, gid ? gid : gid_);
     q.bind(2, kind);
     q.bind(3, name);
@@ -114,8 +114,9 @@ TEST_F(AddRests, InsertsWithTrimmedAndCutTexts) {
 }
 
 TEST_F(AddRests, SkipsUnusableItems) {
-  Merged m = add({item(""), item(" \u3000 "), item(std::string(NEW_NAME)), item(" " + std::string(NEW_NAME) + " ", "dessert"),
-                  item("김밥", "lunch"), item("김밥", "식사"), item("김밥", "MEAL")});
+  Merged m =
+      add({item(""), item(" \u3000 "), item(std::string(NEW_NAME)), item(" " + std::string(NEW_NAME) + " ", "dessert"),
+           item("김밥", "lunch"), item("김밥", "식사"), item("김밥", "MEAL")});
   EXPECT_EQ(m.added, 0);
   EXPECT_EQ(m.skipped, 7);
   EXPECT_EQ(count(), 2);
@@ -149,8 +150,8 @@ TEST_F(AddRests, ActiveEntryOnlyTakesWhatItLacks) {
   add({item("라면", "meal", "", "매움")});
   add({item("국밥", "meal", "한식", "뜨끈")});
   int64_t before = count();
-  Merged m = add({item("김밥", "meal", "한식", "싸다"), item("라면", "meal", "면", "안매움"),
-                  item("국밥", "meal", "", "")});
+  Merged m =
+      add({item("김밥", "meal", "한식", "싸다"), item("라면", "meal", "면", "안매움"), item("국밥", "meal", "", "")});
   EXPECT_EQ(m.added, 0);
   EXPECT_EQ(m.skipped, 3);
   EXPECT_EQ(count(), before);

@@ -28,8 +28,8 @@ TEST(Admission, SharesPerAddressThenTheQueueThenRefusal) {
   EXPECT_EQ(f.arrive(A), V::Run);
   EXPECT_EQ(f.arrive(A), V::Run);
   EXPECT_EQ(f.arrive(A), V::Wait);
-  EXPECT_EQ(f.arrive(B), V::Run);  // 4
-  EXPECT_EQ(f.arrive(B), V::Run);  // 5: every slot taken
+  EXPECT_EQ(f.arrive(B), V::Run);   // 4
+  EXPECT_EQ(f.arrive(B), V::Run);   // 5: every slot taken
   EXPECT_EQ(f.arrive(C), V::Wait);  // 6
   EXPECT_EQ(f.arrive(C), V::Wait);  // 7
   EXPECT_EQ(f.arrive(C), V::Refuse);
@@ -49,10 +49,10 @@ TEST(Admission, SharesPerAddressThenTheQueueThenRefusal) {
 
 TEST(Admission, OnlyStarvationCutsAndOnlySlowHeadsOldEnough) {
   Fixture f;
-  f.arrive(A, ms(0));    // 1
-  f.arrive(A, ms(100));  // 2
-  f.arrive(B, ms(200));  // 3
-  f.arrive(B, ms(300));  // 4
+  f.arrive(A, ms(0));     // 1
+  f.arrive(A, ms(100));   // 2
+  f.arrive(B, ms(200));   // 3
+  f.arrive(B, ms(300));   // 4
   f.policy.head_done(1);  // 1 is being answered: never cut for slowness
   // A waiting connection over its own address's share is not starved.
   EXPECT_EQ(f.arrive(A, ms(400)), V::Wait);  // 5

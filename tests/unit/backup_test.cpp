@@ -22,20 +22,20 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(CopyNames, OnlyTheNamesCopiesAreGivenAreRead) {
-  for (const CopyName& n : {CopyName{"2026-12-21", "0930", CopyKind::Daily, 1},
-                            CopyName{"2026-12-21", "0930", CopyKind::Delgroup, 1},
-                            CopyName{"2026-01-02", "2359", CopyKind::Restore, 12}}) {
+  for (const CopyName& n :
+       {CopyName{"2026-12-21", "0930", CopyKind::Daily, 1}, CopyName{"2026-12-21", "0930", CopyKind::Delgroup, 1},
+        CopyName{"2026-01-02", "2359", CopyKind::Restore, 12}}) {
     auto back = parse_copy_name(copy_file_name(n));
     ASSERT_TRUE(back) << copy_file_name(n);
     EXPECT_EQ(copy_file_name(*back), copy_file_name(n));
   }
   EXPECT_EQ(copy_file_name({"2026-12-21", "0930", CopyKind::Daily, 1}), "ladlewheel-2026-12-21T0930.db");
   EXPECT_EQ(copy_file_name({"2026-12-21", "0930", CopyKind::Delgroup, 2}), "ladlewheel-2026-12-21T0930-delgroup-2.db");
-  for (const char* bad : {"ladlewheel.db", "../ladlewheel-2026-12-21T0930.db", "ladlewheel-2026-12-21T0930.db/x",
-                          "ladlewheel-2026-12-21T093.db", "ladlewheel-2026-12-21 0930.db",
-                          "ladlewheel-2026-12-21T0930-delgroup-01.db", "ladlewheel-2026-12-21T0930-1.db",
-                          "ladlewheel-2026-12-21T0930-other.db", "ladlewheel-2026-12-21T0930.db.part",
-                          "ladlewheel-2026-12-21T0930.sqlite"})
+  for (const char* bad :
+       {"ladlewheel.db", "../ladlewheel-2026-12-21T0930.db", "ladlewheel-2026-12-21T0930.db/x",
+        "ladlewheel-2026-12-21T093.db", "ladlewheel-2026-12-21 0930.db", "ladlewheel-2026-12-21T0930-delgroup-01.db",
+        "ladlewheel-2026-12-21T0930-1.db", "ladlewheel-2026-12-21T0930-other.db", "ladlewheel-2026-12-21T0930.db.part",
+        "ladlewheel-2026-12-21T0930.sqlite"})
     EXPECT_FALSE(parse_copy_name(bad)) << bad;
 }
 
@@ -126,8 +126,8 @@ std::string make_ours(const test::TempDir& dir, const std::string& name = "ours.
   WriteTx tx(db);
   db.exec("INSERT INTO groups (name, code, created) VALUES ('점심팟', 'ABCDEF', '2026-12-01T12:00:00')");
   for (int i = 0; i < 400; ++i)
-    db.exec("INSERT INTO restaurants (group_id, name, memo) VALUES (1, '식당" + std::to_string(i) +
-            "', '" + std::string(50, 'm') + "')");
+    db.exec("INSERT INTO restaurants (group_id, name, memo) VALUES (1, '식당" + std::to_string(i) + "', '" +
+            std::string(50, 'm') + "')");
   tx.commit();
   return path;
 }
@@ -173,8 +173,7 @@ TEST(Candidate, FilesThatAreNotThisSystemsIntactDatabaseAreRefused) {
   std::string missing_column = make_ours(dir, "missing.db");
   Db(missing_column, SQLite::OPEN_READWRITE).exec("ALTER TABLE visits DROP COLUMN changed_from");
   std::string trigger = make_ours(dir, "trigger.db");
-  Db(trigger, SQLite::OPEN_READWRITE)
-      .exec("CREATE TRIGGER wipe AFTER INSERT ON visits BEGIN DELETE FROM groups; END");
+  Db(trigger, SQLite::OPEN_READWRITE).exec("CREATE TRIGGER wipe AFTER INSERT ON visits BEGIN DELETE FROM groups; END");
 
   // A schema whose expression nests far deeper than any real one: reading it
   // must fail, not overflow the stack.
@@ -190,9 +189,8 @@ TEST(Candidate, FilesThatAreNotThisSystemsIntactDatabaseAreRefused) {
   }
 
   const std::vector<std::pair<std::string, std::string>> cases{
-      {text, NOT_SQLITE},      {empty, NOT_SQLITE}, {header_only, DAMAGED},    {cut, DAMAGED},
-      {scribbled, DAMAGED},    {other, FOREIGN},    {missing_column, FOREIGN}, {trigger, FOREIGN},
-      {deep, DAMAGED},
+      {text, NOT_SQLITE}, {empty, NOT_SQLITE},       {header_only, DAMAGED}, {cut, DAMAGED},  {scribbled, DAMAGED},
+      {other, FOREIGN},   {missing_column, FOREIGN}, {trigger, FOREIGN},     {deep, DAMAGED},
   };
   for (const auto& [path, message] : cases) EXPECT_EQ(refusal(path), message) << path;
   EXPECT_EQ(refusal(good), "");

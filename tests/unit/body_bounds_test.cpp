@@ -27,16 +27,11 @@ TEST(BodyBounds, EachRouteHasItsBound) {
     const char* target;
     size_t limit;
   } cases[] = {
-      {"/api/view", JSON_BODY_MAX},
-      {"/api/admin/settings", JSON_BODY_MAX},
-      {"/api/g/5/add", JSON_BODY_MAX},
-      {"/api/g/5/upload?name=x.xlsx", UPLOAD_BODY_MAX},
-      {"//api/g/12/upload", UPLOAD_BODY_MAX},
-      {"/api/g/5/paste", UPLOAD_BODY_MAX},
-      {"/api/g/5/import#x", CODE_BODY_MAX},
-      {"/api/g/x/upload", JSON_BODY_MAX},  // no route: nothing large is taken
-      {"/api/upload", JSON_BODY_MAX},
-      {"/api/g/5/upload/more", JSON_BODY_MAX},
+      {"/api/view", JSON_BODY_MAX},           {"/api/admin/settings", JSON_BODY_MAX},
+      {"/api/g/5/add", JSON_BODY_MAX},        {"/api/g/5/upload?name=x.xlsx", UPLOAD_BODY_MAX},
+      {"//api/g/12/upload", UPLOAD_BODY_MAX}, {"/api/g/5/paste", UPLOAD_BODY_MAX},
+      {"/api/g/5/import#x", CODE_BODY_MAX},   {"/api/g/x/upload", JSON_BODY_MAX},  // no route: nothing large is taken
+      {"/api/upload", JSON_BODY_MAX},         {"/api/g/5/upload/more", JSON_BODY_MAX},
   };
   for (const Case& c : cases) EXPECT_EQ(body_limit(c.target), c.limit) << c.target;
 }

@@ -28,8 +28,11 @@ TEST(EndpointTransaction, OnlySuccessesAndKeptErrorsKeepTheirWrites) {
        "{\"ok\": false, \"error\": \"PIN이 맞지 않습니다\"}"},
       {"error reply returned unmarked", [] { return error_reply("안 됩니다", 400); }, false, 400,
        "{\"ok\": false, \"error\": \"안 됩니다\"}"},
-      {"ApiError thrown", []() -> Reply { throw ApiError{404, "없는 그룹입니다"}; }, false, 404,
-       "{\"ok\": false, \"error\": \"없는 그룹입니다\"}"},
+      {"ApiError thrown",
+       []() -> Reply {
+         throw ApiError{404, "없는 그룹입니다"};
+       },
+       false, 404, "{\"ok\": false, \"error\": \"없는 그룹입니다\"}"},
       {"other exception", []() -> Reply { throw std::runtime_error("boom"); }, false, 500,
        "{\"ok\": false, \"error\": \"서버 오류: boom\"}"},
   };

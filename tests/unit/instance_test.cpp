@@ -104,7 +104,7 @@ TEST(LauncherLock, NoPortYetAndStaleRecords) {
   test::TempDir a;
   { std::ofstream(utf8_path(a.path()) / "launcher.lock") << "8090 12345\n"; }
   EXPECT_FALSE(running_launcher(a.path(), 0ms));  // nobody holds it
-  OtherLauncher starting(a.path(), 0);  // the old record is cleared on taking
+  OtherLauncher starting(a.path(), 0);            // the old record is cleared on taking
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(running_launcher(a.path(), 300ms));
   EXPECT_GE(std::chrono::steady_clock::now() - t0, 250ms);

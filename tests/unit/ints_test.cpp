@@ -27,9 +27,9 @@ TEST(IntsParse, Texts) {
       {"007", 7},
       {"1_000", 1000},
       {"1_2_3", 123},
-      {"١٢", 12},           // Arabic-Indic digits
-      {"१२३", 123},         // Devanagari
-      {"７", 7},            // full-width
+      {"١٢", 12},    // Arabic-Indic digits
+      {"१२३", 123},  // Devanagari
+      {"７", 7},     // full-width
       {"-٣_٤", -34},
       {"9223372036854775807", MAX},
       {"9223372036854775808", MAX},
@@ -52,9 +52,11 @@ TEST(IntsParse, Texts) {
       {"0x10", std::nullopt},
       {"\u200B1", std::nullopt},  // not white space
       {"\uFEFF1", std::nullopt},
-      {"Ⅻ", std::nullopt},        // a number, but no decimal digit
+      {"Ⅻ", std::nullopt},  // a number, but no decimal digit
       {"²", std::nullopt},
-      {"\xFF" "1", std::nullopt},  // not UTF-8
+      {"\xFF"
+       "1",
+       std::nullopt},  // not UTF-8
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
@@ -67,18 +69,9 @@ TEST(IntsRead, Values) {
     Json in;
     int64_t out;
   } cases[] = {
-      {Json(5), 5},
-      {Json(MIN), MIN},
-      {Json(4.7), 4},
-      {Json(-4.7), -4},
-      {Json(-0.5), 0},
-      {Json(1e30), MAX},
-      {Json(-1e30), MIN},
-      {Json(-9223372036854775808.0), MIN},
-      {Json(true), 1},
-      {Json(false), 0},
-      {Json(" 12 "), 12},
-      {Json("-3"), -3},
+      {Json(5), 5},    {Json(MIN), MIN},  {Json(4.7), 4},     {Json(-4.7), -4},
+      {Json(-0.5), 0}, {Json(1e30), MAX}, {Json(-1e30), MIN}, {Json(-9223372036854775808.0), MIN},
+      {Json(true), 1}, {Json(false), 0},  {Json(" 12 "), 12}, {Json("-3"), -3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(to_json(c.in));

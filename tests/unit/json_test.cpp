@@ -59,11 +59,47 @@ TEST(JsonRead, Types) {
 
 TEST(JsonRead, SyntaxErrors) {
   const char* bad[] = {
-      "", " ", "{", "[", "[1,]", "[,1]", "{\"a\":1,}", "{\"a\" 1}", "{a:1}", "{'a':1}", "01",
-      "-01", "1.", ".5", "1e", "1e+", "+1", "-", "--1", "0x10", "[1 2]", "1 2", "nul", "True",
-      "nan", "-NaN", "infinity", "\"abc", "\"a\\x\"", "\"\\u12\"", "\"\\u12G4\"",
-      "\"a\tb\"", "\"a\nb\"", "\xEF\xBB\xBF{}",
-      "[1]x", "{}}", "\"\\", "\x0c" "1", "\xC2\xA0" "1",
+      "",
+      " ",
+      "{",
+      "[",
+      "[1,]",
+      "[,1]",
+      "{\"a\":1,}",
+      "{\"a\" 1}",
+      "{a:1}",
+      "{'a':1}",
+      "01",
+      "-01",
+      "1.",
+      ".5",
+      "1e",
+      "1e+",
+      "+1",
+      "-",
+      "--1",
+      "0x10",
+      "[1 2]",
+      "1 2",
+      "nul",
+      "True",
+      "nan",
+      "-NaN",
+      "infinity",
+      "\"abc",
+      "\"a\\x\"",
+      "\"\\u12\"",
+      "\"\\u12G4\"",
+      "\"a\tb\"",
+      "\"a\nb\"",
+      "\xEF\xBB\xBF{}",
+      "[1]x",
+      "{}}",
+      "\"\\",
+      "\x0c"
+      "1",
+      "\xC2\xA0"
+      "1",
   };
   for (const char* t : bad) {
     SCOPED_TRACE(t);
@@ -76,9 +112,7 @@ TEST(JsonRead, SyntaxErrors) {
 }
 
 TEST(JsonRead, DepthBound) {
-  auto nested = [](int n, char open, char close) {
-    return std::string(n, open) + std::string(n, close);
-  };
+  auto nested = [](int n, char open, char close) { return std::string(n, open) + std::string(n, close); };
   EXPECT_NO_THROW(parse_json(nested(200, '[', ']')));
   EXPECT_THROW(parse_json(nested(201, '[', ']')), JsonSyntaxError);
   std::string objs;
@@ -109,10 +143,16 @@ TEST(JsonRead, LoneSurrogates) {
     bool lone;
   } cases[] = {
       {R"("\ud800")", "\xED\xA0\x80", true},
-      {R"("a\udc00b")", "a\xED\xB0\x80" "b", true},
+      {R"("a\udc00b")",
+       "a\xED\xB0\x80"
+       "b",
+       true},
       {R"("\ud800\ud800\udc00")", "\xED\xA0\x80\xF0\x90\x80\x80", true},
       {R"("\ud800x")", "\xED\xA0\x80x", true},
-      {R"("\ud800\u0041")", "\xED\xA0\x80" "A", true},
+      {R"("\ud800\u0041")",
+       "\xED\xA0\x80"
+       "A",
+       true},
       {R"("\udbff\udfff")", "\xF4\x8F\xBF\xBF", false},
   };
   for (const auto& c : cases) {
@@ -152,8 +192,8 @@ TEST(JsonValue, SetPushAndIsSet) {
     const char* in;
     bool set;
   } cases[] = {
-      {"true", true}, {"false", false}, {"0", false}, {"-0.0", false}, {"0.0", false},
-      {"2", true},    {"0.5", true},    {"NaN", true}, {"\"\"", false}, {"\" \"", true},
+      {"true", true}, {"false", false}, {"0", false},  {"-0.0", false},     {"0.0", false},
+      {"2", true},    {"0.5", true},    {"NaN", true}, {"\"\"", false},     {"\" \"", true},
       {"[]", false},  {"[0]", true},    {"{}", false}, {"{\"a\":0}", true}, {"null", false},
   };
   for (const auto& c : cases) {
@@ -164,13 +204,12 @@ TEST(JsonValue, SetPushAndIsSet) {
 }
 
 TEST(JsonValue, EqualityAndBuiltValues) {
-  EXPECT_EQ(parse_json(R"({"a": [1, "x"]})"),
-            Json(JsonObject{{"a", Json(JsonArray{Json(1), Json("x")})}}));
+  EXPECT_EQ(parse_json(R"({"a": [1, "x"]})"), Json(JsonObject{{"a", Json(JsonArray{Json(1), Json("x")})}}));
   EXPECT_FALSE(Json(1) == Json(1.0));
   EXPECT_FALSE(Json(std::nan("")) == Json(std::nan("")));
   EXPECT_FALSE(parse_json(R"({"a":1,"b":2})") == parse_json(R"({"b":2,"a":1})"));
-  Json built(JsonObject{{"t", Json("라들휠")}, {"d", Json(3.0)}, {"n", Json(nullptr)},
-                        {"i", Json(int64_t{-5})}, {"u", Json(7u)}});
+  Json built(JsonObject{
+      {"t", Json("라들휠")}, {"d", Json(3.0)}, {"n", Json(nullptr)}, {"i", Json(int64_t{-5})}, {"u", Json(7u)}});
   EXPECT_EQ(to_json(built), R"({"t": "라들휠", "d": 3.0, "n": null, "i": -5, "u": 7})");
   std::string out = "x=";
   write_json_string(out, "a\"b");

@@ -62,18 +62,13 @@ TEST(ListCode, Base64) {
   EXPECT_EQ(base64_encode("\xFB\xFF", false), "+/8=");
 
   const std::vector<std::pair<std::string, std::string>> ok = {
-      {"Zm9v", "foo"},
-      {"-_8=", "\xFB\xFF"},
-      {"+/8=", "\xFB\xFF"},
-      {" Zm\n9v\r\n ", "foo"},            // blanks and line breaks skipped
-      {"Z*m%9#v!", "foo"},                // so is any other stray ASCII
-      {"Zg==", "f"},
-      {"Zg==Zm9v", "f"},                  // after complete padding the rest is ignored
-      {"Zm8=====", "fo"},
-      {"Zg=\n=", "f"},
-      {"=Zm9v", "foo"},                   // "=" where no padding can stand is passed over
-      {"Z=m9v", "foo"},
-      {"", ""},
+      {"Zm9v", "foo"},      {"-_8=", "\xFB\xFF"},
+      {"+/8=", "\xFB\xFF"}, {" Zm\n9v\r\n ", "foo"},  // blanks and line breaks skipped
+      {"Z*m%9#v!", "foo"},                            // so is any other stray ASCII
+      {"Zg==", "f"},        {"Zg==Zm9v", "f"},        // after complete padding the rest is ignored
+      {"Zm8=====", "fo"},   {"Zg=\n=", "f"},
+      {"=Zm9v", "foo"},  // "=" where no padding can stand is passed over
+      {"Z=m9v", "foo"},     {"", ""},
   };
   for (const auto& [in, want] : ok) EXPECT_EQ(base64_decode(in), want) << in;
   for (std::string bad : {"Zg", "Zm8", "Z", "Zm9vZ", "Zg=", "Zm9v가"})
@@ -147,19 +142,24 @@ TEST(ListCode, RowsBecomeItems) {
     std::vector<std::string> want;
   };
   const std::vector<Case> cases = {
-      {"version 1: name, kind, memo; no category", code_of("[[\"a\", \"dessert\", \"memo\", \"more\"]]", "LW1."),
+      {"version 1: name, kind, memo; no category",
+       code_of("[[\"a\", \"dessert\", \"memo\", \"more\"]]", "LW1."),
        {"a|dessert||memo"}},
-      {"version 2: further elements ignored", code_of("[[\"a\", \"meal\", \"cat\", \"memo\", 5, null]]"),
+      {"version 2: further elements ignored",
+       code_of("[[\"a\", \"meal\", \"cat\", \"memo\", 5, null]]"),
        {"a|meal|cat|memo"}},
       {"texts reach the merge untrimmed and uncut", code_of("[[\" a \", \"\", \" c \", \"\"]]"), {" a || c |"}},
-      {"unset values as category and memo are empty", code_of("[[\"a\", \"meal\", null, false], [\"b\", \"meal\", 0, []], "
-                                                               "[\"c\", \"meal\", {}, 0.0]]"),
+      {"unset values as category and memo are empty",
+       code_of("[[\"a\", \"meal\", null, false], [\"b\", \"meal\", 0, []], "
+               "[\"c\", \"meal\", {}, 0.0]]"),
        {"a|meal||", "b|meal||", "c|meal||"}},
-      {"unset values as the kind are no kind", code_of("[[\"a\", null, \"\", \"\"], [\"b\", false, \"\", \"\"], "
-                                                        "[\"c\", 0, \"\", \"\"], [\"d\", [], \"\", \"\"], [\"e\", {}, \"\", \"\"]]"),
+      {"unset values as the kind are no kind",
+       code_of("[[\"a\", null, \"\", \"\"], [\"b\", false, \"\", \"\"], "
+               "[\"c\", 0, \"\", \"\"], [\"d\", [], \"\", \"\"], [\"e\", {}, \"\", \"\"]]"),
        {"a|-||", "b|-||", "c|-||", "d|-||", "e|-||"}},
-      {"a number or true as the kind names no kind code", code_of("[[\"a\", 7, \"\", \"\"], [\"b\", true, \"\", \"\"], "
-                                                                   "[\"c\", 1.5, \"\", \"\"]]"),
+      {"a number or true as the kind names no kind code",
+       code_of("[[\"a\", 7, \"\", \"\"], [\"b\", true, \"\", \"\"], "
+               "[\"c\", 1.5, \"\", \"\"]]"),
        {"a|?||", "b|?||", "c|?||"}},
       {"kind words are not kind codes", code_of("[[\"a\", \"식사\", \"\", \"\"]]"), {"a|식사||"}},
   };
@@ -170,10 +170,10 @@ TEST(ListCode, RowsBecomeItems) {
     EXPECT_EQ(got, c.want);
   }
   // Values of no allowed type are a fault of the data: a server error, not an invalid code.
-  for (std::string json : {"[[null, \"meal\", \"\", \"\"]]", "[[3, \"meal\", \"\", \"\"]]",
-                           "[[\"a\", \"meal\", true, \"\"]]", "[[\"a\", \"meal\", \"\", 5]]",
-                           "[[\"a\", \"meal\", [1], \"\"]]", "[[\"a\", [\"meal\"], \"\", \"\"]]",
-                           "[[\"a\", {\"k\": 1}, \"\", \"\"]]", "[[\"\\ud800\", \"meal\", \"\", \"\"]]"}) {
+  for (std::string json :
+       {"[[null, \"meal\", \"\", \"\"]]", "[[3, \"meal\", \"\", \"\"]]", "[[\"a\", \"meal\", true, \"\"]]",
+        "[[\"a\", \"meal\", \"\", 5]]", "[[\"a\", \"meal\", [1], \"\"]]", "[[\"a\", [\"meal\"], \"\", \"\"]]",
+        "[[\"a\", {\"k\": 1}, \"\", \"\"]]", "[[\"\\ud800\", \"meal\", \"\", \"\"]]"}) {
     DecodedCode d = decode_list_code(code_of(json));
     EXPECT_THROW(code_items(d), std::runtime_error) << json;
   }

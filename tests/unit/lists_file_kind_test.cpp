@@ -21,8 +21,8 @@ const std::string SAVE_AS = "Excel 통합 문서(.xlsx)나 CSV로 저장해서 �
 // Latin words in a message other than the format names it may mention.
 std::vector<std::string> english_words(const std::string& message) {
   static const std::regex word("[A-Za-z]{2,}");
-  static const std::vector<std::string> allowed{"Excel", "xlsx", "xls", "CSV", "XLSX", "ZIP", "XML", "PDF", "xl",
-                                                "worksheets", "sheet", "xml"};
+  static const std::vector<std::string> allowed{"Excel", "xlsx", "xls", "CSV",        "XLSX",  "ZIP",
+                                                "XML",   "PDF",  "xl",  "worksheets", "sheet", "xml"};
   std::vector<std::string> out;
   for (auto it = std::sregex_iterator(message.begin(), message.end(), word); it != std::sregex_iterator(); ++it)
     if (std::find(allowed.begin(), allowed.end(), it->str()) == allowed.end()) out.push_back(it->str());
@@ -44,7 +44,10 @@ TEST(FileKind, BinaryFilesAreRefusedUnderAnyName) {
       {"PNG", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, "그림 파일"},
       {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF\0"s, "그림 파일"},
       {"GIF", "GIF89a\x01\0\x01\0"s, "그림 파일"},
-      {"HEIC", "\0\0\0\x18" "ftypheic\0\0\0\0"s, "그림 파일"},
+      {"HEIC",
+       "\0\0\0\x18"
+       "ftypheic\0\0\0\0"s,
+       "그림 파일"},
       {"WebP", "RIFF\x24\0\0\0WEBPVP8 "s, "그림 파일"},
       {"a ZIP of other files", test::zip_of({{"word/document.xml", "<w:document/>"}}), "압축 파일"},
       {"an empty ZIP", "PK\x05\x06"s + std::string(18, '\0'), "압축 파일"},
@@ -70,13 +73,14 @@ TEST(FileKind, TextIsNeverRefused) {
   // Lists as people save them, including the look-alikes of a signature.
   const std::vector<std::string> texts = {
       "김밥천국,식사\n",
-      "PK치킨,식사\n",          // begins like a ZIP, but no header bytes follow
-      "%PDF 카페\n",           // no dash: not a PDF header
+      "PK치킨,식사\n",  // begins like a ZIP, but no header bytes follow
+      "%PDF 카페\n",    // no dash: not a PDF header
       "GIF 분식\n",
       "RIFF\n",
       "\xEF\xBB\xBF이름,구분\n",  // UTF-8 with a byte-order mark
-      "\xFF\xFE" "A\0B\0"s,     // UTF-16 little-endian with its mark
-      "\xFE\xFF\0A\0B"s,        // and big-endian
+      "\xFF\xFE"
+      "A\0B\0"s,          // UTF-16 little-endian with its mark
+      "\xFE\xFF\0A\0B"s,  // and big-endian
       "",
   };
   for (const auto& t : texts) {

@@ -54,8 +54,8 @@ inline std::string sheet_xml(const std::string& rows) {
 inline std::string workbook_of(const std::string& sheet_rows, const std::string& shared_strings = "") {
   std::vector<std::pair<std::string, std::string>> entries{{"xl/worksheets/sheet1.xml", sheet_xml(sheet_rows)}};
   if (!shared_strings.empty())
-    entries.emplace_back("xl/sharedStrings.xml", "<?xml version=\"1.0\"?><sst xmlns=\"" + MAIN_NS + "\">" +
-                                                     shared_strings + "</sst>");
+    entries.emplace_back("xl/sharedStrings.xml",
+                         "<?xml version=\"1.0\"?><sst xmlns=\"" + MAIN_NS + "\">" + shared_strings + "</sst>");
   return zip_of(entries);
 }
 

@@ -31,7 +31,8 @@ TEST(ImportBounds, RowsOfEitherReader) {
 
   std::string rows;
   for (size_t i = 0; i <= IMPORT_MAX_ROWS; ++i) rows += "<row><c r=\"A1\"><v>1</v></c></row>";
-  EXPECT_EQ(read_failure("x.xlsx", test::workbook_of(rows)), "xl/worksheets/sheet1.xml: 행이 너무 많습니다 (최대 50000행)");
+  EXPECT_EQ(read_failure("x.xlsx", test::workbook_of(rows)),
+            "xl/worksheets/sheet1.xml: 행이 너무 많습니다 (최대 50000행)");
 }
 
 TEST(ImportBounds, FieldsOfDelimitedText) {

@@ -107,9 +107,11 @@ TEST(ParseUpload, TextFiles) {
   const std::vector<Case> cases = {
       {"names alone get no kind", "김밥천국\n스타벅스\n", {"김밥천국|-||", "스타벅스|-||"}},
       {"semicolons", "a;카페;x\nb;c", {"a|dessert|x|", "b|-|c|"}},
-      {"an empty first line: comma, and a later header word is a place", "\n이름\t구분\n김밥\t식사",
+      {"an empty first line: comma, and a later header word is a place",
+       "\n이름\t구분\n김밥\t식사",
        {"이름\t구분|-||", "김밥\t식사|-||"}},
-      {"a title line without delimiters: tab lines become one cell, cut to 30", "우리 팀 목록\n" + std::string(20, 'a') + "\t" + std::string(20, 'b'),
+      {"a title line without delimiters: tab lines become one cell, cut to 30",
+       "우리 팀 목록\n" + std::string(20, 'a') + "\t" + std::string(20, 'b'),
        {"우리 팀 목록|-||", std::string(20, 'a') + "\t" + std::string(9, 'b') + "|-||"}},
       {"header on row 0 after a BOM", "\xEF\xBB\xBFName,kind\nA,meal", {"A|meal||"}},
       {"empty rows count toward the row numbers", "\n이름", {"이름|-||"}},

@@ -23,16 +23,18 @@ namespace {
 
 const std::string DECL = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-const std::vector<std::vector<std::string>> ROWS = {
-    {"이름", "구분(식사/디저트)", "카테고리", "설명(선택)"}, {"김밥천국", "식사", "분식", "참치김밥이 맛있음"},
-    {"본죽", "식사", "한식", "죽 전문"},                     {"스시로", "식사", "일식", "회전초밥"},
-    {"스타벅스", "디저트", "카페", "커피"},                  {"투썸플레이스", "디저트", "베이커리", "케이크"}};
+const std::vector<std::vector<std::string>> ROWS = {{"이름", "구분(식사/디저트)", "카테고리", "설명(선택)"},
+                                                    {"김밥천국", "식사", "분식", "참치김밥이 맛있음"},
+                                                    {"본죽", "식사", "한식", "죽 전문"},
+                                                    {"스시로", "식사", "일식", "회전초밥"},
+                                                    {"스타벅스", "디저트", "카페", "커피"},
+                                                    {"투썸플레이스", "디저트", "베이커리", "케이크"}};
 
 TEST(Templates, RowsAndColumnLetters) {
   EXPECT_EQ(template_rows(), ROWS);
-  const std::vector<std::pair<size_t, std::string>> letters = {
-      {0, "A"}, {1, "B"}, {25, "Z"}, {26, "AA"}, {27, "AB"}, {51, "AZ"}, {52, "BA"}, {701, "ZZ"}, {702, "AAA"},
-      {16383, "XFD"}};
+  const std::vector<std::pair<size_t, std::string>> letters = {{0, "A"},     {1, "B"},      {25, "Z"},  {26, "AA"},
+                                                               {27, "AB"},   {51, "AZ"},    {52, "BA"}, {701, "ZZ"},
+                                                               {702, "AAA"}, {16383, "XFD"}};
   for (const auto& [i, want] : letters) EXPECT_EQ(col_letter(i), want) << i;
 }
 
@@ -54,11 +56,14 @@ TEST(Templates, DelimitedBodies) {
   // Fields are quoted only when they must be.
   EXPECT_EQ(delimited_text({{"a,b", "say \"hi\"", "x\ny", "plain\t"}}, ','),
             "\xEF\xBB\xBF\"a,b\",\"say \"\"hi\"\"\",\"x\ny\",plain\t\r\n");
-  EXPECT_EQ(delimited_text({{"a,b", "plain\t"}}, '\t'), "\xEF\xBB\xBF" "a,b\t\"plain\t\"\r\n");
+  EXPECT_EQ(delimited_text({{"a,b", "plain\t"}}, '\t'),
+            "\xEF\xBB\xBF"
+            "a,b\t\"plain\t\"\r\n");
 }
 
 TEST(Templates, Replies) {
-  const std::string disposition = "attachment; filename*=UTF-8''%EC%8B%9D%EB%8B%B9%EB%AA%A9%EB%A1%9D_%EC%96%91%EC%8B%9D.";
+  const std::string disposition =
+      "attachment; filename*=UTF-8''%EC%8B%9D%EB%8B%B9%EB%AA%A9%EB%A1%9D_%EC%96%91%EC%8B%9D.";
   for (std::string ext : {"xlsx", "csv", "tsv"}) {
     SCOPED_TRACE(ext);
     Reply r = template_reply(ext);
@@ -87,28 +92,32 @@ TEST(Templates, WorkbookParts) {
   ASSERT_EQ(parts.size(), 5u);
   EXPECT_EQ(parts[0].first, "[Content_Types].xml");
   EXPECT_EQ(parts[0].second,
-            DECL + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                   "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                   "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                   "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
-                   "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-                   "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
-                   "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>");
+            DECL +
+                "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+                "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
+                "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>");
   EXPECT_EQ(parts[1].first, "_rels/.rels");
   EXPECT_EQ(parts[1].second,
-            DECL + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                   "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                   "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+            DECL +
+                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
   EXPECT_EQ(parts[2].first, "xl/workbook.xml");
   EXPECT_EQ(parts[2].second,
-            DECL + "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-                   "<sheet name=\"식당목록\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+            DECL +
+                "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+                "<sheet name=\"식당목록\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
   EXPECT_EQ(parts[3].first, "xl/_rels/workbook.xml.rels");
   EXPECT_EQ(parts[3].second,
-            DECL + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                   "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                   "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+            DECL +
+                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
   EXPECT_EQ(parts[4].first, "xl/worksheets/sheet1.xml");
   std::string sheet = DECL +
                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><cols>"

@@ -23,7 +23,11 @@ TEST(DecodeText, FirstDecodingThatSucceeds) {
   const std::vector<Case> cases = {
       {"UTF-8", "김밥,식사", "김밥,식사"},
       {"one byte-order mark dropped", "\xEF\xBB\xBF김밥", "김밥"},
-      {"only one of two marks dropped", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", "\xEF\xBB\xBF" "a"},
+      {"only one of two marks dropped",
+       "\xEF\xBB\xBF\xEF\xBB\xBF"
+       "a",
+       "\xEF\xBB\xBF"
+       "a"},
       {"empty", "", ""},
       {"CP949 (EUC-KR range)", "\xB1\xE8\xB9\xE4", "김밥"},
       {"CP949 beyond EUC-KR", "\x8C\x63", "똠"},
@@ -32,7 +36,9 @@ TEST(DecodeText, FirstDecodingThatSucceeds) {
       {"UTF-16 without mark is little-endian", std::string("\x40\xAE\x25\xBC", 4), "김밥"},
       {"UTF-16 surrogate pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80"},
       {"ASCII UTF-16 without mark is valid UTF-8, NULs kept", std::string("a\0b\0", 4), std::string("a\0b\0", 4)},
-      {"odd length, no CP949: UTF-8 with replacement", "\xFF\xFE\x41", "\xEF\xBF\xBD\xEF\xBF\xBD" "A"},
+      {"odd length, no CP949: UTF-8 with replacement", "\xFF\xFE\x41",
+       "\xEF\xBF\xBD\xEF\xBF\xBD"
+       "A"},
       {"replacement keeps a leading mark", "\xEF\xBB\xBF\xFF\xFF", "\xEF\xBB\xBF\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
@@ -56,12 +62,16 @@ TEST(DecodeText, StrictSteps) {
   // One U+FFFD per maximal broken sequence, as Unicode decoders do.
   const std::string R = "\xEF\xBF\xBD";
   const std::vector<std::pair<std::string, std::string>> lossy = {
-      {"\xE2\x82" "a", R + "a"},            // a truncated three-byte sequence is one
+      {"\xE2\x82"
+       "a",
+       R + "a"},                            // a truncated three-byte sequence is one
       {"\xC0\xAF", R + R},                  // overlong: each byte
       {"\xED\xA0\x80", R + R + R},          // a surrogate: each byte
       {"\xF0\x9F\x98", R},                  // truncated at the end
       {"\xF4\x90\x80\x80", R + R + R + R},  // beyond U+10FFFF
-      {"a\x80" "b", "a" + R + "b"},
+      {"a\x80"
+       "b",
+       "a" + R + "b"},
   };
   for (const auto& [in, want] : lossy) EXPECT_EQ(decode_utf8_lossy(in), want) << testing::PrintToString(in);
 }
@@ -72,22 +82,32 @@ TEST(Delimiter, ChosenFromTheFirstLine) {
     char want;
   };
   const std::vector<Case> cases = {
-      {"a\tb,c\n", '\t'},            // one tab, one comma: the tab
-      {"a;b;c,d\n", ';'},            // two semicolons, one comma
-      {"a;b,c\n", ','},              // a tie of semicolon and comma: the comma
-      {"a\tb;c;d\n", ';'},           // fewer tabs than semicolons
-      {"a\tb\tc;d;e,f,g", '\t'},     // a tie of tabs and the others: the tab
-      {"김밥천국\n스타벅스", ','},   // a name alone
+      {"a\tb,c\n", '\t'},           // one tab, one comma: the tab
+      {"a;b;c,d\n", ';'},           // two semicolons, one comma
+      {"a;b,c\n", ','},             // a tie of semicolon and comma: the comma
+      {"a\tb;c;d\n", ';'},          // fewer tabs than semicolons
+      {"a\tb\tc;d;e,f,g", '\t'},    // a tie of tabs and the others: the tab
+      {"김밥천국\n스타벅스", ','},  // a name alone
       {"", ','},
-      {"  \t \n", ','},              // only white space: an empty first line
-      {"\na\tb\n", ','},             // an empty first line
-      {"제목\na\tb\tc\n", ','},      // a title line decides
-      {"a\rb\tc", ','},              // CR ends the first line
-      {"a\x0b" "b\tc", ','},         // so do VT, FF, FS, GS, RS, NEL, LS and PS
-      {"a\x1e" "b\tc", ','},
-      {"a\xC2\x85" "b\tc", ','},
-      {"a\xE2\x80\xA9" "b\tc", ','},
-      {"a\x1f" "b\tc", '\t'},        // US is no line boundary
+      {"  \t \n", ','},          // only white space: an empty first line
+      {"\na\tb\n", ','},         // an empty first line
+      {"제목\na\tb\tc\n", ','},  // a title line decides
+      {"a\rb\tc", ','},          // CR ends the first line
+      {"a\x0b"
+       "b\tc",
+       ','},  // so do VT, FF, FS, GS, RS, NEL, LS and PS
+      {"a\x1e"
+       "b\tc",
+       ','},
+      {"a\xC2\x85"
+       "b\tc",
+       ','},
+      {"a\xE2\x80\xA9"
+       "b\tc",
+       ','},
+      {"a\x1f"
+       "b\tc",
+       '\t'},  // US is no line boundary
   };
   for (const auto& c : cases) EXPECT_EQ(choose_delimiter(c.text), c.want) << testing::PrintToString(c.text);
 }
@@ -105,7 +125,9 @@ TEST(DelimitedReader, Records) {
       {"empty lines are rows without cells", "\na\n\r\n\nb", ',', {{}, {"a"}, {}, {}, {"b"}}},
       {"empty fields", ",a,\n,", ',', {{"", "a", ""}, {"", ""}}},
       {"blanks belong to the field", " a , b ", ',', {{" a ", " b "}}},
-      {"quoted field with delimiter, doubled quotes, LF and CR", "\"a,\"\"b\"\"\nc\rd\",e", ',',
+      {"quoted field with delimiter, doubled quotes, LF and CR",
+       "\"a,\"\"b\"\"\nc\rd\",e",
+       ',',
        {{"a,\"b\"\nc\rd", "e"}}},
       {"text after the closing quote joins the field", "\"ab\"cd\"e,f", ',', {{"abcd\"e", "f"}}},
       {"a quote not at the start is ordinary", "a\"b\",c", ',', {{"a\"b\"", "c"}}},
@@ -113,7 +135,14 @@ TEST(DelimitedReader, Records) {
       {"empty quoted field", "\"\",a", ',', {{"", "a"}}},
       {"several CRs before LF, and a final CR", "a\r\r\nb\r", ',', {{"a"}, {"b"}}},
       {"a closing quote before CR LF", "\"a\"\r\nb", ',', {{"a"}, {"b"}}},
-      {"other boundaries are ordinary characters", "a\x0b" "b\xE2\x80\xA8" "c", ',', {{"a\x0b" "b\xE2\x80\xA8" "c"}}},
+      {"other boundaries are ordinary characters",
+       "a\x0b"
+       "b\xE2\x80\xA8"
+       "c",
+       ',',
+       {{"a\x0b"
+         "b\xE2\x80\xA8"
+         "c"}}},
       {"NUL is ordinary", std::string("a\0b,c", 5), ',', {{std::string("a\0b", 3), "c"}}},
       {"tab delimiter keeps commas", "a,b\tc", '\t', {{"a,b", "c"}}},
       {"semicolon delimiter", "a;b;\"c;d\"", ';', {{"a", "b", "c;d"}}},

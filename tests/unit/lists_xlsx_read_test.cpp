@@ -26,10 +26,11 @@ TEST(XlsxRead, CellValuesAndRowLayout) {
     std::string rows, shared;
     Rows want;
   };
-  const std::string sst = "<si><t>김밥</t></si>"
-                          "<si><r><t>스타</t></r><r><rPr><b/></rPr><t>벅스</t></r></si>"
-                          "<si><t/></si>"
-                          "<si><t>본죽</t><rPh sb=\"0\" eb=\"1\"><t>ボン</t></rPh></si>";
+  const std::string sst =
+      "<si><t>김밥</t></si>"
+      "<si><r><t>스타</t></r><r><rPr><b/></rPr><t>벅스</t></r></si>"
+      "<si><t/></si>"
+      "<si><t>본죽</t><rPh sb=\"0\" eb=\"1\"><t>ボン</t></rPh></si>";
   const std::vector<Case> cases = {
       {"shared strings, rich runs, empty entry, phonetic runs",
        "<row><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
@@ -47,18 +48,20 @@ TEST(XlsxRead, CellValuesAndRowLayout) {
        "",
        {{"떡볶이ト"}}},
       {"gaps between columns are empty, a lone C1 leaves A and B empty",
-       "<row>" + inline_cell("A1", "a") + inline_cell("C1", "c") + "</row><row>" + inline_cell("C2", "z") +
-           "</row>",
+       "<row>" + inline_cell("A1", "a") + inline_cell("C1", "c") + "</row><row>" + inline_cell("C2", "z") + "</row>",
        "",
        {{"a", "", "c"}, {"", "", "z"}}},
       {"the later of two cells in one column wins; cell order is free",
-       "<row>" + inline_cell("B1", "b") + inline_cell("A1", "first") + inline_cell("A1", "second") + "</row>", "",
+       "<row>" + inline_cell("B1", "b") + inline_cell("A1", "first") + inline_cell("A1", "second") + "</row>",
+       "",
        {{"second", "b"}}},
       {"row numbers are ignored and rows without cells are dropped",
-       "<row r=\"9\">" + inline_cell("A9", "x") + "</row><row r=\"2\"/><row r=\"3\"><c r=\"A3\"/></row>", "",
+       "<row r=\"9\">" + inline_cell("A9", "x") + "</row><row r=\"2\"/><row r=\"3\"><c r=\"A3\"/></row>",
+       "",
        {{"x"}, {""}}},
       {"missing or empty v gives empty text, also for a shared string cell",
-       "<row><c r=\"A1\" t=\"s\"/><c r=\"B1\" t=\"s\"><v></v></c><c r=\"C1\"><v/></c></row>", "",
+       "<row><c r=\"A1\" t=\"s\"/><c r=\"B1\" t=\"s\"><v></v></c><c r=\"C1\"><v/></c></row>",
+       "",
        {{"", "", ""}}},
       {"only the cell's direct v counts; only the row's direct c counts",
        "<row><c r=\"A1\"><x:ext xmlns:x=\"urn:other\"><v>no</v></x:ext><v>yes</v></c>"
@@ -70,13 +73,16 @@ TEST(XlsxRead, CellValuesAndRowLayout) {
        "",
        {{"1"}, {"2"}}},
       {"prefixed names in the main namespace are seen, other namespaces are not",
-       "<m:row xmlns:m=\"" + MAIN_NS + "\"><m:c r=\"A1\"><m:v>p</m:v></m:c></m:row>"
-       "<row xmlns=\"urn:other\"><c r=\"A1\"><v>other</v></c></row>"
-       "<row><o:c xmlns:o=\"urn:other\" r=\"A1\"><v>o</v></o:c>" + inline_cell("B1", "b") + "</row>",
+       "<m:row xmlns:m=\"" + MAIN_NS +
+           "\"><m:c r=\"A1\"><m:v>p</m:v></m:c></m:row>"
+           "<row xmlns=\"urn:other\"><c r=\"A1\"><v>other</v></c></row>"
+           "<row><o:c xmlns:o=\"urn:other\" r=\"A1\"><v>o</v></o:c>" +
+           inline_cell("B1", "b") + "</row>",
        "",
        {{"p"}, {"", "b"}}},
       {"internal entities expand; CR LF and CR read as LF; blanks stay",
-       "<row>" + inline_cell("A1", "&amp;&#xAE40;&lt;") + inline_cell("B1", " a\r\nb\rc ") + "</row>", "",
+       "<row>" + inline_cell("A1", "&amp;&#xAE40;&lt;") + inline_cell("B1", " a\r\nb\rc ") + "</row>",
+       "",
        {{"&김<", " a\nb\nc "}}},
       {"the widest column allowed", "<row>" + inline_cell("XFD1", "end") + "</row>", "", {{}}},
   };
@@ -156,19 +162,20 @@ TEST(XlsxRead, MalformedPackagesFail) {
       {"a reference of digits", workbook_of("<row><c r=\"11\"><v>1</v></c></row>")},
       {"a reference of four letters", workbook_of("<row><c r=\"AAAA1\"><v>1</v></c></row>")},
       {"a column beyond XFD", workbook_of("<row><c r=\"XFE1\"><v>1</v></c></row>")},
-      {"a shared-string index that is no number", workbook_of("<row><c r=\"A1\" t=\"s\"><v>x</v></c></row>",
-                                                              "<si><t>a</t></si>")},
-      {"a negative shared-string index", workbook_of("<row><c r=\"A1\" t=\"s\"><v>-1</v></c></row>",
-                                                     "<si><t>a</t></si>")},
-      {"a shared-string index past the table", workbook_of("<row><c r=\"A1\" t=\"s\"><v>1</v></c></row>",
-                                                           "<si><t>a</t></si>")},
+      {"a shared-string index that is no number",
+       workbook_of("<row><c r=\"A1\" t=\"s\"><v>x</v></c></row>", "<si><t>a</t></si>")},
+      {"a negative shared-string index",
+       workbook_of("<row><c r=\"A1\" t=\"s\"><v>-1</v></c></row>", "<si><t>a</t></si>")},
+      {"a shared-string index past the table",
+       workbook_of("<row><c r=\"A1\" t=\"s\"><v>1</v></c></row>", "<si><t>a</t></si>")},
       {"a shared-string reference without a table", workbook_of("<row><c r=\"A1\" t=\"s\"><v>0</v></c></row>")},
       {"a reference to an external entity",
        zip_of({{"xl/worksheets/sheet1.xml",
                 "<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>"
                 "<worksheet xmlns=\"" +
-                    MAIN_NS + "\"><sheetData><row><c r=\"A1\" t=\"inlineStr\"><is><t>&x;</t></is></c></row>"
-                              "</sheetData></worksheet>"}})},
+                    MAIN_NS +
+                    "\"><sheetData><row><c r=\"A1\" t=\"inlineStr\"><is><t>&x;</t></is></c></row>"
+                    "</sheetData></worksheet>"}})},
       {"an undeclared entity", workbook_of("<row>" + inline_cell("A1", "&nbsp;") + "</row>")},
       {"an encoding expat does not know",
        zip_of({{"xl/worksheets/sheet1.xml", "<?xml version=\"1.0\" encoding=\"EUC-KR\"?><worksheet/>"}})},
@@ -226,14 +233,14 @@ TEST(XlsxRead, HostilePackagesTripTheBounds) {
 }
 
 TEST(XlsxRead, WorkbooksSavedByLibreOffice) {
-  EXPECT_EQ(read_xlsx(test::fixture("lo_list.xlsx")),
-            (Rows{{"이름", "구분", "카테고리", "메모"},
-                  {"김밥천국", "식사", "분식", "참치김밥"},
-                  {"스타벅스", "카페", "", "커피"},
-                  {"쉼표, 식당", "점심", "한식", "따옴표 \"좋음\" & <태그>"},
-                  {"123", "밥", "45296", "3"}}));
-  EXPECT_EQ(read_xlsx(test::fixture("lo_sparse.xlsx")),
-            (Rows{{"떡볶이", "", "", "매움"}, {"", "분식"}, {"순대"}, {"냉면", "meal"}, {"빙수", "디저트·커피", "여름"}}));
+  EXPECT_EQ(read_xlsx(test::fixture("lo_list.xlsx")), (Rows{{"이름", "구분", "카테고리", "메모"},
+                                                            {"김밥천국", "식사", "분식", "참치김밥"},
+                                                            {"스타벅스", "카페", "", "커피"},
+                                                            {"쉼표, 식당", "점심", "한식", "따옴표 \"좋음\" & <태그>"},
+                                                            {"123", "밥", "45296", "3"}}));
+  EXPECT_EQ(
+      read_xlsx(test::fixture("lo_sparse.xlsx")),
+      (Rows{{"떡볶이", "", "", "매움"}, {"", "분식"}, {"순대"}, {"냉면", "meal"}, {"빙수", "디저트·커피", "여름"}}));
 }
 
 TEST(XlsxRead, ColumnOfReference) {

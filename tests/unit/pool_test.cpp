@@ -28,8 +28,8 @@ class Pool : public ::testing::Test {
 
   Db& db() { return *db_; }
 
-  void rest(std::string_view name, std::string_view kind, std::string_view category = "",
-            int active = 1, int64_t group = 0) {
+  void rest(std::string_view name, std::string_view kind, std::string_view category = "", int active = 1,
+            int64_t group = 0) {
     SQLite::Statement q(db(),
                         "INSERT INTO restaurants (group_id, name, kind, category, active) "
                         "VALUES (?, ?, ?, ?, ?)");
@@ -41,8 +41,7 @@ class Pool : public ::testing::Test {
     q.exec();
   }
   void visit(std::string_view name, std::string_view kind, std::string_view d, int64_t group = 0) {
-    SQLite::Statement q(db(),
-                        "INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (?, ?, ?, ?, 1)");
+    SQLite::Statement q(db(), "INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (?, ?, ?, ?, 1)");
     q.bind(1, group ? group : group_.id);
     q.bind(2, std::string(kind));
     q.bind(3, std::string(name));
@@ -96,8 +95,7 @@ TEST_F(Pool, VisitKeepsAPlaceOutForTheRestOfItsIsoWeek) {
     EXPECT_EQ(at(day), (Names{"김밥천국", NEW})) << day;
   // The following Monday starts a new week; the Sunday before the visit's
   // week is another week too.
-  for (const char* day : {"2025-06-16", "2025-06-08"})
-    EXPECT_EQ(at(day), (Names{"하노이", "김밥천국", NEW})) << day;
+  for (const char* day : {"2025-06-16", "2025-06-08"}) EXPECT_EQ(at(day), (Names{"하노이", "김밥천국", NEW})) << day;
 }
 
 TEST_F(Pool, WeekFollowsIsoYearAtTheYearEnd) {
@@ -129,8 +127,8 @@ TEST_F(Pool, OnlyThisGroupAndKindCountAndTheSettingCanBeOff) {
 
 TEST_F(Pool, RenamedVisitCountsUnderItsNewName) {
   rest("김밥집", "meal");
-  db().exec("INSERT INTO visits (group_id, kind, name, d, spin_id, changed_from) VALUES (" +
-            std::to_string(group_.id) + ", 'meal', '김밥집', '2025-06-12', 3, '안 가본 데 가기')");
+  db().exec("INSERT INTO visits (group_id, kind, name, d, spin_id, changed_from) VALUES (" + std::to_string(group_.id) +
+            ", 'meal', '김밥집', '2025-06-12', 3, '안 가본 데 가기')");
   EXPECT_EQ(at("2025-06-13"), (Names{NEW}));
 }
 

@@ -46,7 +46,9 @@ TEST(AcceptEncoding, GzipOnlyWhereTheHeaderAllowsIt) {
 TEST(Precompressed, TheTwinServesOnlyWhileItIsNotOlderThanTheFile) {
   test::TempDir dir;
   std::string plain = dir.file("index.html");
-  auto write = [](const std::string& path, const char* text) { std::ofstream(utf8_path(path), std::ios::binary) << text; };
+  auto write = [](const std::string& path, const char* text) {
+    std::ofstream(utf8_path(path), std::ios::binary) << text;
+  };
   std::string out;
   write(plain, "<html>");
   EXPECT_FALSE(read_precompressed(plain, out));  // no twin

@@ -41,12 +41,11 @@ class StatsFigures : public ::testing::Test {
     q.bind(3, nick);
     q.exec();
   }
-  void rest(int64_t g, const std::string& name, const std::string& kind, const std::string& cat,
-            int active = 1) {
+  void rest(int64_t g, const std::string& name, const std::string& kind, const std::string& cat, int active = 1) {
     test::add_place(db(), g, name, kind, cat, active != 0);
   }
-  int64_t spin(int64_t g, const std::string& d, const std::string& name = "김밥집",
-               const std::string& status = "open", const std::string& kind = "meal") {
+  int64_t spin(int64_t g, const std::string& d, const std::string& name = "김밥집", const std::string& status = "open",
+               const std::string& kind = "meal") {
     return test::add_spin(db(), g, d, name, status, kind);
   }
   void vote(int64_t spin_id, const std::string& uid, int v = 1) {
@@ -82,9 +81,9 @@ const Json& at(const JsonObject& o, const std::string& key) {
 TEST_F(StatsFigures, EmptyDatabaseAdminFiguresAreZeroAcrossTheYearEnd) {
   auto figs = admin_figures(db(), "2025-01-03");
   std::string daily;
-  for (const char* d : {"2024-12-21", "2024-12-22", "2024-12-23", "2024-12-24", "2024-12-25", "2024-12-26",
-                        "2024-12-27", "2024-12-28", "2024-12-29", "2024-12-30", "2024-12-31", "2025-01-01",
-                        "2025-01-02", "2025-01-03"})
+  for (const char* d :
+       {"2024-12-21", "2024-12-22", "2024-12-23", "2024-12-24", "2024-12-25", "2024-12-26", "2024-12-27", "2024-12-28",
+        "2024-12-29", "2024-12-30", "2024-12-31", "2025-01-01", "2025-01-02", "2025-01-03"})
     daily += std::string(daily.empty() ? "" : ", ") + "{\"d\": \"" + d + "\", \"spins\": 0, \"confirms\": 0}";
   EXPECT_EQ(to_json(figs),
             "{\"totals\": {\"groups\": 0, \"members\": 0, \"restaurants\": 0, \"spins\": 0, \"confirms\": 0, "
@@ -113,10 +112,10 @@ TEST(StatsRate, RoundsHalfToEven) {
                                              {5, 5, 100},
                                              {1, 3, 33},
                                              {2, 3, 67},
-                                             {1, 200, 0},   // 0.5
-                                             {3, 200, 2},   // 1.5
-                                             {5, 200, 2},   // 2.5
-                                             {7, 8, 88}})   // 87.5
+                                             {1, 200, 0},  // 0.5
+                                             {3, 200, 2},  // 1.5
+                                             {5, 200, 2},  // 2.5
+                                             {7, 8, 88}})  // 87.5
     EXPECT_EQ(confirm_rate(c, s), want) << c << "/" << s;
 }
 
@@ -130,13 +129,13 @@ TEST_F(StatsFigures, AdminTotalsDailyWeekdayGroupsAndTop) {
   rest(a, "카페", "dessert", "");
   rest(a, "없어진집", "meal", "한식", 0);  // removed: not counted
 
-  confirmed(a, "2025-01-06", "김밥집");       // Monday, today
-  spin(a, "2025-01-06", "카페", "rejected");  // today
-  confirmed(a, "2025-01-05", "김밥집");       // Sunday
+  confirmed(a, "2025-01-06", "김밥집");           // Monday, today
+  spin(a, "2025-01-06", "카페", "rejected");      // today
+  confirmed(a, "2025-01-05", "김밥집");           // Sunday
   confirmed(b, "2024-12-24", "카페", "dessert");  // first day of the window, a Tuesday
   confirmed(b, "2024-12-23", "국수집");           // before the window, a Monday
   spin(b, "2024-12-22");
-  visit(c, "2025-01-04", "김밥집");            // no spin reference: not a confirmation
+  visit(c, "2025-01-04", "김밥집");  // no spin reference: not a confirmation
   visit(c, "망가진날", "김밥집", "meal", spin(c, "망가진날", "김밥집", "confirmed"));  // damaged day text
 
   auto figs = admin_figures(db(), "2025-01-06");
@@ -148,8 +147,7 @@ TEST_F(StatsFigures, AdminTotalsDailyWeekdayGroupsAndTop) {
   ASSERT_EQ(daily.size(), 14u);
   std::map<std::string, std::string> nonzero;
   for (const auto& row : daily)
-    if (row.get("spins")->as_int() || row.get("confirms")->as_int())
-      nonzero[row.get("d")->as_string()] = to_json(row);
+    if (row.get("spins")->as_int() || row.get("confirms")->as_int()) nonzero[row.get("d")->as_string()] = to_json(row);
   EXPECT_EQ(daily.front().get("d")->as_string(), "2024-12-24");
   EXPECT_EQ(daily.back().get("d")->as_string(), "2025-01-06");
   EXPECT_EQ(nonzero, (std::map<std::string, std::string>{
@@ -181,8 +179,7 @@ TEST_F(StatsFigures, AdminTopKeepsTenByCountThenName) {
   const auto& top = at(figs, "top").as_array();
   ASSERT_EQ(top.size(), 10u);
   EXPECT_EQ(to_json(top[0]), "{\"name\": \"하\", \"n\": 2}");
-  for (size_t i = 1; i < top.size(); ++i)
-    EXPECT_EQ(top[i].get("name")->as_string(), "가0" + std::to_string(i - 1));
+  for (size_t i = 1; i < top.size(); ++i) EXPECT_EQ(top[i].get("name")->as_string(), "가0" + std::to_string(i - 1));
 }
 
 TEST_F(StatsFigures, GroupCountsRateAndUnvisited) {
@@ -190,18 +187,18 @@ TEST_F(StatsFigures, GroupCountsRateAndUnvisited) {
   member(g, "1111111111111111", "철수");
   member(g, "2222222222222222", "영희");
   member(other, "3333333333333333", "민수");
-  rest(g, "김밥집", "meal", "분식");       // confirmed: visited
-  rest(g, "국수집", "meal", "");           // an older file's visit only: still visited
-  rest(g, "카페", "dessert", "");          // visited only as a meal: unvisited
-  rest(g, "초밥집", "meal", "일식");       // never visited
-  rest(g, "없어진집", "meal", "", 0);      // removed: not counted
-  rest(g, "새집", "meal", "");             // visited under its new name after a rename
-  rest(other, "딴집", "meal", "");         // another group's list
+  rest(g, "김밥집", "meal", "분식");   // confirmed: visited
+  rest(g, "국수집", "meal", "");       // an older file's visit only: still visited
+  rest(g, "카페", "dessert", "");      // visited only as a meal: unvisited
+  rest(g, "초밥집", "meal", "일식");   // never visited
+  rest(g, "없어진집", "meal", "", 0);  // removed: not counted
+  rest(g, "새집", "meal", "");         // visited under its new name after a rename
+  rest(other, "딴집", "meal", "");     // another group's list
 
   confirmed(g, "2025-01-06", "김밥집");
   for (int i = 0; i < 7; ++i) spin(g, "2025-01-06", "카페", "rejected");
-  visit(g, "2024-03-01", "국수집");        // no spin reference
-  visit(g, "2024-03-02", "카페");          // meal, not the dessert entry
+  visit(g, "2024-03-01", "국수집");  // no spin reference
+  visit(g, "2024-03-02", "카페");    // meal, not the dessert entry
   visit(g, "2024-03-03", "새집");
   confirmed(other, "2025-01-06", "딴집");
 
@@ -234,8 +231,9 @@ TEST_F(StatsFigures, GroupTopByCountThenNameThenKind) {
   int64_t h = group("저녁");
   confirmed(h, "2025-01-01", "카페", "dessert");
   confirmed(h, "2025-01-02", "카페", "meal");
-  EXPECT_EQ(to_json(at(group_figures(db(), h, "2025-01-08"), "top")),
-            "[{\"name\": \"카페\", \"kind\": \"meal\", \"n\": 1}, {\"name\": \"카페\", \"kind\": \"dessert\", \"n\": 1}]");
+  EXPECT_EQ(
+      to_json(at(group_figures(db(), h, "2025-01-08"), "top")),
+      "[{\"name\": \"카페\", \"kind\": \"meal\", \"n\": 1}, {\"name\": \"카페\", \"kind\": \"dessert\", \"n\": 1}]");
 }
 
 TEST_F(StatsFigures, CategoriesFallBackToUncategorised) {
@@ -243,17 +241,17 @@ TEST_F(StatsFigures, CategoriesFallBackToUncategorised) {
   rest(g, "김밥집", "meal", "분식");
   rest(g, "떡볶이", "meal", "분식", 0);  // removed later: keeps its category
   rest(g, "초밥집", "meal", "일식");
-  rest(g, "빈칸집", "meal", "");         // empty category
+  rest(g, "빈칸집", "meal", "");  // empty category
   rest(g, "카페", "dessert", "카페");
   rest(other, "골목집", "meal", "한식");  // another group's entry does not lend its category
   confirmed(g, "2025-01-01", "김밥집");
   confirmed(g, "2025-01-02", "떡볶이");
   confirmed(g, "2025-01-03", "초밥집");
   confirmed(g, "2025-01-04", "빈칸집");
-  confirmed(g, "2025-01-05", "카페", "meal");  // no meal entry of that name
-  confirmed(g, "2025-01-06", "골목집");        // a renamed visit whose name is in no list of this group
+  confirmed(g, "2025-01-05", "카페", "meal");         // no meal entry of that name
+  confirmed(g, "2025-01-06", "골목집");               // a renamed visit whose name is in no list of this group
   confirmed(g, "2025-01-07", std::string(NEW_NAME));  // the pseudo-place has no category
-  visit(g, "2025-01-08", "초밥집");            // no spin reference: not counted
+  visit(g, "2025-01-08", "초밥집");                   // no spin reference: not counted
   EXPECT_EQ(to_json(at(group_figures(db(), g, "2025-01-08"), "cats")),
             "[{\"cat\": \"미분류\", \"n\": 4}, {\"cat\": \"분식\", \"n\": 2}, {\"cat\": \"일식\", \"n\": 1}]");
 }
@@ -268,8 +266,7 @@ TEST_F(StatsFigures, WeeksSpanTheYearEnd) {
       // Wednesday in ISO week 2025-02: the Sunday 2024-12-29 belongs to 2024-52,
       // the Monday after to 2025-01; the Sunday ending this week counts in it.
       {"2025-01-08",
-       {"2024-11-17", "2024-11-18", "2024-12-29", "2024-12-30", "2025-01-05", "2025-01-08", "2025-01-12",
-        "2025-01-13"},
+       {"2024-11-17", "2024-11-18", "2024-12-29", "2024-12-30", "2025-01-05", "2025-01-08", "2025-01-12", "2025-01-13"},
        "[{\"w\": \"2024-47\", \"n\": 1}, {\"w\": \"2024-48\", \"n\": 0}, {\"w\": \"2024-49\", \"n\": 0}, "
        "{\"w\": \"2024-50\", \"n\": 0}, {\"w\": \"2024-51\", \"n\": 0}, {\"w\": \"2024-52\", \"n\": 1}, "
        "{\"w\": \"2025-01\", \"n\": 2}, {\"w\": \"2025-02\", \"n\": 2}]"},
@@ -284,8 +281,8 @@ TEST_F(StatsFigures, WeeksSpanTheYearEnd) {
   for (const auto& c : cases) {
     int64_t g = group(c.today);
     for (const char* d : c.days) confirmed(g, d, "김밥집");
-    visit(g, c.today, "김밥집");                         // no spin reference: not counted
-    confirmed(g, "2025-1-8", "김밥집");                  // damaged day texts are left out
+    visit(g, c.today, "김밥집");         // no spin reference: not counted
+    confirmed(g, "2025-1-8", "김밥집");  // damaged day texts are left out
     confirmed(g, "2024-12-3x", "김밥집");
     EXPECT_EQ(to_json(at(group_figures(db(), g, c.today), "weeks")), c.weeks) << c.today;
   }
@@ -293,9 +290,9 @@ TEST_F(StatsFigures, WeeksSpanTheYearEnd) {
 
 TEST_F(StatsFigures, VotersAreCurrentMembersOnly) {
   int64_t g = group("점심"), other = group("저녁");
-  const std::vector<std::pair<std::string, std::string>> people{
-      {"a000000000000000", "가"}, {"b000000000000000", "나"}, {"c000000000000000", "다"},
-      {"d000000000000000", "라"}, {"e000000000000000", "마"}, {"f000000000000000", "바"}};
+  const std::vector<std::pair<std::string, std::string>> people{{"a000000000000000", "가"}, {"b000000000000000", "나"},
+                                                                {"c000000000000000", "다"}, {"d000000000000000", "라"},
+                                                                {"e000000000000000", "마"}, {"f000000000000000", "바"}};
   for (const auto& [uid, nick] : people) member(g, uid, nick);
   member(other, "9000000000000000", "떠난이");
   std::vector<int64_t> spins;

@@ -29,11 +29,16 @@ TEST(StorageError, EngineCodesToSentences) {
     int code;
     const char* says;  // a part of the sentence
   } cases[] = {
-      {SQLITE_READONLY, "쓸 수 없어"},          {SQLITE_READONLY_DBMOVED, "쓸 수 없어"},
-      {SQLITE_PERM, "쓸 수 없어"},              {SQLITE_FULL, "공간이 부족"},
-      {SQLITE_BUSY, "다른 프로그램이"},         {SQLITE_LOCKED, "다른 프로그램이"},
-      {SQLITE_CORRUPT, "손상"},                 {SQLITE_NOTADB, "손상"},
-      {SQLITE_CANTOPEN, "열 수 없습니다"},      {SQLITE_IOERR_WRITE, "읽거나 쓰지 못했습니다"},
+      {SQLITE_READONLY, "쓸 수 없어"},
+      {SQLITE_READONLY_DBMOVED, "쓸 수 없어"},
+      {SQLITE_PERM, "쓸 수 없어"},
+      {SQLITE_FULL, "공간이 부족"},
+      {SQLITE_BUSY, "다른 프로그램이"},
+      {SQLITE_LOCKED, "다른 프로그램이"},
+      {SQLITE_CORRUPT, "손상"},
+      {SQLITE_NOTADB, "손상"},
+      {SQLITE_CANTOPEN, "열 수 없습니다"},
+      {SQLITE_IOERR_WRITE, "읽거나 쓰지 못했습니다"},
   };
   for (const Case& c : cases) {
     std::string got = storage_problem(SQLite::Exception("english text", c.code));
@@ -73,9 +78,7 @@ TEST(StorageError, RealEngineFailures) {
 
 TEST(StorageError, SystemErrorsToSentences) {
   using std::errc;
-  auto fs_error = [](errc c) {
-    return std::filesystem::filesystem_error("english", std::make_error_code(c));
-  };
+  auto fs_error = [](errc c) { return std::filesystem::filesystem_error("english", std::make_error_code(c)); };
   EXPECT_NE(storage_problem(fs_error(errc::no_space_on_device)).find("공간이 부족"), std::string::npos);
   EXPECT_NE(storage_problem(fs_error(errc::read_only_file_system)).find("쓸 수 없어"), std::string::npos);
   EXPECT_NE(storage_problem(fs_error(errc::permission_denied)).find("쓸 수 없어"), std::string::npos);

@@ -41,7 +41,8 @@ TEST(FileFormat, DebiansSqliteCommandAndTheProgramReadEachOthersFiles) {
   // Written by the command: an old layout without the category columns,
   // with rows that span several pages.
   std::string old_file = dir.file("old.db");
-  Shell made = sqlite3_command(old_file,
+  Shell made = sqlite3_command(
+      old_file,
       "CREATE TABLE groups (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
       "code TEXT NOT NULL UNIQUE, include_new INTEGER NOT NULL DEFAULT 1, "
       "exclude_week INTEGER NOT NULL DEFAULT 1, resp_threshold INTEGER NOT NULL DEFAULT 3, "
@@ -73,8 +74,8 @@ TEST(FileFormat, DebiansSqliteCommandAndTheProgramReadEachOthersFiles) {
     db.exec("DELETE FROM restaurants WHERE id > 1500");
     db.exec("COMMIT");
   }
-  Shell check = sqlite3_command(old_file,
-      "PRAGMA integrity_check; SELECT COUNT(*), SUM(category = '한식') FROM restaurants;");
+  Shell check =
+      sqlite3_command(old_file, "PRAGMA integrity_check; SELECT COUNT(*), SUM(category = '한식') FROM restaurants;");
   EXPECT_EQ(check.status, 0);
   EXPECT_EQ(check.out, "ok\n1500|750\n");
 

@@ -29,7 +29,8 @@ TEST(Schema, NineTablesInOrderWithCategoryLastThenTheGuessingRecords) {
   init_db(path);
   Db db = open_db(path);
   std::vector<std::string> tables;
-  SQLite::Statement q(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+  SQLite::Statement q(
+      db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
   while (q.executeStep()) tables.push_back(q.getColumn(0).getString());
   EXPECT_EQ(tables, (std::vector<std::string>{"settings", "sessions", "groups", "members", "restaurants", "spins",
                                               "votes", "visits", "prefs", "throttle"}));
@@ -65,18 +66,22 @@ TEST(Schema, OldFileGainsCategoriesOnceAndKeepsRows) {
   const std::string path = dir.file("ladlewheel.db");
   {
     Db old(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    old.exec("CREATE TABLE groups (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, code TEXT NOT NULL UNIQUE,"
-             " include_new INTEGER NOT NULL DEFAULT 1, exclude_week INTEGER NOT NULL DEFAULT 1,"
-             " resp_threshold INTEGER NOT NULL DEFAULT 3, member_edit INTEGER NOT NULL DEFAULT 1, created TEXT NOT NULL)");
-    old.exec("CREATE TABLE restaurants (id INTEGER PRIMARY KEY AUTOINCREMENT, group_id INTEGER NOT NULL"
-             " REFERENCES groups(id) ON DELETE CASCADE, name TEXT NOT NULL, kind TEXT NOT NULL DEFAULT 'meal',"
-             " memo TEXT NOT NULL DEFAULT '', active INTEGER NOT NULL DEFAULT 1, UNIQUE (group_id, kind, name))");
-    old.exec("CREATE TABLE spins (id INTEGER PRIMARY KEY AUTOINCREMENT, group_id INTEGER NOT NULL REFERENCES groups(id)"
-             " ON DELETE CASCADE, kind TEXT NOT NULL, name TEXT NOT NULL, d TEXT NOT NULL, ts TEXT NOT NULL,"
-             " status TEXT NOT NULL DEFAULT 'open', by_uid TEXT NOT NULL)");
+    old.exec(
+        "CREATE TABLE groups (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, code TEXT NOT NULL UNIQUE,"
+        " include_new INTEGER NOT NULL DEFAULT 1, exclude_week INTEGER NOT NULL DEFAULT 1,"
+        " resp_threshold INTEGER NOT NULL DEFAULT 3, member_edit INTEGER NOT NULL DEFAULT 1, created TEXT NOT NULL)");
+    old.exec(
+        "CREATE TABLE restaurants (id INTEGER PRIMARY KEY AUTOINCREMENT, group_id INTEGER NOT NULL"
+        " REFERENCES groups(id) ON DELETE CASCADE, name TEXT NOT NULL, kind TEXT NOT NULL DEFAULT 'meal',"
+        " memo TEXT NOT NULL DEFAULT '', active INTEGER NOT NULL DEFAULT 1, UNIQUE (group_id, kind, name))");
+    old.exec(
+        "CREATE TABLE spins (id INTEGER PRIMARY KEY AUTOINCREMENT, group_id INTEGER NOT NULL REFERENCES groups(id)"
+        " ON DELETE CASCADE, kind TEXT NOT NULL, name TEXT NOT NULL, d TEXT NOT NULL, ts TEXT NOT NULL,"
+        " status TEXT NOT NULL DEFAULT 'open', by_uid TEXT NOT NULL)");
     old.exec("INSERT INTO groups (name, code, created) VALUES ('g', 'ABCDEF', '2024-01-01T12:00:00')");
     old.exec("INSERT INTO restaurants (group_id, name) VALUES (1, '김밥')");
-    old.exec("INSERT INTO spins (group_id, kind, name, d, ts, by_uid) VALUES (1, 'meal', '김밥', '2024-01-01', 'x', 'u')");
+    old.exec(
+        "INSERT INTO spins (group_id, kind, name, d, ts, by_uid) VALUES (1, 'meal', '김밥', '2024-01-01', 'x', 'u')");
   }
   init_db(path);
   init_db(path);  // a second start changes nothing
@@ -87,7 +92,8 @@ TEST(Schema, OldFileGainsCategoriesOnceAndKeepsRows) {
   EXPECT_EQ(db.execAndGet("SELECT category FROM restaurants WHERE name = '김밥'").getString(), "");
   EXPECT_EQ(db.execAndGet("SELECT category FROM spins").getString(), "");
   EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'prefs'").getInt(), 1);
-  EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%_by_%'").getInt(), 4);
+  EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%_by_%'").getInt(),
+            4);
 }
 
 // Opening a current file needs no write lock (so a data folder that cannot
