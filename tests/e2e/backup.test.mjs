@@ -44,8 +44,12 @@ test('a deleted group comes back from the 백업 section, and the replaced state
   await page.locator('main tr', { hasText: '되돌릴 점심' }).first().waitFor();
   await page.locator('main tr', { hasText: '되돌리기 전' }).first().waitFor();
   const copies = (await api(page, '/api/admin/backups')).backups;
-  assert.equal(copies[0].kind, 'restore');
-  assert.equal(copies[0].groups, left, 'the copy holds the state the restore replaced');
+  // The two copies of this test may carry the same minute and, on Windows,
+  // where file times read back in whole seconds, the same second: either may
+  // come first, and both come before every older copy.
+  const kept = copies.slice(0, 2).find(c => c.kind === 'restore');
+  assert.ok(kept, 'a copy of the state before the restore is listed first: ' + JSON.stringify(copies.slice(0, 2)));
+  assert.equal(kept.groups, left, 'the copy holds the state the restore replaced');
 }));
 
 test('the history and list tabs link their downloads', step(async () => {
