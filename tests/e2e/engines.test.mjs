@@ -14,7 +14,12 @@ const { engines, missing } = available();
 const others = engines.filter(e => e !== 'chromium');
 let A;
 
+// With no other engine there is no test below; a skipped one keeps the file
+// honest, and no browser is started (one left open would keep node waiting).
+if (!others.length) test('the page in the other engines', { skip: 'no engine besides chromium' + (missing.length ? '; not run: ' + missing.join(', ') : '') }, () => {});
+
 before(async () => {
+  if (!others.length) return;
   A = await newUser(URL, { viewport: DESKTOP, name: 'A' });
   await A.open('/');
 });
