@@ -176,8 +176,11 @@ test('offline, the buttons that need the server wait; the page looks again as so
   await B.page.locator('.offline').waitFor({ state: 'visible', timeout: 5000 });
   const back = Date.now();
   await B.context.setOffline(false);
-  await B.page.locator('.offline').waitFor({ state: 'hidden', timeout: 1500 });
-  assert.ok(Date.now() - back < 1500, 'back after ' + (Date.now() - back) + ' ms');
+  // At once, not after the next pause (up to 5 s by now); a server under wine
+  // answers its first request after the break more slowly.
+  const BACK_MS = process.env.LW_SERVER_CMD ? 4000 : 1500;
+  await B.page.locator('.offline').waitFor({ state: 'hidden', timeout: BACK_MS });
+  assert.ok(Date.now() - back < BACK_MS, 'back after ' + (Date.now() - back) + ' ms');
   assert.equal(await B.page.evaluate(() => [...document.querySelectorAll('main button')].filter(b => b.disabled).length), 0);
   // The browser logs each request it could not send while offline: expected here.
   B.errors.splice(0, B.errors.length, ...B.errors.filter(e => !e.includes('ERR_INTERNET_DISCONNECTED')));
