@@ -21,11 +21,7 @@ cd "$(dirname "$0")/../.."
 here=$PWD/tests/launcher
 helper=("python3" "$here/xhelper.py")
 
-if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "launcher test skipped: Xvfb is not installed"
-  exit 0
-fi
-for tool in xdotool xwininfo xprop import ss python3; do
+for tool in Xvfb xdotool xwininfo xprop import ss python3; do
   command -v "$tool" >/dev/null 2>&1 || { echo "launcher test: $tool is missing (scripts/install-deps)"; exit 1; }
 done
 launcher=${1:-build/launcher}
