@@ -20,6 +20,8 @@ trap 'unmount_read_only; step_cleanup' EXIT
 current="installer"
 [ -f "$setup_exe" ] || fail "$setup_exe is missing; run 'make windows' first"
 [ -n "${DISPLAY:-}" ] || start_display
+# Launchers the installer starts open the stand-in browser too.
+export PATH="$step_work/bin:$PATH"
 setup_prefix=$step_work/prefix
 step_prefixes+=("$setup_prefix")
 export WINEPREFIX=$setup_prefix
@@ -146,9 +148,32 @@ for _ in $(seq 100); do kill -0 "$srv_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$srv_pid" 2>/dev/null && fail "the console server did not close for the upgrade"
 has_stamp ladlewheel.exe two || fail "the upgrade did not replace the running console server"
 
-# A file of the install kept in use by a program that does not close: the
-# upgrade says so with a non-zero exit code, silently as well.
-(exec timeout -k 5 120 "$wine" "$work/hold.exe" "$win_installed\\ladlewheel.exe" 90) >"$logs/hold.log" 2>&1 &
+# The launcher's server answers on 8090 within 60 s.
+server_back() {
+  for _ in $(seq 600); do python3 "$here/wire.py" get 8090 / >/dev/null 2>&1 && break; sleep 0.1; done
+  read -r _ status < <(python3 "$here/wire.py" get 8090 /) || return 1
+  [ "$status" = "HTTP/1.0 200 OK" ]
+}
+# Closes the one launcher window there is and waits until 8090 is free.
+close_launcher() {
+  local w
+  w=$(xdotool search --onlyvisible --name '^라들휠$' 2>/dev/null | head -1 || true)
+  [ -n "$w" ] || fail "no launcher window to close"
+  python3 "$root/tests/launcher/xhelper.py" close "$w" || fail "could not ask the launcher to close"
+  for _ in $(seq 600); do python3 "$root/tests/launcher/xhelper.py" port-free 8090 && return 0; sleep 0.1; done
+  fail "the launcher's port 8090 was not free within 60 s of closing it"
+}
+
+# A file of the install kept in use by a program that does not close, while
+# the launcher runs: the upgrade closes the launcher, cannot replace the file,
+# says so with a non-zero exit code (silently as well), and the launcher it
+# closed comes back: a failed upgrade leaves the server running.
+current="a failed upgrade"
+start_launcher before-failed "$installed"
+wait_window '^라들휠$'
+server_back || fail "the installed launcher's server did not answer before the upgrade"
+closed_pid=$l_pid
+(exec timeout -k 5 240 "$wine" "$work/hold.exe" "$win_installed\\ladlewheel.exe" 200) >"$logs/hold.log" 2>&1 &
 holder=$!
 step_pids+=("$holder")
 for _ in $(seq 300); do grep -q held "$logs/hold.log" && break; sleep 0.1; done
@@ -157,11 +182,28 @@ code=0
 wine_run 300 "$step_work/setup-one.exe" /S >"$logs/upgrade3.log" 2>&1 || code=$?
 [ "$code" -ne 0 ] || fail "the upgrade reported success although ladlewheel.exe was in use"
 has_stamp ladlewheel.exe two || fail "ladlewheel.exe changed although it was in use"
+wait_exit "$closed_pid"
+server_back || fail "after the failed upgrade (exit code $code) no launcher serves on 8090"
+[ "$(xdotool search --onlyvisible --name '^라들휠$' 2>/dev/null | wc -l)" -eq 1 ] ||
+  fail "after the failed upgrade there is not one launcher window"
+close_launcher
+
+# The uninstaller with that file still in use: it must not report success
+# while files of the install stay. (_?= runs it in place and returns its own
+# exit code.)
+current="a failed uninstall"
+code=0
+wine_run 300 "$installed/uninstall.exe" /S "_?=$win_installed" >"$logs/uninstall-held.log" 2>&1 || code=$?
+[ -e "$installed/ladlewheel.exe" ] || fail "ladlewheel.exe was removed although it was in use"
+[ "$code" -ne 0 ] || fail "the uninstaller reported success although $(cd "$installed" && find . -type f | wc -l) files stay"
 kill "$holder" 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
+# Installed whole again for what follows.
+wine_run 300 "$setup_exe" /S >"$logs/setup3.log" 2>&1 || fail "the install after the failed uninstall failed"
 
 # A data folder that cannot be written: the launcher warns at start, and
 # a write gets the Korean sentence.
+current="a read-only data folder"
 read_only() {  # on | off
   if [ "$(id -u)" -ne 0 ]; then
     if [ "$1" = on ]; then chmod a-w "$data_dir" "$data_dir/ladlewheel.db"; else chmod u+w "$data_dir" "$data_dir/ladlewheel.db"; fi
@@ -190,4 +232,5 @@ if read_only on; then
 else
   echo "windows test: the read-only data folder is not checked (no mount namespace of its own here)"
 fi
+current=""
 ok
