@@ -1,6 +1,7 @@
 # make run   - installs what is missing, builds, starts the source run on port 8090
 # make check - checks the format, builds and runs the unit and HTTP tests, installing nothing (the quick loop)
 # make test  - the same set-up with the test tools, then every test; the stages run side by side
+# make soak  - make test N times (N=3) on a fresh clone beside a CPU load, every run's logs kept
 # make bench - loopback load test against this server and nginx (bench/run.sh)
 # make fuzz  - every libFuzzer target for FUZZ_SECONDS (default 60), FUZZ_PARALLEL at once (at most 5)
 # make windows - the Windows programs and installer in dist/ (cross-built); make test-windows runs them under wine
@@ -15,7 +16,7 @@ STAGE = bash scripts/test-stage
 # its stages draws from make's one pool of JOBS jobs instead.
 BUILD_J ?= -j $(JOBS)
 
-.PHONY: all deps deps-test build configure run check test test-stages test-ctest test-unit test-asan test-werror test-fuzz test-launcher test-service test-e2e test-bench fuzz bench bench-slow bench-storm bench-office install clean windows test-windows
+.PHONY: all deps deps-test build configure run check test test-stages test-ctest test-unit test-asan test-werror test-fuzz test-launcher test-service test-e2e test-bench fuzz bench bench-slow bench-storm bench-office install clean windows test-windows soak
 
 all: build
 
@@ -122,6 +123,11 @@ windows:
 # the browser tests, the launcher window and the installer.
 test-windows: windows
 	$(STAGE) windows tests/windows/run.sh
+
+# make test N times (default 3) on a fresh clone of the checked-in commit,
+# each run beside a CPU load of its own; every run's logs kept (scripts/soak).
+soak:
+	bash scripts/soak $(or $(N),3)
 
 clean:
 	rm -rf build build-asan build-fuzz build-werror
