@@ -296,7 +296,7 @@ wait_window() {  # TITLE-REGEX -> $win, once a window of that title is shown
   for _ in $(seq 600); do
     kill -0 "$l_pid" 2>/dev/null || fail "the launcher ended before showing a window"
     win=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$win" ] && { sleep 1; return 0; }
+    [ -n "$win" ] && return 0
     sleep 0.1
   done
   fail "no window within 60 s"

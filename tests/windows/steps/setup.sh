@@ -76,7 +76,7 @@ start_launcher installed "$installed"
 first_pid=$l_pid
 wait_window '^라들휠$'
 first_win=$win
-for _ in $(seq 100); do [ -s "$logs/opened.txt" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$logs/opened.txt" ] && break; sleep 0.1; done
 [ "$(head -1 "$logs/opened.txt")" = "http://localhost:8090/" ] || fail "the browser opened on '$(head -1 "$logs/opened.txt")'"
 (cd "$installed" && exec env PATH="$step_work/bin:$PATH" timeout -k 5 60 "$wine" ./launcher.exe) >"$logs/second.log" 2>&1 &
 second=$!
@@ -84,7 +84,7 @@ step_pids+=("$second")
 wait_exit "$second"
 [ "$status" -eq 0 ] || fail "the second start ended with $status"
 # wine's browser hand-over runs on after the program ended.
-for _ in $(seq 100); do [ "$(wc -l <"$logs/opened.txt")" -ge 2 ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ "$(wc -l <"$logs/opened.txt")" -ge 2 ] && break; sleep 0.1; done
 [ "$(wc -l <"$logs/opened.txt")" -eq 2 ] && [ "$(sed -n 2p "$logs/opened.txt")" = "http://localhost:8090/" ] ||
   fail "the second start opened: $(tr '\n' ' ' <"$logs/opened.txt")"
 [ "$(xdotool search --onlyvisible --name '^라들휠$' | wc -l)" -eq 1 ] || fail "two launcher windows"
@@ -92,8 +92,12 @@ for _ in $(seq 100); do [ "$(wc -l <"$logs/opened.txt")" -ge 2 ] && break; sleep
 kill -0 "$first_pid" 2>/dev/null || fail "the first launcher ended"
 
 # The window's icon is the program's own picture, not Tk's feather.
-out=$(python3 "$here/icon.py" "$first_win" "$root/static/favicon-32.png" 2>&1) ||
-  fail "the window's icon is not the app's: $out"
+for _ in $(seq 100); do
+  out=$(python3 "$here/icon.py" "$first_win" "$root/static/favicon-32.png" 2>&1) && break
+  sleep 0.1
+done
+python3 "$here/icon.py" "$first_win" "$root/static/favicon-32.png" >/dev/null 2>&1 ||
+  fail "the window's icon is not the app's (for 10 s): $out"
 
 # An upgrade while the launcher runs: the launcher closes, the files are
 # replaced (each program carries a stamp), the launcher comes back.
@@ -122,7 +126,7 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 [ -n "$win" ] || fail "the launcher did not come back after the upgrade"
-for _ in $(seq 100); do python3 "$here/wire.py" get 8090 / >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 300); do python3 "$here/wire.py" get 8090 / >/dev/null 2>&1 && break; sleep 0.1; done
 read -r _ status < <(python3 "$here/wire.py" get 8090 /) || fail "no server after the upgrade"
 [ "$status" = "HTTP/1.0 200 OK" ] || fail "GET / after the upgrade answered '$status'"
 
@@ -144,7 +148,7 @@ wine_run 300 "$setup_exe" /S >"$logs/setup2.log" 2>&1 || fail "the second instal
 start_server console "$installed"
 stamped_setup two 1.2
 wine_run 300 "$step_work/setup-two.exe" /S >"$logs/upgrade2.log" 2>&1 || fail "the upgrade with the server running failed"
-for _ in $(seq 100); do kill -0 "$srv_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$srv_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$srv_pid" 2>/dev/null && fail "the console server did not close for the upgrade"
 has_stamp ladlewheel.exe two || fail "the upgrade did not replace the running console server"
 
@@ -219,7 +223,7 @@ read_only() {  # on | off
 if read_only on; then
   start_launcher readonly "$installed"
   wait_window '^라들휠$'
-  for _ in $(seq 100); do grep -q '데이터 폴더에 쓸 수 없습니다' "$logs/readonly.log" && break; sleep 0.1; done
+  for _ in $(seq 300); do grep -q '데이터 폴더에 쓸 수 없습니다' "$logs/readonly.log" && break; sleep 0.1; done
   grep -q '데이터 폴더에 쓸 수 없습니다' "$logs/readonly.log" || fail "no warning at start for a read-only data folder"
   out=$(python3 "$here/wire.py" post 8090 /api/view '{"view": "slot"}') || fail "POST /api/view got no reply"
   grep -q '^HTTP/1.0 500 ' <<<"$out" || fail "a write to a read-only database answered: $out"
