@@ -19,7 +19,10 @@ if [ -z "${LW_LAUNCHER_NETNS:-}" ] && command -v ip >/dev/null 2>&1 && unshare -
 fi
 cd "$(dirname "$0")/../.."
 here=$PWD/tests/launcher
-helper=("python3" "$here/xhelper.py")
+. tests/support/xtools.sh
+helper=(python3 "$here/xhelper.py")
+# Its calls that talk to X, bounded.
+xhelper=(x_python "$here/xhelper.py")
 
 for tool in Xvfb xdotool xwininfo xprop import ss python3; do
   command -v "$tool" >/dev/null 2>&1 || { echo "launcher test: $tool is missing (scripts/install-deps)"; exit 1; }
@@ -92,7 +95,7 @@ wait_window() {  # -> $win, once the launcher's window is on screen
     if [ -n "$win" ] && xwininfo -id "$win" 2>/dev/null | grep -q 'Map State: IsViewable'; then
       # Tk may still be laying the window out: its widgets count once they are placed.
       for _ in $(seq 300); do
-        "${helper[@]}" tree "$win" >/dev/null 2>&1 && return
+        "${xhelper[@]}" tree "$win" >/dev/null 2>&1 && return
         sleep 0.1
       done
       fail "the window's widgets were not laid out within 30 s"
@@ -123,7 +126,7 @@ check_window() {  # PORT: everything visible from outside while the window is up
   grep -q 'minimum size: 420 by 300' <<<"$hints" && grep -q 'maximum size: 420 by 300' <<<"$hints" ||
     fail "the window can be resized: $hints"
 
-  read -r _ fields _ open_x open_y _ quit_x quit_y < <("${helper[@]}" tree "$win") ||
+  read -r _ fields _ open_x open_y _ quit_x quit_y < <("${xhelper[@]}" tree "$win") ||
     fail "cannot read the window's widgets"
   [ "$fields" -eq "$lan_fields" ] || fail "$fields address fields, expected $lan_fields"
 
@@ -181,7 +184,7 @@ wait_opened 2
 [ "$(tail -1 "$work/opened")" = "http://localhost:$port2" ] ||
   fail "the browser button opened '$(tail -1 "$work/opened")'"
 # The window carries the app's own picture, not Tk's.
-out=$(python3 "$PWD/tests/windows/icon.py" "$win" "$PWD/static/favicon-32.png" 2>&1) || fail "window icon: $out"
+out=$(x_python "$PWD/tests/windows/icon.py" "$win" "$PWD/static/favicon-32.png" 2>&1) || fail "window icon: $out"
 # A second start on the same data folder hands over: exit 0, the browser on
 # the running server, no second window or server.
 env PATH="$work/bin:$PATH" LW_DATA="$work/data2" "$launcher" >"$work/again.out" 2>"$work/again.err" &
@@ -193,7 +196,7 @@ wait_opened 3
 [ "$(tail -1 "$work/opened")" = "http://localhost:$port2" ] || fail "the second start opened '$(tail -1 "$work/opened")'"
 [ "$(xdotool search --class '^Ladlewheel$' | wc -l)" -eq 1 ] || fail "a second window"
 running "$lpid" || fail "the first launcher ended"
-"${helper[@]}" close "$win"
+"${xhelper[@]}" close "$win"
 check_ended "$port2" second
 eval "exec ${holder[1]}>&-"
 wait "$holder_PID" 2>/dev/null || true

@@ -24,6 +24,7 @@ real_wine=$(command -v wine64 || true)
 wineserver=$(command -v wineserver || true)
 [ -n "$wineserver" ] || wineserver=/usr/lib/wine/wineserver
 cross_cc=x86_64-w64-mingw32-gcc-posix
+. "$root/tests/support/xtools.sh"
 
 # The Windows user is named 홍길동: every per-user folder (the profile,
 # LOCALAPPDATA, TEMP) holds Hangul. No menu entries or desktop links leak

@@ -36,7 +36,7 @@ check_launcher() {  # NAME FOLDER SIZE SHOT
   read -r _ status < <(python3 "$here/wire.py" get "$lport" /) || fail "the launcher's server gave no reply"
   [ "$status" = "HTTP/1.0 200 OK" ] || fail "GET / answered '$status'"
   import -window "$win" "$here/artifacts/$4" 2>>"$logs/import.log" || fail "no screenshot of the window"
-  python3 "$root/tests/launcher/xhelper.py" close "$win" || fail "could not ask the window to close"
+  x_python "$root/tests/launcher/xhelper.py" close "$win" || fail "could not ask the window to close"
   wait_exit "$l_pid"
   [ "$status" -eq 0 ] || fail "exit status $status after closing the window"
 }

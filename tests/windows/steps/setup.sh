@@ -93,10 +93,10 @@ kill -0 "$first_pid" 2>/dev/null || fail "the first launcher ended"
 
 # The window's icon is the program's own picture, not Tk's feather.
 for _ in $(seq 100); do
-  out=$(python3 "$here/icon.py" "$first_win" "$root/static/favicon-32.png" 2>&1) && break
+  out=$(x_python "$here/icon.py" "$first_win" "$root/static/favicon-32.png" 2>&1) && break
   sleep 0.1
 done
-python3 "$here/icon.py" "$first_win" "$root/static/favicon-32.png" >/dev/null 2>&1 ||
+x_python "$here/icon.py" "$first_win" "$root/static/favicon-32.png" >/dev/null 2>&1 ||
   fail "the window's icon is not the app's (for 10 s): $out"
 
 # An upgrade while the launcher runs: the launcher closes, the files are
@@ -163,7 +163,7 @@ close_launcher() {
   local w
   w=$(xdotool search --onlyvisible --name '^라들휠$' 2>/dev/null | head -1 || true)
   [ -n "$w" ] || fail "no launcher window to close"
-  python3 "$root/tests/launcher/xhelper.py" close "$w" || fail "could not ask the launcher to close"
+  x_python "$root/tests/launcher/xhelper.py" close "$w" || fail "could not ask the launcher to close"
   for _ in $(seq 600); do python3 "$root/tests/launcher/xhelper.py" port-free 8090 && return 0; sleep 0.1; done
   fail "the launcher's port 8090 was not free within 60 s of closing it"
 }
