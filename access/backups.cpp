@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "access/admin.hpp"
@@ -65,10 +66,20 @@ std::string own_session(Ctx& c, Db& db) {
 
 Reply api_admin_backup(Ctx& c, Db& db) {
   if (!is_admin(c, db)) throw ApiError{403, "관리자만 볼 수 있습니다"};
-  // The request's read transaction is the snapshot.
+  // The request's read transaction is the snapshot. It is written to a file
+  // of its own, which the reply sends from disk and removes when sent.
+  const std::string dir = backups_dir(c.server.data_dir);
+  std::error_code ec;
+  fs::create_directories(utf8_path(dir), ec);
+  const std::string path = dir + "/.download-" + strong_hex(8) + ".part";
+  auto file = std::make_shared<ReplyFile>(path, 0, true);
+  copy_database(db, path);
+  const auto size = fs::file_size(utf8_path(path), ec);
+  if (ec) throw std::system_error(ec);
+  file->size = static_cast<int64_t>(size);
   Reply r;
   r.ctype = "application/vnd.sqlite3";
-  r.body = snapshot_bytes(db);
+  r.file = std::move(file);
   r.extra.emplace_back("Content-Disposition", "attachment; filename=\"ladlewheel-" + c.moment.today + ".db\"");
   return r;
 }

@@ -196,6 +196,7 @@ Served dispatch(Incoming& in, const ServerInfo& server) {
 
   out.head = reply_head(rep, c.uid_new() ? c.uid() : std::string());
   out.body = std::move(rep.body);
+  out.file = std::move(rep.file);
   out.drain = in.drain;
   return out;
 }

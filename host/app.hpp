@@ -3,6 +3,7 @@
 // routing, and each endpoint run in its transaction with its error path.
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "http/ctx.hpp"
@@ -14,6 +15,7 @@ namespace lw {
 struct Served {
   std::string head;  // status line and headers, or empty to close without a reply
   std::string body;
+  std::shared_ptr<const ReplyFile> file;  // when set, the body instead of body
   bool drain = false;  // the client may still be sending bytes that were not read
 };
 

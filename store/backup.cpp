@@ -119,31 +119,79 @@ std::vector<std::string> names_past_retention(const std::vector<std::string>& na
 
 namespace {
 
-// Copies every page of src's main database into dest's in one step: a copy
-// in several steps starts over whenever another connection commits, which
-// under steady writes may never end.
-void run_backup(Db& dest, Db& src) {
-  sqlite3_backup* b = sqlite3_backup_init(dest.getHandle(), "main", src.getHandle(), "main");
-  if (!b) fail(sqlite3_errmsg(dest.getHandle()));
+// Pages per backup step: the copy's memory is these pages and the two
+// connections' small caches, whatever the database's size.
+constexpr int STEP_PAGES = 64;
+// The copy's own page cache, in KiB (a negative cache_size).
+constexpr int COPY_CACHE_KIB = 1024;
+
+// A step of the backup, looking again while another connection holds a lock.
+int backup_step(sqlite3_backup* b, int pages) {
   const auto started = std::chrono::steady_clock::now();
   int rc;
-  while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+  while ((rc = sqlite3_backup_step(b, pages)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
     if (std::chrono::steady_clock::now() - started > LOCK_WAIT) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  sqlite3_backup_finish(b);
-  if (rc != SQLITE_DONE) fail(sqlite3_errstr(rc));
+  return rc;
 }
 
-// src's state in memory. The read lock on src, which makes every writer's
-// commit wait, is held only while pages are copied in memory, not while a
-// file is written and synced.
-Db to_memory(Db& src) {
-  Db mem(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-  // An in-memory database takes pages of its own size only.
-  mem.exec("PRAGMA page_size = " + std::to_string(src.execAndGet("PRAGMA page_size").getInt()));
-  run_backup(mem, src);
-  return mem;
+// Holds a read transaction on src for the copy unless src is in one
+// already: no other connection can then commit, so a copy of many small
+// steps never has to start over, and it is one consistent state.
+class ReadLock {
+ public:
+  explicit ReadLock(Db& db) : db_(db), own_(sqlite3_get_autocommit(db.getHandle()) != 0) {
+    if (!own_) return;
+    db_.exec("BEGIN DEFERRED");
+    try {
+      db_.exec("SELECT count(*) FROM sqlite_schema");  // takes the shared lock now
+    } catch (...) {
+      db_.exec("ROLLBACK");
+      throw;
+    }
+  }
+  ~ReadLock() {
+    if (!own_) return;
+    try {
+      db_.exec("COMMIT");
+    } catch (...) {
+      // A read transaction has nothing to lose; the connection drops it.
+    }
+  }
+  ReadLock(const ReadLock&) = delete;
+  ReadLock& operator=(const ReadLock&) = delete;
+
+ private:
+  Db& db_;
+  bool own_;
+};
+
+// Writes src's pages into the new file at path, a few at a time: neither
+// side holds more than its small cache. The file is written without a
+// journal and without syncs (it is no database until it is renamed), and
+// synced once at the end, after src's read lock is gone.
+void backup_into_file(Db& src, const std::string& path) {
+  Db out(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  out.exec("PRAGMA journal_mode = OFF");
+  out.exec("PRAGMA synchronous = OFF");
+  out.exec("PRAGMA cache_size = -" + std::to_string(COPY_CACHE_KIB));
+  {
+    ReadLock lock(src);
+    sqlite3_backup* b = sqlite3_backup_init(out.getHandle(), "main", src.getHandle(), "main");
+    if (!b) fail(sqlite3_errmsg(out.getHandle()));
+    int rc;
+    while ((rc = backup_step(b, STEP_PAGES)) == SQLITE_OK) {
+    }
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) throw SQLite::Exception(sqlite3_errstr(rc), rc);
+  }
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(out.getHandle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+      file->pMethods) {
+    const int rc = file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+    if (rc != SQLITE_OK) throw SQLite::Exception(sqlite3_errstr(rc), rc);
+  }
 }
 
 }  // namespace
@@ -154,9 +202,7 @@ void copy_database(Db& src, const std::string& dest) {
   fs::remove(utf8_path(part), ec);
   fs::remove(utf8_path(part + "-journal"), ec);
   try {
-    Db mem = to_memory(src);
-    Db out(part, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    run_backup(out, mem);
+    backup_into_file(src, part);
   } catch (...) {
     fs::remove(utf8_path(part), ec);
     throw;
@@ -166,16 +212,6 @@ void copy_database(Db& src, const std::string& dest) {
     fs::remove(utf8_path(part), ec);
     fail("백업 파일의 이름을 바꾸지 못했습니다: " + ec.message());
   }
-}
-
-std::string snapshot_bytes(Db& src) {
-  Db mem = to_memory(src);
-  sqlite3_int64 size = 0;
-  unsigned char* bytes = sqlite3_serialize(mem.getHandle(), "main", &size, 0);
-  if (!bytes) fail("백업을 만들 메모리가 모자랍니다");
-  std::string out(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
-  sqlite3_free(bytes);
-  return out;
 }
 
 std::string make_copy(const std::string& db_path, const std::string& dir, CopyKind kind, const LocalTime& at) {

@@ -49,13 +49,14 @@ std::string_view kind_word(CopyKind kind);
 std::vector<std::string> names_past_retention(const std::vector<std::string>& names);
 
 // Writes the main database of src, as one consistent state, into a new file
-// at dest through the backup API. It is written under dest + ".part" and
+// at dest through the backup API, a few pages at a time, so that memory stays
+// small whatever the database's size. It is written under dest + ".part" and
 // renamed when complete, so dest is never a half-written file. src may be in
-// a read transaction (the copy is then that transaction's state) or in none;
-// it must not hold the write lock. Throws std::runtime_error on failure.
+// a read transaction (the copy is then that transaction's state) or in none
+// (one is held for the copy); it must not hold the write lock. While the
+// pages are copied no other connection can commit. Throws SQLite::Exception
+// when the engine fails (a full disk among them), std::runtime_error else.
 void copy_database(Db& src, const std::string& dest);
-// The same state as the bytes of a database file.
-std::string snapshot_bytes(Db& src);
 
 // Takes a copy of the database at db_path into dir (made when missing) named
 // after the time at, then removes what retention no longer keeps. Opens a
