@@ -104,9 +104,16 @@ Reply api_admin_backups(Ctx& c, Db& db) {
                    {"failure", std::move(failure)}});
 }
 
+void require_restore_right(Ctx& c) {
+  Db db = open_db(c.server.db_path, c.server.busy_give_up);
+  Tx read(db, TxKind::Read);
+  if (!is_admin(c, db)) throw ApiError{403, "관리자만 되돌릴 수 있습니다"};
+}
+
 Reply api_admin_restore(Ctx& c) {
   std::string session;
   {
+    // Asked again: the right may have ended while the body came in.
     Db db = open_db(c.server.db_path, c.server.busy_give_up);
     Tx read(db, TxKind::Read);
     if (!is_admin(c, db)) throw ApiError{403, "관리자만 되돌릴 수 있습니다"};

@@ -167,6 +167,29 @@ Reply run_endpoint(const std::string& db_path, std::chrono::milliseconds give_up
   return guarded([&] { return in_transaction(db_path, give_up, kind, [&](Db& db) { return committable(fn(db)); }); });
 }
 
+std::optional<Reply> refuse_before_body(const Request& head, const ServerInfo& server) {
+  // Another site's page gets the cross-site refusal from dispatch, without
+  // its body being received.
+  if (cross_site(head.header("Origin"), head.header("Sec-Fetch-Site"), head.header("Host")))
+    return error_reply(std::string(CROSS_SITE_MESSAGE), 403);
+  Ctx c(head, server, current_moment());
+  Target t = split_target(head.target);
+  c.path = std::move(t.path);
+  c.query = Query(t.query);
+  for (const PostRoute& r : post_routes()) {
+    c.params.clear();
+    if (!match_route(r.pattern, c.path, c.params)) continue;
+    if (!r.gate) return std::nullopt;
+    Reply refused = guarded([&] {
+      r.gate(c);
+      return Reply{};
+    });
+    if (refused.status >= 400) return refused;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 Served dispatch(Incoming& in, const ServerInfo& server) {
   assert(in.kind == Incoming::Kind::Request || in.kind == Incoming::Kind::Refused);
   Served out;

@@ -60,11 +60,11 @@ const std::vector<PostRoute>& post_routes() {
       {"/api/admin/logout_all", api_admin_logout_all},
       {"/api/admin/settings", api_admin_settings},
       {"/api/admin/delgroup", api_admin_delgroup},
-      {"/api/admin/restore", nullptr, api_admin_restore, true},
+      {"/api/admin/restore", nullptr, api_admin_restore, true, require_restore_right},
       {"/api/view", api_view},
       {"/api/group", api_group_create},
       {"/api/join", api_join},
-      {"/api/g/<id>/<action>", nullptr},
+      {"/api/g/<id>/<action>", nullptr, nullptr, false, group_action_head_gate},
   };
   return routes;
 }
@@ -86,5 +86,7 @@ const std::vector<ActionEntry>& group_actions() {
   };
   return actions;
 }
+
+void group_action_head_gate(Ctx& c) { check_read_gates(c, path_group_id(c), c.params.at(1), group_actions()); }
 
 }  // namespace lw

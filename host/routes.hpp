@@ -26,15 +26,24 @@ struct GetRoute {
 // that must be done before or around the write lock.
 using OwnEndpoint = Reply (*)(Ctx&);
 
+// The right a route asks for, checked from the request's head alone before
+// its body is received; throws the refusal as an ApiError.
+using HeadGate = void (*)(Ctx&);
+
 struct PostRoute {
   std::string_view pattern;
   DbEndpoint fn;  // nullptr: the group action frame (unless own is set)
   OwnEndpoint own = nullptr;
   bool raw_body = false;  // the body is a file, not JSON
+  HeadGate gate = nullptr;
 };
 
 const std::vector<GetRoute>& get_routes();
 const std::vector<PostRoute>& post_routes();
 const std::vector<ActionEntry>& group_actions();
+
+// The head gate of the group action frame: membership and the edit right of
+// the actions that take a large body (upload, paste, import).
+void group_action_head_gate(Ctx& c);
 
 }  // namespace lw
