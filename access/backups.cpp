@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "access/admin.hpp"
@@ -36,7 +37,7 @@ class ScratchFile {
   ~ScratchFile() {
     std::error_code ec;
     fs::remove(utf8_path(path_), ec);
-    fs::remove(utf8_path(path_ + "-journal"), ec);
+    for (const char* side : {"-journal", "-wal", "-shm"}) fs::remove(utf8_path(path_ + side), ec);
   }
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
@@ -46,9 +47,19 @@ class ScratchFile {
   std::string path_;
 };
 
-void write_all(const std::string& path, const std::string& bytes) {
+// The uploaded file as it came, except that one kept in WAL mode is marked
+// as a rollback-journal file: its log did not come with it, and only read
+// that way does it open read-only without one.
+void write_candidate(const std::string& path, const std::string& bytes) {
   std::ofstream out(utf8_path(path), std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  constexpr size_t MODE_AT = 18;  // the header's write and read version bytes
+  if (bytes.size() > MODE_AT + 2 && bytes[MODE_AT] == 2 && bytes[MODE_AT + 1] == 2) {
+    out.write(bytes.data(), MODE_AT);
+    out.write("\x01\x01", 2);
+    out.write(bytes.data() + MODE_AT + 2, static_cast<std::streamsize>(bytes.size() - MODE_AT - 2));
+  } else {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
   out.close();
   if (!out) throw std::runtime_error("올린 파일을 저장하지 못했습니다");
 }
@@ -121,35 +132,40 @@ Reply api_admin_restore(Ctx& c) {
   }
 
   const std::string dir = backups_dir(c.server.data_dir);
-  ScratchFile candidate(dir, "restore");
+  // The file is only read; what replaces the database is a fresh file of
+  // this program's own schema holding its rows.
+  std::optional<ScratchFile> upload;
+  std::string candidate;
   const std::string name = c.query.get("name");
   if (!name.empty()) {
     // Only a copy's own name: no path reaches outside the folder.
-    if (!parse_copy_name(name)) throw NO_SUCH_COPY;
     std::error_code ec;
-    fs::copy_file(utf8_path(dir + "/" + name), utf8_path(candidate.path()), fs::copy_options::overwrite_existing, ec);
-    if (ec) throw NO_SUCH_COPY;
+    if (!parse_copy_name(name) || !fs::is_regular_file(utf8_path(dir + "/" + name), ec)) throw NO_SUCH_COPY;
+    candidate = dir + "/" + name;
   } else {
     if (c.req.body.empty()) throw ApiError{400, "되돌릴 백업 파일을 올려 주세요"};
-    write_all(candidate.path(), c.req.body);
+    upload.emplace(dir, "restore");
+    write_candidate(upload->path(), c.req.body);
+    candidate = upload->path();
   }
-
+  ScratchFile fresh(dir, "rebuilt");
   try {
-    check_candidate(candidate.path());
+    rebuild_candidate(candidate, fresh.path());
   } catch (const BadCandidate& bad) {
     throw ApiError{400, bad.message};
   }
+  upload.reset();  // its room on the disk is the replacement's
   if (!session.empty()) {
     // The administrator who restores stays signed in, whatever sessions the
     // file holds.
-    Db file(candidate.path(), SQLite::OPEN_READWRITE);
+    Db file = open_db(fresh.path());
     SQLite::Statement keep(file, "INSERT OR IGNORE INTO sessions (token, created) VALUES (?, ?)");
     keep.bind(1, session);
     keep.bind(2, c.moment.now);
     keep.exec();
   }
 
-  std::string kept = replace_database(c.server.db_path, candidate.path(), dir, local_now());
+  std::string kept = replace_database(c.server.db_path, fresh.path(), dir, local_now());
   return ok_reply({{"kept", kept}});
 }
 

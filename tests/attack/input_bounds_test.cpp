@@ -277,8 +277,8 @@ TEST_F(InputBounds, AVisitorWithoutTheRightIsRefusedBeforeItsBody) {
     int fd = connect_from(srv.port(), "127.0.0.4");
     ASSERT_GE(fd, 0);
     open.push_back(fd);
-    ASSERT_TRUE(send_bytes(fd, "POST " + c.target + " HTTP/1.0\r\n" + host + "\r\nContent-Length: " +
-                                   std::to_string(c.length) + "\r\n\r\n"));
+    ASSERT_TRUE(send_bytes(fd, "POST " + c.target + " HTTP/1.0\r\n" + host +
+                                   "\r\nContent-Length: " + std::to_string(c.length) + "\r\n\r\n"));
     // The reply comes with the body still unsent.
     const std::string reply = read_all(fd, 10000);
     EXPECT_EQ(reply.rfind("HTTP/1.0 403", 0), 0u) << c.target << ": " << reply.substr(0, 300);
