@@ -15,6 +15,7 @@
 #include "store/backup.hpp"
 #include "store/backup_auto.hpp"
 #include "store/backup_check.hpp"
+#include "store/disk_reserve.hpp"
 #include "store/restore.hpp"
 
 namespace lw {
@@ -61,7 +62,13 @@ void write_candidate(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   out.close();
-  if (!out) throw std::runtime_error("올린 파일을 저장하지 못했습니다");
+  if (!out) {
+    // The stream does not say why; a disk without room for the file does.
+    const std::optional<int64_t> free = free_bytes(path_utf8(utf8_path(path).parent_path()));
+    if (free && *free < static_cast<int64_t>(bytes.size()))
+      throw std::system_error(std::make_error_code(std::errc::no_space_on_device));
+    throw std::runtime_error("올린 파일을 저장하지 못했습니다");
+  }
 }
 
 // The valid session token the request carries, "" when none.

@@ -15,6 +15,7 @@
 #include "store/backup.hpp"
 #include "store/backup_auto.hpp"
 #include "store/settings.hpp"
+#include "store/storage_error.hpp"
 
 namespace lw {
 
@@ -158,16 +159,20 @@ Reply api_admin_delgroup(Ctx& c, Db& db) {
   exists.bind(1, id);
   const bool found = exists.executeStep();
   exists.reset();
+  std::string copy_error;
   if (found) {
     // This request holds the write lock, so the copy is the state right
-    // before the deletion. A copy that fails does not stop the deletion:
-    // the administrator sees the failure beside the copies.
+    // before the deletion. A copy that fails, or that the disk has no room
+    // for, does not stop the deletion: the reply and the list of copies say
+    // so, so that junk can be removed from a full disk.
     const LocalTime at = local_now();
     try {
       take_copy(c.server.db_path, backups_dir(c.server.data_dir), CopyKind::Delgroup, at);
       if (copy_failure(db)) clear_copy_failure(db);
     } catch (const std::exception& e) {
-      record_copy_failure(db, e.what(), at);
+      const std::string message = storage_problem_or_what(e);
+      record_copy_failure(db, message, at);
+      copy_error = message;
     }
   }
   // Members, list, spins with their votes, and visits go with the group
@@ -175,6 +180,8 @@ Reply api_admin_delgroup(Ctx& c, Db& db) {
   SQLite::Statement del(db, "DELETE FROM groups WHERE id = ?");
   del.bind(1, id);
   del.exec();
+  // A deletion without its copy says why there is none.
+  if (!copy_error.empty()) return ok_reply({{"copy_error", copy_error}});
   return ok_reply();
 }
 

@@ -16,6 +16,7 @@
 #include "store/backup.hpp"
 #include "store/backup_auto.hpp"
 #include "store/clock.hpp"
+#include "store/disk_reserve.hpp"
 #include "store/storage_error.hpp"
 #include "store/transaction.hpp"
 
@@ -93,7 +94,30 @@ Reply do_get(Ctx& c) {
   return error_reply(NOT_FOUND, 404);
 }
 
+// A clean-up that meets a full disk is tried once more with the reserve
+// given up; the reserve is then made again from the room it gave, so the
+// next clean-up finds it too.
+Reply run_cleanup(Ctx& c, const PostRoute& r) {
+  auto once = [&]() -> Reply {
+    if (r.own) return r.own(c);
+    return in_transaction(c.server.db_path, c.server.busy_give_up, TxKind::Write,
+                          [&](Db& db) { return committable(r.fn(c, db)); });
+  };
+  bool released = false;
+  Reply rep = guarded([&]() -> Reply {
+    try {
+      return once();
+    } catch (const std::exception& e) {
+      if (!is_disk_full(e) || !(released = release_reserve(c.server.data_dir))) throw;
+    }
+    return once();
+  });
+  ensure_reserve(c.server.data_dir, c.server.db_path, released ? 0 : FREE_FLOOR);
+  return rep;
+}
+
 Reply run_post(Ctx& c, const PostRoute& r) {
+  if (r.cleanup) return run_cleanup(c, r);
   // A route that runs its own transactions answers through the same error path.
   if (r.own) return guarded([&] { return r.own(c); });
   if (r.fn)

@@ -36,6 +36,9 @@ struct PostRoute {
   OwnEndpoint own = nullptr;
   bool raw_body = false;  // the body is a file, not JSON
   HeadGate gate = nullptr;
+  // The administrator's clean-up (deleting a group, restoring): on a full
+  // disk it gives up the room held back for it and is tried once more.
+  bool cleanup = false;
 };
 
 const std::vector<GetRoute>& get_routes();

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <tuple>
 
 #include "base/fs_path.hpp"
+#include "store/disk_reserve.hpp"
 
 namespace lw {
 
@@ -36,6 +38,12 @@ std::string two(int v) {
 }
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
+
+int64_t file_bytes(const std::string& path) {
+  std::error_code ec;
+  const auto n = fs::file_size(utf8_path(path), ec);
+  return ec ? 0 : static_cast<int64_t>(n);
+}
 
 // How long a copy waits for a lock another connection holds; the same as a
 // request's statements.
@@ -114,6 +122,40 @@ std::vector<std::string> names_past_retention(const std::vector<std::string>& na
     gone.push_back(name);
   }
   for (size_t i = KEEP_DESTRUCTIVE; i < destructive.size(); ++i) gone.push_back(destructive[i].second);
+  return gone;
+}
+
+std::vector<std::string> names_past_retention(const std::vector<CopyFile>& files, const DiskBounds& bounds) {
+  std::vector<std::string> names;
+  for (const CopyFile& f : files) names.push_back(f.name);
+  std::vector<std::string> gone = names_past_retention(names);
+  const std::set<std::string> counted_out(gone.begin(), gone.end());
+
+  std::vector<std::pair<CopyName, const CopyFile*>> kept;  // oldest first
+  int64_t total = 0;
+  for (const CopyFile& f : files) {
+    auto n = parse_copy_name(f.name);
+    if (!n || counted_out.count(f.name)) continue;
+    kept.emplace_back(*n, &f);
+    total += f.size;
+  }
+  std::sort(kept.begin(), kept.end(),
+            [](const auto& a, const auto& b) { return order_key(a.first) < order_key(b.first); });
+  std::set<const CopyFile*> newest;  // of each kind
+  for (CopyKind k : {CopyKind::Daily, CopyKind::Delgroup, CopyKind::Restore})
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+      if (it->first.kind == k) {
+        newest.insert(it->second);
+        break;
+      }
+  int64_t free = bounds.free;
+  for (const auto& [n, f] : kept) {
+    if (total <= bounds.max_total && free >= bounds.free_floor) break;
+    if (newest.count(f)) continue;
+    gone.push_back(f->name);
+    total -= f->size;
+    free = free > INT64_MAX - f->size ? INT64_MAX : free + f->size;
+  }
   return gone;
 }
 
@@ -225,21 +267,34 @@ std::string make_copy(const std::string& db_path, const std::string& dir, CopyKi
   if (kind != CopyKind::Daily)
     while (fs::exists(utf8_path(dir + "/" + copy_file_name(n)), ec)) ++n.n;
   const std::string name = copy_file_name(n);
+  // A copy as large as the database must leave the floor free; on a disk
+  // that cannot say, the copy's own write finds out.
+  const std::optional<int64_t> free = free_bytes(dir);
+  if (free && *free < file_bytes(db_path) + FREE_FLOOR)
+    throw std::system_error(std::make_error_code(std::errc::no_space_on_device));
   Db src = open_db(db_path);
   copy_database(src, dir + "/" + name);
   return name;
 }
 
-void prune_copies(const std::string& dir) {
+void prune_copies(const std::string& dir, const std::string& db_path) {
   std::error_code ec;
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(utf8_path(dir), ec)) names.push_back(path_utf8(e.path().filename()));
-  for (const std::string& old : names_past_retention(names)) fs::remove(utf8_path(dir + "/" + old), ec);
+  std::vector<CopyFile> files;
+  for (const auto& e : fs::directory_iterator(utf8_path(dir), ec)) {
+    std::error_code size_ec;
+    const auto size = e.file_size(size_ec);
+    files.push_back({path_utf8(e.path().filename()), size_ec ? 0 : static_cast<int64_t>(size)});
+  }
+  DiskBounds bounds;
+  bounds.max_total = std::max(KEEP_TIMES_DATABASE * file_bytes(db_path), KEEP_BYTES_ANYWAY);
+  bounds.free = free_bytes(dir).value_or(INT64_MAX);
+  bounds.free_floor = FREE_FLOOR;
+  for (const std::string& old : names_past_retention(files, bounds)) fs::remove(utf8_path(dir + "/" + old), ec);
 }
 
 std::string take_copy(const std::string& db_path, const std::string& dir, CopyKind kind, const LocalTime& at) {
   std::string name = make_copy(db_path, dir, kind, at);
-  prune_copies(dir);
+  prune_copies(dir, db_path);
   return name;
 }
 
