@@ -112,7 +112,7 @@ Reply run_cleanup(Ctx& c, const PostRoute& r) {
     }
     return once();
   });
-  ensure_reserve(c.server.data_dir, c.server.db_path, released ? 0 : FREE_FLOOR);
+  ensure_reserve(c.server.data_dir, c.server.db_path, released);
   return rep;
 }
 

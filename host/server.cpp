@@ -334,7 +334,7 @@ std::unique_ptr<Server> make_server(int port, const Paths& paths, const ServerLi
   static std::once_flag tuned;
   std::call_once(tuned, tune_allocator);
   init_db(paths.db());
-  ensure_reserve(paths.data, paths.db(), FREE_FLOOR);
+  ensure_reserve(paths.data, paths.db());
   start_startup_copy(paths.db(), backups_dir(paths.data));
   int found = find_port(port);
   recent_lan_ips();  // the first request then finds the addresses ready

@@ -47,7 +47,7 @@ void run_copy(const std::string& db_path, const std::string& dir) {
     failure = storage_problem_or_what(e);
   }
   // The clean-up's reserve grows with the database, as room allows.
-  ensure_reserve(path_utf8(utf8_path(db_path).parent_path()), db_path, FREE_FLOOR);
+  ensure_reserve(path_utf8(utf8_path(db_path).parent_path()), db_path);
   try {
     Db db = open_db(db_path);
     // Only a change takes the write lock.

@@ -37,13 +37,13 @@ std::optional<int64_t> free_bytes(const std::string& path) {
   return static_cast<int64_t>(s.available);
 }
 
-void ensure_reserve(const std::string& data_dir, const std::string& db_path, int64_t margin) {
+void ensure_reserve(const std::string& data_dir, const std::string& db_path, bool regained) {
   const std::string path = reserve_path(data_dir);
   const int64_t have = size_of(path);
   const int64_t want = reserve_target(size_of(db_path));
   if (have >= want) return;
   const std::optional<int64_t> free = free_bytes(data_dir);
-  if (!free || *free < want - have + margin) return;
+  if (!free || *free < (want - have) * (regained ? 1 : 2)) return;
   // Zeros written out, not a sparse length: the room must be taken now.
   std::ofstream out(utf8_path(path), std::ios::binary | std::ios::app);
   const std::vector<char> zeros(static_cast<size_t>(MB), '\0');

@@ -17,10 +17,11 @@ std::string reserve_path(const std::string& data_dir);
 // journal holds at most every page it changes), within 1 MB and 64 MB.
 int64_t reserve_target(int64_t db_bytes);
 
-// Makes or grows the reserve to its target for the database at db_path,
-// when at least the missing bytes plus margin are free; never fails (a
-// reserve that cannot be made now is made on a later call).
-void ensure_reserve(const std::string& data_dir, const std::string& db_path, int64_t margin);
+// Makes or grows the reserve to its target for the database at db_path;
+// never fails (a reserve that cannot be made now is made on a later call).
+// Ordinarily only while it leaves at least as much free as it takes; right
+// after a clean-up gave it up (regained set), from the room it gave.
+void ensure_reserve(const std::string& data_dir, const std::string& db_path, bool regained = false);
 
 // Removes the reserve. True when there was one to remove.
 bool release_reserve(const std::string& data_dir);

@@ -70,6 +70,35 @@ TEST(Retention, NewestOfFourteenDaysAndSevenActionsStay) {
   EXPECT_EQ(std::count(gone.begin(), gone.end(), "ladlewheel.db"), 0);
 }
 
+// Past their number, copies go oldest first while together they exceed the
+// size bound or leave the disk below its floor; the newest of each kind
+// stays even when it alone breaks a bound, and other files are never gone.
+TEST(Retention, SizeAndFreeSpaceBoundWhatIsKept) {
+  const std::string d1 = "ladlewheel-2026-12-01T0900.db", d2 = "ladlewheel-2026-12-02T0900.db",
+                    d3 = "ladlewheel-2026-12-03T0900.db", g1 = "ladlewheel-2026-12-01T1200-delgroup.db",
+                    g2 = "ladlewheel-2026-12-02T1200-delgroup.db", r1 = "ladlewheel-2026-12-01T1300-restore.db";
+  const std::vector<CopyFile> files{{d1, 100}, {d2, 100}, {d3, 100}, {g1, 100},
+                                    {g2, 100}, {r1, 100}, {"ladlewheel.db", 5000}};
+  struct Case {
+    const char* what;
+    DiskBounds bounds;
+    std::set<std::string> gone;
+  };
+  const std::vector<Case> cases{
+      {"no bound met", {600, 1000, 0}, {}},
+      {"total over by one copy", {500, 1000, 0}, {d1}},
+      {"total over by three", {300, 1000, 0}, {d1, g1, d2}},
+      {"the newest of each kind exceed it alone", {50, 1000, 0}, {d1, g1, d2}},
+      {"free space below the floor", {INT64_MAX, 50, 200}, {d1, g1}},
+      {"free space far below the floor", {INT64_MAX, 0, 100000}, {d1, g1, d2}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> gone = names_past_retention(files, c.bounds);
+    EXPECT_EQ(std::set<std::string>(gone.begin(), gone.end()), c.gone) << c.what;
+    EXPECT_EQ(gone.size(), c.gone.size()) << c.what;
+  }
+}
+
 int64_t count(Db& db, const std::string& sql) { return db.execAndGet(sql).getInt64(); }
 
 // Writers commit rows as fast as they can while the copy is taken: the copy
