@@ -90,9 +90,10 @@ TEST_F(RestoreAttack, SchemaObjectsOfItsOwnAreRefusedWithinTheMemoryBound) {
   std::string index = downloaded("index.db");
   {
     Db db(index, SQLite::OPEN_READWRITE);
-    db.exec("INSERT INTO prefs (uid, view) "
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-            "SELECT printf('u%d', i), 'slot' FROM n");
+    db.exec(
+        "INSERT INTO prefs (uid, view) "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "SELECT printf('u%d', i), 'slot' FROM n");
     db.exec("CREATE INDEX big ON prefs (length(printf('%.*c', 1, 'x')))");
     db.exec("PRAGMA writable_schema = ON");
     db.exec("UPDATE sqlite_schema SET sql = replace(sql, '1, ''x''', '1000000000, ''x''') WHERE name = 'big'");
