@@ -103,8 +103,9 @@ TEST_F(RestoreAttack, SchemaObjectsOfItsOwnAreRefusedWithinTheMemoryBound) {
   std::string trigger = downloaded("trigger.db");
   Db(trigger, SQLite::OPEN_READWRITE).exec("CREATE TRIGGER wipe AFTER INSERT ON spins BEGIN DELETE FROM groups; END");
 
+  const std::vector<std::string> refused{index, view, trigger};
   const std::string before = read_bytes(srv.db_path());
-  for (const std::string& path : {index, view, trigger}) {
+  for (const std::string& path : refused) {
     srv.reset_peak();
     const double idle = srv.peak_mib();
     HttpResponse r = send("POST", "/api/admin/restore", read_bytes(path));
@@ -115,7 +116,30 @@ TEST_F(RestoreAttack, SchemaObjectsOfItsOwnAreRefusedWithinTheMemoryBound) {
     std::cout << "[ restore  ] " << path.substr(path.rfind('/') + 1) << ": " << r.status << ", peak " << peak
               << " MiB (idle " << idle << " MiB)\n";
   }
-  EXPECT_EQ(read_bytes(srv.db_path()), before);
+  EXPECT_TRUE(read_bytes(srv.db_path()) == before) << "a refused file changed the database";
+
+  // A table of its own is no foreign object: it is left out. Its CHECK asks
+  // for the same gigabyte of each row while the file is checked; the lowered
+  // length limit keeps that small.
+  std::string check = downloaded("check.db");
+  {
+    Db db(check, SQLite::OPEN_READWRITE);
+    db.exec("CREATE TABLE notes (t TEXT CHECK (length(printf('%.*c', 1, 'x')) > 0))");
+    db.exec(
+        "INSERT INTO notes WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "SELECT 'x' FROM n");
+    db.exec("PRAGMA writable_schema = ON");
+    db.exec("UPDATE sqlite_schema SET sql = replace(sql, '1, ''x''', '1000000000, ''x''') WHERE name = 'notes'");
+  }
+  srv.reset_peak();
+  const double idle = srv.peak_mib();
+  HttpResponse r = send("POST", "/api/admin/restore", read_bytes(check));
+  EXPECT_EQ(r.status, 200) << r.body;
+  EXPECT_LT(srv.peak_mib() - idle, CHECK_BOUND_MIB);
+  Db db = open_db(srv.db_path());
+  EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_schema WHERE name = 'notes'").getInt(), 0);
+  std::cout << "[ restore  ] check.db: " << r.status << ", peak " << srv.peak_mib() << " MiB (idle " << idle
+            << " MiB)\n";
 }
 
 }  // namespace
