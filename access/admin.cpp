@@ -29,6 +29,10 @@ bool sent_to_this_server(Ctx& c, const Settings& s) {
   return host_names_server(*hp, own_host_names(machine_host_name(), lan, s.get("public_url")));
 }
 
+void require_own_host(Ctx& c, Db& db) {
+  if (!sent_to_this_server(c, Settings::read(db))) throw ApiError{403, std::string(FOREIGN_HOST_MESSAGE)};
+}
+
 bool relayed_by_proxy(const Ctx& c) {
   if (!is_loopback_ip(c.ip())) return false;
   for (const char* h : {"Forwarded", "X-Forwarded-For", "X-Real-IP"})
