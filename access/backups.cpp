@@ -7,6 +7,7 @@
 
 #include "access/admin.hpp"
 #include "access/rules.hpp"
+#include "access/sessions.hpp"
 #include "base/fs_path.hpp"
 #include "base/random.hpp"
 #include "http/api_error.hpp"
@@ -55,10 +56,7 @@ void write_all(const std::string& path, const std::string& bytes) {
 // The valid session token the request carries, "" when none.
 std::string own_session(Ctx& c, Db& db) {
   std::string token = session_token_in(c.cookie());
-  if (token.empty()) return token;
-  SQLite::Statement q(db, "SELECT 1 FROM sessions WHERE token = ?");
-  q.bind(1, token);
-  return q.executeStep() ? token : std::string();
+  return session_exists(db, token) ? token : std::string();
 }
 
 }  // namespace
@@ -125,10 +123,7 @@ Reply api_admin_restore(Ctx& c) {
     // The administrator who restores stays signed in, whatever sessions the
     // file holds.
     Db file(candidate.path(), SQLite::OPEN_READWRITE);
-    SQLite::Statement keep(file, "INSERT OR IGNORE INTO sessions (token, created) VALUES (?, ?)");
-    keep.bind(1, session);
-    keep.bind(2, c.moment.now);
-    keep.exec();
+    add_session(file, session, c.moment.now);
   }
 
   std::string kept = replace_database(c.server.db_path, candidate.path(), dir, local_now());

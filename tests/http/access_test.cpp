@@ -10,6 +10,7 @@
 #include "access/host_check.hpp"
 #include "access/throttle.hpp"
 #include "host/lan.hpp"
+#include "base/hash.hpp"
 #include "base/json.hpp"
 #include "store/settings.hpp"
 #include "tests/support/checks.hpp"
@@ -331,8 +332,10 @@ TEST(AccessLogin, RightPinMakesASessionThatGrantsAdministratorFromAnotherPc) {
   std::string token = cookies[1].substr(7, 32);
   {
     Db db = srv.db();
+    // The file holds the token's digest, not the token.
+    EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM sessions WHERE token = '" + token + "'"), 0);
     SQLite::Statement q(db, "SELECT created FROM sessions WHERE token = ?");
-    q.bind(1, token);
+    q.bind(1, sha256_hex(token));
     ASSERT_TRUE(q.executeStep());
     EXPECT_TRUE(
         std::regex_match(q.getColumn(0).getString(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?)")));
@@ -365,7 +368,7 @@ TEST(AccessLogin, UnknownOrMalformedSessionCookieGivesNoRights) {
   {
     Db db = srv.db();
     known = "00112233445566778899aabbccddeeff";
-    db.exec("INSERT INTO sessions (token, created) VALUES ('" + known + "', '2025-01-01T12:00:00')");
+    db.exec("INSERT INTO sessions (token, created) VALUES ('" + sha256_hex(known) + "', '2025-01-01T12:00:00')");
   }
   for (std::string cookie :
        {std::string("lw_adm=ffeeddccbbaa99887766554433221100"), std::string("lw_adm=00112233445566778899AABBCCDDEEFF"),
@@ -381,6 +384,21 @@ TEST(AccessLogin, UnknownOrMalformedSessionCookieGivesNoRights) {
   Client c(srv, "127.0.0.2");
   c.set_cookie_header("lw_adm=" + known);
   EXPECT_TRUE(me_is_admin(c));
+
+  // What the file holds is worth nothing as a cookie: neither the digest
+  // (nor its first 32 digits) nor a token an older file kept in the clear.
+  std::string digest = sha256_hex(known);
+  {
+    Db db = srv.db();
+    db.exec("INSERT INTO sessions (token, created) VALUES ('ffeeddccbbaa99887766554433221100', '2025-01-01')");
+  }
+  for (std::string cookie :
+       {"lw_adm=" + digest, "lw_adm=" + digest.substr(0, 32), std::string("lw_adm=ffeeddccbbaa99887766554433221100")}) {
+    Client thief(srv, "127.0.0.2");
+    thief.set_cookie_header(cookie);
+    EXPECT_FALSE(me_is_admin(thief)) << cookie;
+    EXPECT_EQ(thief.get("/api/admin").status, 403) << cookie;
+  }
 }
 
 TEST(AccessLogin, LogoutEndsTheSessionEverywhereAndDropsTheCookie) {
@@ -817,12 +835,11 @@ TEST(AccessHostCheck, AddressRightOnlyForRequestsSentToThisServer) {
   // A PIN session holds under any name.
   put_setting(srv, "pin_hash", hash_pin("2468"));
   Client lan(srv, "127.0.0.2");
-  ASSERT_EQ(lan.post("/api/admin/login", JsonObject{{"pin", "2468"}}).status, 200);
+  auto login = lan.post("/api/admin/login", JsonObject{{"pin", "2468"}});
+  ASSERT_EQ(login.status, 200);
   std::string token;
-  {
-    Db db = srv.db();
-    token = db.execAndGet("SELECT token FROM sessions").getString();
-  }
+  for (const auto& [name, value] : login.headers)
+    if (name == "Set-Cookie" && value.starts_with("lw_adm=")) token = value.substr(7, 32);
   auto me = by_hand(srv, "GET", "/api/me", "", {"Host: evil.example", "Cookie: lw_adm=" + token});
   EXPECT_TRUE(me.json().get("is_admin")->as_bool());
 }
