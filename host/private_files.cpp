@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "base/fs_path.hpp"
@@ -15,6 +16,7 @@ namespace lw {
 #ifdef _WIN32
 
 void make_data_private(const std::string&) {}
+unsigned user_umask() { return 0; }
 
 #else
 
@@ -33,9 +35,21 @@ void tighten(const fs::path& p, fs::file_type type) {
     fs::permissions(p, PRIVATE_FILE, fs::perm_options::replace, ec);
 }
 
+std::once_flag recorded;
+mode_t before = 022;
+
 }  // namespace
 
+unsigned user_umask() {
+  std::call_once(recorded, [] {
+    before = ::umask(077);
+    ::umask(before);
+  });
+  return before;
+}
+
 void make_data_private(const std::string& data_dir) {
+  user_umask();  // recorded before the first change
   ::umask(077);
   const fs::path root = utf8_path(data_dir);
   std::error_code ec;

@@ -15,4 +15,9 @@ namespace lw {
 // already the user's own.
 void make_data_private(const std::string& data_dir);
 
+// The umask the process had before make_data_private first set its own, for
+// programs started on the user's behalf (the browser opener), which should
+// make the user's files as the user would. POSIX only; 0 on Windows.
+unsigned user_umask();
+
 }  // namespace lw

@@ -6,11 +6,16 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "host/platform.hpp"
 #include "host/private_files.hpp"
 #include "store/db.hpp"
+#include "tests/support/env_var.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace lw {
@@ -103,6 +108,27 @@ TEST_F(PrivateFiles, TheDatabaseItsJournalAndLaterFilesArePrivate) {
   EXPECT_EQ(mode_of(dir + "/backups"), 0700u);
   test::write_bytes(dir + "/upload.part", "z");
   EXPECT_EQ(mode_of(dir + "/upload.part"), 0600u);
+}
+
+// The browser the launcher opens makes the user's files as the user would,
+// not with the data folder's umask.
+TEST_F(PrivateFiles, TheBrowserOpenerGetsTheUsersUmask) {
+  make_data_private(dir);
+  const std::string bin = outside + "/bin", out = outside + "/opened";
+  fs::create_directories(bin);
+  test::write_bytes(bin + "/xdg-open", "#!/bin/sh\n{ umask; printf '%s\\n' \"$1\"; } >\"" + out + ".tmp\" && mv \"" +
+                                           out + ".tmp\" \"" + out + "\"\n");
+  ASSERT_EQ(::chmod((bin + "/xdg-open").c_str(), 0755), 0);
+  test::EnvGuard path("PATH");
+  test::set_env("PATH", bin + ":/usr/bin:/bin");
+  open_url("http://localhost:8090/#/admin?a=1&b=2");
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(out) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  char want[16];
+  std::snprintf(want, sizeof want, "%04o", user_umask());
+  EXPECT_EQ(test::read_bytes(out), std::string(want) + "\nhttp://localhost:8090/#/admin?a=1&b=2\n");
+  EXPECT_EQ(::umask(077), 077u);  // the process's own is unchanged
 }
 
 }  // namespace
