@@ -105,7 +105,8 @@ TEST_F(Attack, RebindingNameGetsNoAdministratorRight) {
   r = send_request(srv, "POST", "/api/admin/settings", "{\"pin\": \"0000\"}",
                    {"Host: " + evil, "Origin: http://" + evil, "Content-Type: text/plain"});
   EXPECT_EQ(r.status, 403);
-  EXPECT_EQ(r.error(), "관리자만 바꿀 수 있습니다");
+  // The administration answers nothing at all under a name not this server's.
+  EXPECT_EQ(r.error(), FOREIGN_HOST_MESSAGE);
   r = send_request(srv, "POST", "/api/admin/delgroup", "{\"group_id\": " + std::to_string(group_id) + "}",
                    {"Host: " + evil, "Origin: http://" + evil});
   EXPECT_EQ(r.status, 403);
