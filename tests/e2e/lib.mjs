@@ -36,6 +36,11 @@ export async function newUser(base, opts = {}) {
     locale: 'ko-KR',
     acceptDownloads: true,
   });
+  // A server run through another program (the Windows one under wine) serves
+  // the page and its modules one thread and one request at a time far more
+  // slowly; on a loaded machine its first load of a page was seen past
+  // Playwright's 30 s. It gets a generous bound; the native server keeps 30 s.
+  if (process.env.LW_SERVER_CMD) context.setDefaultNavigationTimeout(120000);
   const page = await context.newPage();
   const user = { name: opts.name || 'user' + (users.length + 1), base, context, page, errors: [], alerts: [] };
   users.push(user);
