@@ -1,13 +1,13 @@
 // The group state snapshot: everything the web client draws for one kind,
 // in one read-only request.
 //
-// Each table is read once: one scan of the group's active places and one of
-// its visits feed the pool, the category counts, the list with its visit
-// counts, the history and today's confirmation, which are then worked out
-// here. Every statement a request prepares costs more than the rows it
-// returns, so fewer, plainer statements are what makes the snapshot cheap.
+// It reads what it shows, so its cost stays flat as the history grows: the
+// group's active places with their visit counts (counted in the index), the
+// visits of the days around today (the week exclusion and today's
+// confirmation) and the newest visits of the history; no statement reads the
+// whole history. Every statement a request prepares costs more than the few
+// rows it returns, so there are few of them.
 #include <algorithm>
-#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -17,41 +17,71 @@
 #include "base/kinds.hpp"
 #include "draw/draw.hpp"
 #include "draw/pool.hpp"
+#include "draw/week.hpp"
 #include "groups/groups.hpp"
 
 namespace lw {
 namespace {
 
-// The group's active places, in ascending id order.
-std::vector<PlaceRow> read_places(Db& db, int64_t group_id) {
+constexpr int HISTORY = 30;  // visits the history shows
+
+// The group's active places in ascending id order, each with the number of
+// the group's visits of its name and kind (on any day), counted by the
+// visits_by_place index without reading the visits themselves.
+std::vector<PlaceRow> read_places(Db& db, int64_t group_id, std::vector<int64_t>& visit_counts) {
   SQLite::Statement q(db,
-                      "SELECT id, name, kind, category, memo FROM restaurants "
-                      "WHERE group_id = ? AND active = 1 ORDER BY id");
+                      "SELECT r.id, r.name, r.kind, r.category, r.memo, "
+                      "(SELECT COUNT(*) FROM visits v WHERE v.group_id = r.group_id AND v.kind = r.kind "
+                      "AND v.name = r.name) FROM restaurants r "
+                      "WHERE r.group_id = ? AND r.active = 1 ORDER BY r.id");
   q.bind(1, group_id);
   std::vector<PlaceRow> out;
-  while (q.executeStep())
+  while (q.executeStep()) {
     out.push_back(PlaceRow{q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString(),
                            q.getColumn(3).getString(), q.getColumn(4).getString()});
+    visit_counts.push_back(q.getColumn(5).getInt64());
+  }
   return out;
 }
 
-// Every visit of the group, newest (highest id) first.
-std::vector<VisitRow> read_visits(Db& db, int64_t group_id) {
+VisitRow visit_row(SQLite::Statement& q) {
+  VisitRow v;
+  v.id = q.getColumn(0).getInt64();
+  v.kind = q.getColumn(1).getString();
+  v.name = q.getColumn(2).getString();
+  v.d = q.getColumn(3).getString();
+  if (!q.getColumn(4).isNull()) v.spin_id = q.getColumn(4).getInt64();
+  if (!q.getColumn(5).isNull()) v.changed_from = q.getColumn(5).getString();
+  return v;
+}
+
+// The history: the group's newest visits (highest ids) of every kind,
+// newest first, at most `most` of them; the rest of a long history is not
+// read.
+std::vector<VisitRow> newest_visits(Db& db, int64_t group_id, int most) {
   SQLite::Statement q(db,
                       "SELECT id, kind, name, d, spin_id, changed_from FROM visits "
-                      "WHERE group_id = ? ORDER BY id DESC");
+                      "WHERE group_id = ? ORDER BY id DESC LIMIT ?");
   q.bind(1, group_id);
+  q.bind(2, most);
   std::vector<VisitRow> out;
-  while (q.executeStep()) {
-    VisitRow v;
-    v.id = q.getColumn(0).getInt64();
-    v.kind = q.getColumn(1).getString();
-    v.name = q.getColumn(2).getString();
-    v.d = q.getColumn(3).getString();
-    if (!q.getColumn(4).isNull()) v.spin_id = q.getColumn(4).getInt64();
-    if (!q.getColumn(5).isNull()) v.changed_from = q.getColumn(5).getString();
-    out.push_back(std::move(v));
-  }
+  while (q.executeStep()) out.push_back(visit_row(q));
+  return out;
+}
+
+// The visits of the kind in the days around today that can share its week
+// (six either side), newest first: the week exclusion's and today's
+// confirmation's rows, found by the visits_by_group index.
+std::vector<VisitRow> visits_near(Db& db, int64_t group_id, const std::string& kind, const std::string& today) {
+  SQLite::Statement q(db,
+                      "SELECT id, kind, name, d, spin_id, changed_from FROM visits "
+                      "WHERE group_id = ? AND kind = ? AND d >= ? AND d < ? ORDER BY id DESC");
+  q.bind(1, group_id);
+  q.bind(2, kind);
+  q.bind(3, add_days(today, -6));
+  q.bind(4, add_days(today, 7));
+  std::vector<VisitRow> out;
+  while (q.executeStep()) out.push_back(visit_row(q));
   return out;
 }
 
@@ -77,25 +107,23 @@ Json todays_confirmation(const std::vector<VisitRow>& visits, int64_t group_id, 
 // Every active entry of both kinds, NEW_NAME included, with the number of
 // the group's visits of its name and kind, ordered by kind, category and
 // name in byte order (the order SQLite's default collation gives).
-JsonArray list_entries(const std::vector<PlaceRow>& places, const std::vector<VisitRow>& visits) {
-  std::map<std::pair<std::string_view, std::string_view>, int64_t> counts;
-  for (const VisitRow& v : visits) ++counts[{v.kind, v.name}];
-  std::vector<const PlaceRow*> sorted;
-  sorted.reserve(places.size());
-  for (const PlaceRow& p : places) sorted.push_back(&p);
-  std::sort(sorted.begin(), sorted.end(), [](const PlaceRow* a, const PlaceRow* b) {
-    return std::tie(a->kind, a->category, a->name) < std::tie(b->kind, b->category, b->name);
+JsonArray list_entries(const std::vector<PlaceRow>& places, const std::vector<int64_t>& visit_counts) {
+  std::vector<size_t> sorted(places.size());
+  for (size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
+  std::sort(sorted.begin(), sorted.end(), [&](size_t a, size_t b) {
+    const PlaceRow &x = places[a], &y = places[b];
+    return std::tie(x.kind, x.category, x.name) < std::tie(y.kind, y.category, y.name);
   });
   JsonArray out;
   out.reserve(sorted.size());
-  for (const PlaceRow* p : sorted) {
-    auto n = counts.find({p->kind, p->name});
-    out.push_back(JsonObject{{"id", p->id},
-                             {"name", p->name},
-                             {"kind", p->kind},
-                             {"category", p->category},
-                             {"memo", p->memo},
-                             {"cnt", n == counts.end() ? int64_t{0} : n->second}});
+  for (size_t i : sorted) {
+    const PlaceRow& p = places[i];
+    out.push_back(JsonObject{{"id", p.id},
+                             {"name", p.name},
+                             {"kind", p.kind},
+                             {"category", p.category},
+                             {"memo", p.memo},
+                             {"cnt", visit_counts[i]}});
   }
   return out;
 }
@@ -110,11 +138,9 @@ JsonArray category_counts(const std::vector<PlaceRow>& places, const std::string
   return out;
 }
 
-// The 30 newest visits of every kind.
 JsonArray history(const std::vector<VisitRow>& visits) {
   JsonArray out;
-  for (size_t i = 0; i < visits.size() && i < 30; ++i) {
-    const VisitRow& v = visits[i];
+  for (const VisitRow& v : visits) {
     out.push_back(JsonObject{{"id", v.id},
                              {"kind", v.kind},
                              {"name", v.name},
@@ -139,11 +165,12 @@ Reply api_state(Ctx& c, Db& db) {
   std::string category = c.query.get("category");  // exactly as received
   const std::string& today = c.moment.today;
 
-  const std::vector<PlaceRow> places = read_places(db, group.id);
-  const std::vector<VisitRow> visits = read_visits(db, group.id);
+  std::vector<int64_t> visit_counts;
+  const std::vector<PlaceRow> places = read_places(db, group.id, visit_counts);
+  const std::vector<VisitRow> near = visits_near(db, group.id, kind, today);
 
   JsonArray names;
-  for (std::string& n : pool_of(group, kind, category, today, places, visits)) names.emplace_back(std::move(n));
+  for (std::string& n : pool_of(group, kind, category, today, places, near)) names.emplace_back(std::move(n));
 
   std::optional<SpinRow> spin = todays_spin(db, group.id, kind, today);
   Json summary = spin_info(db, spin, c.uid());
@@ -151,7 +178,7 @@ Reply api_state(Ctx& c, Db& db) {
   // confirmed place is visited this week, a category filter differs).
   if (spin && std::find(names.begin(), names.end(), Json(spin->name)) == names.end()) names.emplace_back(spin->name);
 
-  Json confirmed = todays_confirmation(visits, group.id, kind, today);
+  Json confirmed = todays_confirmation(near, group.id, kind, today);
   bool can_respin = spin && spin->status == "open" && (summary.get("down")->as_int() >= group.resp_threshold || manage);
   bool can_spin = confirmed.is_null() && (!spin || can_respin);
 
@@ -181,8 +208,8 @@ Reply api_state(Ctx& c, Db& db) {
       {"spin", std::move(summary)},
       {"confirmed", std::move(confirmed)},
       {"can_respin", can_respin},
-      {"rests", list_entries(places, visits)},
-      {"hist", history(visits)},
+      {"rests", list_entries(places, visit_counts)},
+      {"hist", history(newest_visits(db, group.id, HISTORY))},
       {"members", std::move(members)},
       {"now", c.moment.now},
       {"can_spin", can_spin},

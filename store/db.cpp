@@ -80,6 +80,10 @@ const char* const INDEXES[] = {
     "CREATE INDEX IF NOT EXISTS members_by_uid ON members (uid)",
     "CREATE INDEX IF NOT EXISTS spins_by_group ON spins (group_id, kind, d)",
     "CREATE INDEX IF NOT EXISTS visits_by_group ON visits (group_id, kind, d)",
+    // A place's visit count read from the index alone, and the newest visits
+    // of a group without sorting its whole history.
+    "CREATE INDEX IF NOT EXISTS visits_by_place ON visits (group_id, kind, name)",
+    "CREATE INDEX IF NOT EXISTS visits_newest ON visits (group_id, id)",
     "CREATE INDEX IF NOT EXISTS throttle_by_age ON throttle (last_failure)",
 };
 
