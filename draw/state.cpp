@@ -25,22 +25,42 @@ namespace {
 
 constexpr int HISTORY = 30;  // visits the history shows
 
-// The group's active places in ascending id order, each with the number of
-// the group's visits of its name and kind (on any day), counted by the
-// visits_by_place index without reading the visits themselves.
-std::vector<PlaceRow> read_places(Db& db, int64_t group_id, std::vector<int64_t>& visit_counts) {
+// Visits per name of one kind, ordered by kind and name.
+struct PlaceCount {
+  std::string kind, name;
+  int64_t n = 0;
+};
+
+// The number of the group's visits per kind and name (on any day), counted
+// in the visits_by_place index without reading the visits themselves: one
+// row per place ever visited, however long the history.
+std::vector<PlaceCount> visit_counts(Db& db, int64_t group_id) {
   SQLite::Statement q(db,
-                      "SELECT r.id, r.name, r.kind, r.category, r.memo, "
-                      "(SELECT COUNT(*) FROM visits v WHERE v.group_id = r.group_id AND v.kind = r.kind "
-                      "AND v.name = r.name) FROM restaurants r "
-                      "WHERE r.group_id = ? AND r.active = 1 ORDER BY r.id");
+                      "SELECT kind, name, COUNT(*) FROM visits WHERE group_id = ? "
+                      "GROUP BY kind, name ORDER BY kind, name");
+  q.bind(1, group_id);
+  std::vector<PlaceCount> out;
+  while (q.executeStep()) out.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getInt64()});
+  return out;
+}
+
+int64_t count_of(const std::vector<PlaceCount>& counts, const PlaceRow& p) {
+  auto it = std::lower_bound(counts.begin(), counts.end(), p, [](const PlaceCount& c, const PlaceRow& x) {
+    return std::tie(c.kind, c.name) < std::tie(x.kind, x.name);
+  });
+  return it != counts.end() && it->kind == p.kind && it->name == p.name ? it->n : 0;
+}
+
+// The group's active places, in ascending id order.
+std::vector<PlaceRow> read_places(Db& db, int64_t group_id) {
+  SQLite::Statement q(db,
+                      "SELECT id, name, kind, category, memo FROM restaurants "
+                      "WHERE group_id = ? AND active = 1 ORDER BY id");
   q.bind(1, group_id);
   std::vector<PlaceRow> out;
-  while (q.executeStep()) {
+  while (q.executeStep())
     out.push_back(PlaceRow{q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString(),
                            q.getColumn(3).getString(), q.getColumn(4).getString()});
-    visit_counts.push_back(q.getColumn(5).getInt64());
-  }
   return out;
 }
 
@@ -107,7 +127,7 @@ Json todays_confirmation(const std::vector<VisitRow>& visits, int64_t group_id, 
 // Every active entry of both kinds, NEW_NAME included, with the number of
 // the group's visits of its name and kind, ordered by kind, category and
 // name in byte order (the order SQLite's default collation gives).
-JsonArray list_entries(const std::vector<PlaceRow>& places, const std::vector<int64_t>& visit_counts) {
+JsonArray list_entries(const std::vector<PlaceRow>& places, const std::vector<PlaceCount>& counts) {
   std::vector<size_t> sorted(places.size());
   for (size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
   std::sort(sorted.begin(), sorted.end(), [&](size_t a, size_t b) {
@@ -123,7 +143,7 @@ JsonArray list_entries(const std::vector<PlaceRow>& places, const std::vector<in
                              {"kind", p.kind},
                              {"category", p.category},
                              {"memo", p.memo},
-                             {"cnt", visit_counts[i]}});
+                             {"cnt", count_of(counts, p)}});
   }
   return out;
 }
@@ -165,8 +185,7 @@ Reply api_state(Ctx& c, Db& db) {
   std::string category = c.query.get("category");  // exactly as received
   const std::string& today = c.moment.today;
 
-  std::vector<int64_t> visit_counts;
-  const std::vector<PlaceRow> places = read_places(db, group.id, visit_counts);
+  const std::vector<PlaceRow> places = read_places(db, group.id);
   const std::vector<VisitRow> near = visits_near(db, group.id, kind, today);
 
   JsonArray names;
@@ -208,7 +227,7 @@ Reply api_state(Ctx& c, Db& db) {
       {"spin", std::move(summary)},
       {"confirmed", std::move(confirmed)},
       {"can_respin", can_respin},
-      {"rests", list_entries(places, visit_counts)},
+      {"rests", list_entries(places, visit_counts(db, group.id))},
       {"hist", history(newest_visits(db, group.id, HISTORY))},
       {"members", std::move(members)},
       {"now", c.moment.now},
