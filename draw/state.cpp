@@ -19,6 +19,7 @@
 #include "draw/pool.hpp"
 #include "draw/week.hpp"
 #include "groups/groups.hpp"
+#include "groups/member_key.hpp"
 
 namespace lw {
 namespace {
@@ -197,6 +198,17 @@ Reply api_state(Ctx& c, Db& db) {
   // confirmed place is visited this week, a category filter differs).
   if (spin && std::find(names.begin(), names.end(), Json(spin->name)) == names.end()) names.emplace_back(spin->name);
 
+  // What today's draw was drawn from: the pool of its own category, whatever
+  // filter the screen asks about, so that what the page says of the draw
+  // (how many it was drawn from, the names around it) holds.
+  Json draw_names;
+  if (spin) {
+    JsonArray from;
+    for (std::string& n : pool_of(group, kind, spin->category, today, places, near)) from.emplace_back(std::move(n));
+    if (std::find(from.begin(), from.end(), Json(spin->name)) == from.end()) from.emplace_back(spin->name);
+    draw_names = std::move(from);
+  }
+
   Json confirmed = todays_confirmation(near, group.id, kind, today);
   bool can_respin = spin && spin->status == "open" && (summary.get("down")->as_int() >= group.resp_threshold || manage);
   bool can_spin = confirmed.is_null() && (!spin || can_respin);
@@ -206,7 +218,12 @@ Reply api_state(Ctx& c, Db& db) {
 
   JsonArray members;
   members.reserve(roster.members.size());
-  for (const MemberRow& m : roster.members) members.push_back(JsonObject{{"nick", m.nick}, {"role", m.role}});
+  JsonArray member_keys;
+  member_keys.reserve(roster.members.size());
+  for (const MemberRow& m : roster.members) {
+    members.push_back(JsonObject{{"nick", m.nick}, {"role", m.role}});
+    member_keys.emplace_back(member_key(group.id, m.uid));
+  }
 
   return ok_reply(JsonObject{
       {"group", JsonObject{{"id", group.id},
@@ -232,6 +249,13 @@ Reply api_state(Ctx& c, Db& db) {
       {"members", std::move(members)},
       {"now", c.moment.now},
       {"can_spin", can_spin},
+      // Additions after the snapshot's own members: the visitor's member key
+      // and every member's, in the order of members (the page marks "나" and
+      // names a member to remove or hand the role to), and the names today's
+      // draw was drawn from (null when there is no draw today).
+      {"me", member_key(group.id, membership.uid)},
+      {"member_keys", std::move(member_keys)},
+      {"draw_names", std::move(draw_names)},
   });
 }
 

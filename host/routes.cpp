@@ -7,6 +7,7 @@
 #include "draw/draw.hpp"
 #include "groups/groups.hpp"
 #include "groups/list_edit.hpp"
+#include "groups/member_actions.hpp"
 #include "lists/lists.hpp"
 #include "stats/stats.hpp"
 
@@ -79,6 +80,9 @@ const std::vector<ActionEntry>& group_actions() {
       IMPORT_ACTION,
       {"settings", Gate::Member, act_settings},  // checks the manager right itself
       {"leave", Gate::Member, act_leave},
+      {"nick", Gate::Member, act_nick},
+      {"remove_member", Gate::Member, act_remove_member},  // checks the manager right itself
+      {"hand_over", Gate::Member, act_hand_over},          // checks the manager right itself
       {"spin", Gate::Member, act_spin},
       {"vote", Gate::Member, act_vote},
       {"confirm", Gate::Member, act_confirm},
