@@ -17,13 +17,16 @@
 #include "base/kinds.hpp"
 #include "draw/draw.hpp"
 #include "draw/pool.hpp"
+#include "groups/attendance.hpp"
+#include "groups/closed_days.hpp"
 #include "groups/groups.hpp"
 
 namespace lw {
 namespace {
 
-// The group's active places, in ascending id order.
+// The group's active places with their closed days, in ascending id order.
 std::vector<PlaceRow> read_places(Db& db, int64_t group_id) {
+  const std::map<int64_t, WeekdaySet> closed = group_closed_days(db, group_id);
   SQLite::Statement q(db,
                       "SELECT id, name, kind, category, memo FROM restaurants "
                       "WHERE group_id = ? AND active = 1 ORDER BY id");
@@ -32,6 +35,8 @@ std::vector<PlaceRow> read_places(Db& db, int64_t group_id) {
   while (q.executeStep())
     out.push_back(PlaceRow{q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString(),
                            q.getColumn(3).getString(), q.getColumn(4).getString()});
+  for (PlaceRow& p : out)
+    if (auto c = closed.find(p.id); c != closed.end()) p.closed = c->second;
   return out;
 }
 
@@ -95,7 +100,8 @@ JsonArray list_entries(const std::vector<PlaceRow>& places, const std::vector<Vi
                              {"kind", p->kind},
                              {"category", p->category},
                              {"memo", p->memo},
-                             {"cnt", n == counts.end() ? int64_t{0} : n->second}});
+                             {"cnt", n == counts.end() ? int64_t{0} : n->second},
+                             {"closed", closed_json(p->closed)}});
   }
   return out;
 }
@@ -169,7 +175,10 @@ Reply api_state(Ctx& c, Db& db) {
                            {"include_new", group.include_new},
                            {"exclude_week", group.exclude_week},
                            {"resp_threshold", group.resp_threshold},
-                           {"member_edit", group.member_edit}}},
+                           {"member_edit", group.member_edit},
+                           {"recent_days", group.recent_days},
+                           {"lunch_at", group.lunch_at},
+                           {"confirm_min_likes", group.confirm_min_likes}}},
       {"role", membership.role},
       {"manage", manage},
       {"can_edit", manage || group.member_edit != 0},
@@ -186,6 +195,7 @@ Reply api_state(Ctx& c, Db& db) {
       {"members", std::move(members)},
       {"now", c.moment.now},
       {"can_spin", can_spin},
+      {"attend", attendance_info(db, group.id, today, c.uid())},
   });
 }
 

@@ -32,8 +32,9 @@ TEST(Schema, NineTablesInOrderWithCategoryLastThenTheGuessingRecords) {
   SQLite::Statement q(
       db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
   while (q.executeStep()) tables.push_back(q.getColumn(0).getString());
-  EXPECT_EQ(tables, (std::vector<std::string>{"settings", "sessions", "groups", "members", "restaurants", "spins",
-                                              "votes", "visits", "prefs", "throttle"}));
+  EXPECT_EQ(tables,
+            (std::vector<std::string>{"settings", "sessions", "groups", "members", "restaurants", "spins", "votes",
+                                      "visits", "prefs", "throttle", "attendance", "closed_days", "group_rules"}));
   EXPECT_EQ(columns(db, "restaurants"),
             (std::vector<std::string>{"id", "group_id", "name", "kind", "memo", "active", "category"}));
   EXPECT_EQ(columns(db, "spins"),
