@@ -17,7 +17,8 @@
 #include "base/kinds.hpp"
 #include "draw/draw.hpp"
 #include "draw/pool.hpp"
-#include "draw/week.hpp"
+#include "groups/attendance.hpp"
+#include "groups/closed_days.hpp"
 #include "groups/groups.hpp"
 #include "groups/member_key.hpp"
 
@@ -52,8 +53,9 @@ int64_t count_of(const std::vector<PlaceCount>& counts, const PlaceRow& p) {
   return it != counts.end() && it->kind == p.kind && it->name == p.name ? it->n : 0;
 }
 
-// The group's active places, in ascending id order.
+// The group's active places with their closed days, in ascending id order.
 std::vector<PlaceRow> read_places(Db& db, int64_t group_id) {
+  const std::map<int64_t, WeekdaySet> closed = group_closed_days(db, group_id);
   SQLite::Statement q(db,
                       "SELECT id, name, kind, category, memo FROM restaurants "
                       "WHERE group_id = ? AND active = 1 ORDER BY id");
@@ -62,6 +64,8 @@ std::vector<PlaceRow> read_places(Db& db, int64_t group_id) {
   while (q.executeStep())
     out.push_back(PlaceRow{q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString(),
                            q.getColumn(3).getString(), q.getColumn(4).getString()});
+  for (PlaceRow& p : out)
+    if (auto c = closed.find(p.id); c != closed.end()) p.closed = c->second;
   return out;
 }
 
@@ -90,17 +94,18 @@ std::vector<VisitRow> newest_visits(Db& db, int64_t group_id, int most) {
   return out;
 }
 
-// The visits of the kind in the days around today that can share its week
-// (six either side), newest first: the week exclusion's and today's
-// confirmation's rows, found by the visits_by_group index.
-std::vector<VisitRow> visits_near(Db& db, int64_t group_id, const std::string& kind, const std::string& today) {
+// The visits of the kind on the days the pool's rules look at (today among
+// them), newest first: the pool's and today's confirmation's rows, found by
+// the visits_by_group index.
+std::vector<VisitRow> visits_near(Db& db, const GroupRow& group, const std::string& kind, const std::string& today) {
+  const DayRange days = pool_visit_days(group, today);
   SQLite::Statement q(db,
                       "SELECT id, kind, name, d, spin_id, changed_from FROM visits "
                       "WHERE group_id = ? AND kind = ? AND d >= ? AND d < ? ORDER BY id DESC");
-  q.bind(1, group_id);
+  q.bind(1, group.id);
   q.bind(2, kind);
-  q.bind(3, add_days(today, -6));
-  q.bind(4, add_days(today, 7));
+  q.bind(3, days.from);
+  q.bind(4, days.until);
   std::vector<VisitRow> out;
   while (q.executeStep()) out.push_back(visit_row(q));
   return out;
@@ -144,7 +149,8 @@ JsonArray list_entries(const std::vector<PlaceRow>& places, const std::vector<Pl
                              {"kind", p.kind},
                              {"category", p.category},
                              {"memo", p.memo},
-                             {"cnt", count_of(counts, p)}});
+                             {"cnt", count_of(counts, p)},
+                             {"closed", closed_json(p.closed)}});
   }
   return out;
 }
@@ -187,7 +193,7 @@ Reply api_state(Ctx& c, Db& db) {
   const std::string& today = c.moment.today;
 
   const std::vector<PlaceRow> places = read_places(db, group.id);
-  const std::vector<VisitRow> near = visits_near(db, group.id, kind, today);
+  const std::vector<VisitRow> near = visits_near(db, group, kind, today);
 
   JsonArray names;
   for (std::string& n : pool_of(group, kind, category, today, places, near)) names.emplace_back(std::move(n));
@@ -232,7 +238,10 @@ Reply api_state(Ctx& c, Db& db) {
                            {"include_new", group.include_new},
                            {"exclude_week", group.exclude_week},
                            {"resp_threshold", group.resp_threshold},
-                           {"member_edit", group.member_edit}}},
+                           {"member_edit", group.member_edit},
+                           {"recent_days", group.recent_days},
+                           {"lunch_at", group.lunch_at},
+                           {"confirm_min_likes", group.confirm_min_likes}}},
       {"role", membership.role},
       {"manage", manage},
       {"can_edit", manage || group.member_edit != 0},
@@ -256,6 +265,7 @@ Reply api_state(Ctx& c, Db& db) {
       {"me", member_key(group.id, membership.uid)},
       {"member_keys", std::move(member_keys)},
       {"draw_names", std::move(draw_names)},
+      {"attend", attendance_info(db, group.id, today, c.uid())},
   });
 }
 

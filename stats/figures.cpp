@@ -11,6 +11,7 @@
 
 #include "base/kinds.hpp"
 #include "draw/week.hpp"
+#include "stats/fairness.hpp"
 
 namespace lw {
 namespace {
@@ -214,9 +215,16 @@ JsonObject group_figures(Db& db, int64_t group_id, std::string_view today_view) 
   while (vq.executeStep())
     voters.push_back(JsonObject{{"nick", vq.getColumn(0).getString()}, {"n", vq.getColumn(1).getInt64()}});
 
-  return JsonObject{{"spins", spins},          {"confirms", confirms},      {"rate", confirm_rate(confirms, spins)},
-                    {"members", members},      {"unvisited", unvisited},    {"top", std::move(top)},
-                    {"cats", std::move(cats)}, {"weeks", std::move(weeks)}, {"voters", std::move(voters)}};
+  return JsonObject{{"spins", spins},
+                    {"confirms", confirms},
+                    {"rate", confirm_rate(confirms, spins)},
+                    {"members", members},
+                    {"unvisited", unvisited},
+                    {"top", std::move(top)},
+                    {"cats", std::move(cats)},
+                    {"weeks", std::move(weeks)},
+                    {"voters", std::move(voters)},
+                    {"fair", place_fairness(db, group_id)}};
 }
 
 }  // namespace lw

@@ -71,6 +71,28 @@ const char* const SCHEMA[] = {
     " failures INTEGER NOT NULL,"
     " until INTEGER NOT NULL,"
     " last_failure INTEGER NOT NULL)",
+    // Who is coming to lunch: each member's latest answer of the day, in the
+    // order of answering (seq). Only today's rows are read; older ones are
+    // dropped on the next answer.
+    "CREATE TABLE IF NOT EXISTS attendance ("
+    " group_id INTEGER NOT NULL REFERENCES groups(id) ON DELETE CASCADE,"
+    " d TEXT NOT NULL,"
+    " uid TEXT NOT NULL,"
+    " going INTEGER NOT NULL,"
+    " seq INTEGER NOT NULL,"
+    " PRIMARY KEY (group_id, d, uid))",
+    // The ISO weekdays (1 = Monday ... 7) on which a listed place is closed.
+    "CREATE TABLE IF NOT EXISTS closed_days ("
+    " restaurant_id INTEGER NOT NULL REFERENCES restaurants(id) ON DELETE CASCADE,"
+    " day INTEGER NOT NULL,"
+    " PRIMARY KEY (restaurant_id, day))",
+    // A group's draw rules beyond its settings; a group without a row keeps
+    // the defaults (no recent-days rule, no lunch time, no likes needed).
+    "CREATE TABLE IF NOT EXISTS group_rules ("
+    " group_id INTEGER PRIMARY KEY REFERENCES groups(id) ON DELETE CASCADE,"
+    " recent_days INTEGER NOT NULL DEFAULT 0,"
+    " lunch_at TEXT NOT NULL DEFAULT '',"
+    " confirm_min_likes INTEGER NOT NULL DEFAULT 0)",
 };
 
 // Lookups every request makes, which would otherwise read the whole table:
