@@ -102,10 +102,15 @@ const char* const INDEXES[] = {
     "CREATE INDEX IF NOT EXISTS members_by_uid ON members (uid)",
     "CREATE INDEX IF NOT EXISTS spins_by_group ON spins (group_id, kind, d)",
     "CREATE INDEX IF NOT EXISTS visits_by_group ON visits (group_id, kind, d)",
-    // A place's visit count read from the index alone, and the newest visits
-    // of a group without sorting its whole history.
-    "CREATE INDEX IF NOT EXISTS visits_by_place ON visits (group_id, kind, name)",
+    // Visits and confirmations per place counted from the index alone (the
+    // state's counts, the statistics), and a group's newest visits without
+    // sorting its whole history.
+    "CREATE INDEX IF NOT EXISTS visits_by_place ON visits (group_id, kind, name, spin_id)",
     "CREATE INDEX IF NOT EXISTS visits_newest ON visits (group_id, id)",
+    // The statistics' figures per day: draws, and confirmations of every
+    // group (the weeks of one group are a short range of it).
+    "CREATE INDEX IF NOT EXISTS spins_by_day ON spins (d)",
+    "CREATE INDEX IF NOT EXISTS visits_by_day ON visits (d, group_id, spin_id)",
     "CREATE INDEX IF NOT EXISTS throttle_by_age ON throttle (last_failure)",
 };
 
