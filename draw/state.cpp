@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "access/admin.hpp"
+#include "base/json_out.hpp"
 #include "base/kinds.hpp"
 #include "draw/draw.hpp"
 #include "draw/pool.hpp"
@@ -27,7 +28,7 @@ namespace {
 
 constexpr int HISTORY = 30;  // visits the history shows
 
-// Visits per name of one kind, ordered by kind and name.
+// Visits per kind and name, ordered by kind and name.
 struct PlaceCount {
   std::string kind, name;
   int64_t n = 0;
@@ -80,20 +81,6 @@ VisitRow visit_row(SQLite::Statement& q) {
   return v;
 }
 
-// The history: the group's newest visits (highest ids) of every kind,
-// newest first, at most `most` of them; the rest of a long history is not
-// read.
-std::vector<VisitRow> newest_visits(Db& db, int64_t group_id, int most) {
-  SQLite::Statement q(db,
-                      "SELECT id, kind, name, d, spin_id, changed_from FROM visits "
-                      "WHERE group_id = ? ORDER BY id DESC LIMIT ?");
-  q.bind(1, group_id);
-  q.bind(2, most);
-  std::vector<VisitRow> out;
-  while (q.executeStep()) out.push_back(visit_row(q));
-  return out;
-}
-
 // The visits of the kind on the days the pool's rules look at (today among
 // them), newest first: the pool's and today's confirmation's rows, found by
 // the visits_by_group index.
@@ -111,71 +98,89 @@ std::vector<VisitRow> visits_near(Db& db, const GroupRow& group, const std::stri
   return out;
 }
 
-Json nullable(const std::optional<int64_t>& v) { return v ? Json(*v) : Json(nullptr); }
-Json nullable(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+void optional_text(JsonOut& out, const std::optional<std::string>& v) {
+  if (v)
+    out.text(*v);
+  else
+    out.null();
+}
 
 // Today's confirmation of the kind: the newest visit of today that came from
 // a spin, with all its columns; null when there is none.
-Json todays_confirmation(const std::vector<VisitRow>& visits, int64_t group_id, const std::string& kind,
-                         const std::string& today) {
-  for (const VisitRow& v : visits)  // newest first
-    if (v.kind == kind && v.d == today && v.spin_id)
-      return JsonObject{{"id", v.id},
-                        {"group_id", group_id},
-                        {"kind", v.kind},
-                        {"name", v.name},
-                        {"d", v.d},
-                        {"spin_id", *v.spin_id},
-                        {"changed_from", nullable(v.changed_from)}};
-  return nullptr;
+void todays_confirmation(JsonOut& out, const std::vector<VisitRow>& visits, int64_t group_id,
+                         const std::string& kind, const std::string& today) {
+  for (const VisitRow& v : visits) {  // newest first
+    if (v.kind != kind || v.d != today || !v.spin_id) continue;
+    out.open_object().member("id", v.id).member("group_id", group_id).member("kind", v.kind);
+    out.member("name", v.name).member("d", v.d).member("spin_id", *v.spin_id).key("changed_from");
+    optional_text(out, v.changed_from);
+    out.close_object();
+    return;
+  }
+  out.null();
 }
 
 // Every active entry of both kinds, NEW_NAME included, with the number of
 // the group's visits of its name and kind, ordered by kind, category and
 // name in byte order (the order SQLite's default collation gives).
-JsonArray list_entries(const std::vector<PlaceRow>& places, const std::vector<PlaceCount>& counts) {
-  std::vector<size_t> sorted(places.size());
-  for (size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
-  std::sort(sorted.begin(), sorted.end(), [&](size_t a, size_t b) {
-    const PlaceRow &x = places[a], &y = places[b];
-    return std::tie(x.kind, x.category, x.name) < std::tie(y.kind, y.category, y.name);
+void list_entries(JsonOut& out, const std::vector<PlaceRow>& places, const std::vector<PlaceCount>& counts) {
+  std::vector<const PlaceRow*> sorted;
+  sorted.reserve(places.size());
+  for (const PlaceRow& p : places) sorted.push_back(&p);
+  std::sort(sorted.begin(), sorted.end(), [](const PlaceRow* x, const PlaceRow* y) {
+    return std::tie(x->kind, x->category, x->name) < std::tie(y->kind, y->category, y->name);
   });
-  JsonArray out;
-  out.reserve(sorted.size());
-  for (size_t i : sorted) {
-    const PlaceRow& p = places[i];
-    out.push_back(JsonObject{{"id", p.id},
-                             {"name", p.name},
-                             {"kind", p.kind},
-                             {"category", p.category},
-                             {"memo", p.memo},
-                             {"cnt", count_of(counts, p)},
-                             {"closed", closed_json(p.closed)}});
+  out.open_array();
+  for (const PlaceRow* p : sorted) {
+    out.open_object().member("id", p->id).member("name", p->name).member("kind", p->kind);
+    out.member("category", p->category).member("memo", p->memo).member("cnt", count_of(counts, *p));
+    out.key("closed").value(closed_json(p->closed)).close_object();
   }
-  return out;
+  out.close_array();
 }
 
 // Entries per non-empty category of the kind, by category in byte order.
-JsonArray category_counts(const std::vector<PlaceRow>& places, const std::string& kind) {
-  std::map<std::string_view, int64_t> counts;
+void category_counts(JsonOut& out, const std::vector<PlaceRow>& places, const std::string& kind) {
+  std::vector<std::string_view> cats;
   for (const PlaceRow& p : places)
-    if (p.kind == kind && !p.category.empty()) ++counts[p.category];
-  JsonArray out;
-  for (const auto& [name, n] : counts) out.push_back(JsonObject{{"name", std::string(name)}, {"count", n}});
-  return out;
+    if (p.kind == kind && !p.category.empty()) cats.push_back(p.category);
+  std::sort(cats.begin(), cats.end());
+  out.open_array();
+  for (size_t i = 0; i < cats.size();) {
+    size_t j = i;
+    while (j < cats.size() && cats[j] == cats[i]) ++j;
+    out.open_object().member("name", cats[i]).member("count", static_cast<int64_t>(j - i)).close_object();
+    i = j;
+  }
+  out.close_array();
 }
 
-JsonArray history(const std::vector<VisitRow>& visits) {
-  JsonArray out;
-  for (const VisitRow& v : visits) {
-    out.push_back(JsonObject{{"id", v.id},
-                             {"kind", v.kind},
-                             {"name", v.name},
-                             {"d", v.d},
-                             {"changed_from", nullable(v.changed_from)},
-                             {"spin_id", nullable(v.spin_id)}});
+// The history: the group's newest visits (highest ids) of every kind,
+// newest first, written as they are read; the rest of a long history is
+// not read.
+void history(JsonOut& out, Db& db, int64_t group_id) {
+  SQLite::Statement q(db,
+                      "SELECT id, kind, name, d, changed_from, spin_id FROM visits "
+                      "WHERE group_id = ? ORDER BY id DESC LIMIT ?");
+  q.bind(1, group_id);
+  q.bind(2, HISTORY);
+  out.open_array();
+  while (q.executeStep()) {
+    out.open_object().member("id", q.getColumn(0).getInt64());
+    out.member("kind", q.getColumn(1).getString()).member("name", q.getColumn(2).getString());
+    out.member("d", q.getColumn(3).getString()).key("changed_from");
+    if (q.getColumn(4).isNull())
+      out.null();
+    else
+      out.text(q.getColumn(4).getString());
+    out.key("spin_id");
+    if (q.getColumn(5).isNull())
+      out.null();
+    else
+      out.number(q.getColumn(5).getInt64());
+    out.close_object();
   }
-  return out;
+  out.close_array();
 }
 
 }  // namespace
@@ -195,78 +200,82 @@ Reply api_state(Ctx& c, Db& db) {
   const std::vector<PlaceRow> places = read_places(db, group.id);
   const std::vector<VisitRow> near = visits_near(db, group, kind, today);
 
-  JsonArray names;
-  for (std::string& n : pool_of(group, kind, category, today, places, near)) names.emplace_back(std::move(n));
+  std::vector<std::string> names = pool_of(group, kind, category, today, places, near);
 
   std::optional<SpinRow> spin = todays_spin(db, group.id, kind, today);
   Json summary = spin_info(db, spin, c.uid());
   // The current draw is always shown, also when it has left the pool (a
   // confirmed place is visited this week, a category filter differs).
-  if (spin && std::find(names.begin(), names.end(), Json(spin->name)) == names.end()) names.emplace_back(spin->name);
+  if (spin && std::find(names.begin(), names.end(), spin->name) == names.end()) names.push_back(spin->name);
 
   // What today's draw was drawn from: the pool of its own category, whatever
   // filter the screen asks about, so that what the page says of the draw
   // (how many it was drawn from, the names around it) holds.
-  Json draw_names;
+  std::vector<std::string> draw_names;
   if (spin) {
-    JsonArray from;
-    for (std::string& n : pool_of(group, kind, spin->category, today, places, near)) from.emplace_back(std::move(n));
-    if (std::find(from.begin(), from.end(), Json(spin->name)) == from.end()) from.emplace_back(spin->name);
-    draw_names = std::move(from);
+    draw_names = pool_of(group, kind, spin->category, today, places, near);
+    if (std::find(draw_names.begin(), draw_names.end(), spin->name) == draw_names.end())
+      draw_names.push_back(spin->name);
   }
 
-  Json confirmed = todays_confirmation(near, group.id, kind, today);
   bool can_respin = spin && spin->status == "open" && (summary.get("down")->as_int() >= group.resp_threshold || manage);
-  bool can_spin = confirmed.is_null() && (!spin || can_respin);
-
-  JsonArray presets;
-  for (std::string_view p : PRESET_CATS) presets.emplace_back(p);
-
-  JsonArray members;
-  members.reserve(roster.members.size());
-  JsonArray member_keys;
-  member_keys.reserve(roster.members.size());
-  for (const MemberRow& m : roster.members) {
-    members.push_back(JsonObject{{"nick", m.nick}, {"role", m.role}});
-    member_keys.emplace_back(member_key(group.id, m.uid));
-  }
-
-  return ok_reply(JsonObject{
-      {"group", JsonObject{{"id", group.id},
-                           {"name", group.name},
-                           {"code", group.code},
-                           {"include_new", group.include_new},
-                           {"exclude_week", group.exclude_week},
-                           {"resp_threshold", group.resp_threshold},
-                           {"member_edit", group.member_edit},
-                           {"recent_days", group.recent_days},
-                           {"lunch_at", group.lunch_at},
-                           {"confirm_min_likes", group.confirm_min_likes}}},
-      {"role", membership.role},
-      {"manage", manage},
-      {"can_edit", manage || group.member_edit != 0},
-      {"kind", kind},
-      {"category", category},
-      {"cats", category_counts(places, kind)},
-      {"presets", std::move(presets)},
-      {"names", std::move(names)},
-      {"spin", std::move(summary)},
-      {"confirmed", std::move(confirmed)},
-      {"can_respin", can_respin},
-      {"rests", list_entries(places, visit_counts(db, group.id))},
-      {"hist", history(newest_visits(db, group.id, HISTORY))},
-      {"members", std::move(members)},
-      {"now", c.moment.now},
-      {"can_spin", can_spin},
-      // Additions after the snapshot's own members: the visitor's member key
-      // and every member's, in the order of members (the page marks "나" and
-      // names a member to remove or hand the role to), and the names today's
-      // draw was drawn from (null when there is no draw today).
-      {"me", member_key(group.id, membership.uid)},
-      {"member_keys", std::move(member_keys)},
-      {"draw_names", std::move(draw_names)},
-      {"attend", attendance_info(db, group.id, today, c.uid())},
+  bool confirmed_today = std::any_of(near.begin(), near.end(), [&](const VisitRow& v) {
+    return v.kind == kind && v.d == today && v.spin_id;
   });
+  bool can_spin = !confirmed_today && (!spin || can_respin);
+
+  Reply reply;
+  std::string& body = reply.body;
+  body.reserve(4096 + places.size() * 160);
+  JsonOut out(body);
+  out.open_object().key("ok").boolean(true);
+  out.key("group").open_object().member("id", group.id).member("name", group.name).member("code", group.code);
+  out.member("include_new", group.include_new).member("exclude_week", group.exclude_week);
+  out.member("resp_threshold", group.resp_threshold).member("member_edit", group.member_edit);
+  out.member("recent_days", group.recent_days).member("lunch_at", group.lunch_at);
+  out.member("confirm_min_likes", group.confirm_min_likes).close_object();
+  out.member("role", membership.role).key("manage").boolean(manage);
+  out.key("can_edit").boolean(manage || group.member_edit != 0);
+  out.member("kind", kind).member("category", category);
+  out.key("cats");
+  category_counts(out, places, kind);
+  out.key("presets").open_array();
+  for (std::string_view p : PRESET_CATS) out.text(p);
+  out.close_array();
+  out.key("names").open_array();
+  for (const std::string& n : names) out.text(n);
+  out.close_array();
+  out.key("spin").value(summary);
+  out.key("confirmed");
+  todays_confirmation(out, near, group.id, kind, today);
+  out.key("can_respin").boolean(can_respin);
+  out.key("rests");
+  list_entries(out, places, visit_counts(db, group.id));
+  out.key("hist");
+  history(out, db, group.id);
+  out.key("members").open_array();
+  for (const MemberRow& m : roster.members) out.open_object().member("nick", m.nick).member("role", m.role).close_object();
+  out.close_array();
+  out.member("now", c.moment.now).key("can_spin").boolean(can_spin);
+  // Additions after the snapshot's own members: the visitor's member key
+  // and every member's, in the order of members (the page marks "나" and
+  // names a member to remove or hand the role to), the names today's draw
+  // was drawn from (null when there is no draw today), and who is coming.
+  out.member("me", member_key(group.id, membership.uid));
+  out.key("member_keys").open_array();
+  for (const MemberRow& m : roster.members) out.text(member_key(group.id, m.uid));
+  out.close_array();
+  out.key("draw_names");
+  if (spin) {
+    out.open_array();
+    for (const std::string& n : draw_names) out.text(n);
+    out.close_array();
+  } else {
+    out.null();
+  }
+  out.key("attend").value(attendance_info(db, group.id, today, c.uid()));
+  out.close_object();
+  return reply;
 }
 
 }  // namespace lw
