@@ -8,6 +8,7 @@
 #   bash bench/run.sh storm [options]       reconnecting clients (bench/reconnect_storm.py --help)
 #   bash bench/run.sh office [options]      phones polling the state (bench/office.py --help)
 #   bash bench/run.sh scale [options]       CPU per request as the data grows (bench/scale.py --help)
+#   bash bench/run.sh threshold [options]   the file size from which sendfile pays (bench/floor/sendfile_threshold.py)
 # It runs in a network namespace of its own where the machine allows one, so
 # the kernel's listen-drop counters count this benchmark alone and its ports
 # cannot meet anybody else's; NETNS=0 runs it in the machine's namespace.
@@ -24,6 +25,7 @@ case "${1:-}" in
   storm) script=bench/reconnect_storm.py; shift ;;
   office) script=bench/office.py; shift ;;
   scale) script=bench/scale.py; shift ;;
+  threshold) script=bench/floor/sendfile_threshold.py; shift ;;
   *) script=bench/bench.py ;;
 esac
 

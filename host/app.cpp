@@ -28,17 +28,19 @@ const std::string NOT_FOUND = "없는 주소입니다";
 
 // Read from disk on every request, so an edited client is served at once.
 // A browser that accepts gzip gets the precompressed form where there is one;
-// every other request gets the file's own bytes.
+// every other request gets the file's own bytes. A large file is not read
+// here: it is opened into `file` and sent from disk.
 // A missing page file is a fault of the install (500); a missing asset is an
 // address that names nothing (404).
-Reply static_file(const Ctx& c, const GetRoute& r) {
+Reply static_file(const Ctx& c, const GetRoute& r, FileBody& file) {
   bool asset = r.kind == GetRoute::Kind::Asset;
   std::string name = asset ? std::string(r.target) + "/" + c.params.at(0) : std::string(r.target);
   Reply rep;
   std::string path = c.server.static_dir + "/" + name;
   const std::string* accept = c.req.header("Accept-Encoding");
-  bool packed = accept && accepts_gzip(*accept) && read_precompressed(path, rep.body);
-  if (!packed && !read_file(path, rep.body)) {
+  bool packed = accept && accepts_gzip(*accept) && precompressed_fresh(path);
+  const std::string chosen = packed ? path + ".gz" : path;
+  if (!file.open_large(chosen) && !read_file(chosen, rep.body)) {
     if (asset) return error_reply(NOT_FOUND, 404);
     throw std::runtime_error("파일을 찾을 수 없습니다: " + name);
   }
@@ -82,14 +84,14 @@ Reply committable(Reply r) {
   return r;
 }
 
-Reply do_get(Ctx& c) {
+Reply do_get(Ctx& c, FileBody& file) {
   for (const GetRoute& r : get_routes()) {
     c.params.clear();
     if (!match_route(r.pattern, c.path, c.params)) continue;
     return guarded([&]() -> Reply {
       switch (r.kind) {
         case GetRoute::Kind::File:
-        case GetRoute::Kind::Asset: return static_file(c, r);
+        case GetRoute::Kind::Asset: return static_file(c, r, file);
         case GetRoute::Kind::Template: return template_reply(r.target);
         case GetRoute::Kind::Api:
           return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Read,
@@ -198,11 +200,15 @@ Served dispatch(Incoming& in, const ServerInfo& server) {
   if (in.kind == Incoming::Kind::Refused)
     rep = std::move(in.refusal);
   else if (in.req.method == "GET")
-    rep = do_get(c);
+    rep = do_get(c, out.file);
   else
     rep = do_post(c);
 
-  out.head = reply_head(rep, c.uid_new() ? c.uid() : std::string());
+  // A reply that is not the file's (an error reply after it was opened)
+  // sends its own body.
+  if (out.file && (rep.status != 200 || !rep.body.empty())) out.file = FileBody();
+  const std::string uid = c.uid_new() ? c.uid() : std::string();
+  out.head = out.file ? reply_head(rep, uid, out.file.size()) : reply_head(rep, uid);
   out.body = std::move(rep.body);
   out.drain = in.drain;
   return out;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "http/ctx.hpp"
+#include "host/read_file.hpp"
 #include "http/read_request.hpp"
 #include "store/db.hpp"
 
@@ -14,6 +15,7 @@ namespace lw {
 struct Served {
   std::string head;  // status line and headers, or empty to close without a reply
   std::string body;
+  FileBody file;  // when open, the body is this file's bytes, sent from disk (body is then empty)
   bool drain = false;  // the client may still be sending bytes that were not read
 };
 

@@ -18,6 +18,16 @@ bool read_file(const std::string& path, std::string& out) {
   return static_cast<bool>(in.read(out.data(), static_cast<std::streamsize>(out.size())));
 }
 
+// Windows sends every file from memory (TransmitFile was not measured to pay
+// under wine); nothing is ever opened here.
+FileBody& FileBody::operator=(FileBody&& o) noexcept {
+  std::swap(fd_, o.fd_);
+  std::swap(size_, o.size_);
+  return *this;
+}
+FileBody::~FileBody() = default;
+bool FileBody::open_large(const std::string&) { return false; }
+
 }  // namespace lw
 
 #else
@@ -36,6 +46,9 @@ bool read_file(const std::string& path, std::string& out) {
   struct stat st;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (ok) {
+    // Files this small are read (a large one goes out by sendfile, never
+    // read into memory); the zero fill before the read costs next to
+    // nothing at these sizes.
     out.resize(static_cast<size_t>(st.st_size));
     size_t got = 0;
     // One read in the usual case; more only if the file grows or the system
@@ -53,6 +66,34 @@ bool read_file(const std::string& path, std::string& out) {
   return ok;
 }
 
+FileBody& FileBody::operator=(FileBody&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = o.fd_;
+    size_ = o.size_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+FileBody::~FileBody() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileBody::open_large(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) < SEND_FROM_DISK_AT) {
+    ::close(fd);
+    return false;
+  }
+  *this = FileBody();
+  fd_ = fd;
+  size_ = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
 }  // namespace lw
 
 #endif
@@ -64,11 +105,15 @@ bool read_file(const std::string& path, std::string& out) {
 
 namespace lw {
 
-bool read_precompressed(const std::string& path, std::string& out) {
+bool precompressed_fresh(const std::string& path) {
   std::error_code e1, e2;
   auto packed = std::filesystem::last_write_time(utf8_path(path + ".gz"), e1);
   auto plain = std::filesystem::last_write_time(utf8_path(path), e2);
-  return !e1 && !e2 && packed >= plain && read_file(path + ".gz", out);
+  return !e1 && !e2 && packed >= plain;
+}
+
+bool read_precompressed(const std::string& path, std::string& out) {
+  return precompressed_fresh(path) && read_file(path + ".gz", out);
 }
 
 }  // namespace lw

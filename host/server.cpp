@@ -1,6 +1,7 @@
 #include "host/server.hpp"
 
 #include <atomic>
+#include <csignal>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -109,6 +110,7 @@ class Slots : public std::enable_shared_from_this<Slots> {
 
   void serve(const Conn& c);
   void reply(SocketStream& stream, const Conn& c, std::string_view head, std::string_view body);
+  void reply_file(SocketStream& stream, const Conn& c, std::string_view head, const FileBody& file);
 
   // The connection's thread is done with it: closes it, frees its slot and
   // starts the waiting connections that may now run.
@@ -147,7 +149,10 @@ void Slots::serve(const Conn& c) {
   } else if (in.kind == Incoming::Kind::Request || in.kind == Incoming::Kind::Refused) {
     in.req.ip = address_text(c.addr);
     Served out = dispatch(in, info_);
-    if (!out.head.empty()) reply(stream, c, out.head, out.body);
+    if (out.file)
+      reply_file(stream, c, out.head, out.file);
+    else if (!out.head.empty())
+      reply(stream, c, out.head, out.body);
     drain = out.drain;
   }
   stream.finish(drain);
@@ -169,6 +174,20 @@ void Slots::reply(SocketStream& stream, const Conn& c, std::string_view head, st
   policy_.reply_done(c.id);
 }
 
+// A file body is large (read_file.hpp): it is sent within the reply's time
+// as a slow reply would be, so that a client too slow to take it cannot
+// keep its slot from others.
+void Slots::reply_file(SocketStream& stream, const Conn& c, std::string_view head, const FileBody& file) {
+  stream.send_by(Clock::now() + limits_.reply);
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    policy_.replying(c.id, Clock::now());
+  }
+  stream.send_file(head, file.fd(), file.size());
+  std::lock_guard<std::mutex> lock(m_);
+  policy_.reply_done(c.id);
+}
+
 class SocketServer : public Server {
  public:
   SocketServer(SocketHandle listener, const Paths& paths, const ServerLimits& limits)
@@ -179,6 +198,11 @@ class SocketServer : public Server {
     }
     // Non-blocking, so one wake-up takes every connection already queued.
     set_blocking(listener_, false);
+#ifndef _WIN32
+    // A client that hangs up while a file is sent to it fails the send:
+    // sendfile has no MSG_NOSIGNAL, and the signal would end the server.
+    ::signal(SIGPIPE, SIG_IGN);
+#endif
     ServerInfo info;
     info.static_dir = paths.static_dir();
     info.db_path = paths.db();

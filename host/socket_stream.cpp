@@ -10,6 +10,7 @@
 #else
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/uio.h>
@@ -116,13 +117,42 @@ bool SocketStream::send_now(std::string_view& head, std::string_view& body) {
 #endif
 }
 
+bool SocketStream::send_file(std::string_view head, int fd, uint64_t size) {
+#ifdef _WIN32
+  (void)head;
+  (void)fd;
+  (void)size;
+  return false;
+#else
+  off_t at = 0;
+  while (!head.empty() || static_cast<uint64_t>(at) < size) {
+    // As in send_all: no blocked send waits past the reply's time.
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(send_deadline_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    if (left < std::chrono::seconds(idle_seconds_)) set_timeout(s_, SO_SNDTIMEO, left);
+    ssize_t sent;
+    if (!head.empty()) {
+      sent = ::send(s_, head.data(), head.size(), MSG_NOSIGNAL | MSG_MORE);
+      if (sent > 0) head.remove_prefix(static_cast<size_t>(sent));
+    } else {
+      sent = ::sendfile(s_, fd, &at, static_cast<size_t>(std::min<uint64_t>(size - static_cast<uint64_t>(at), 1 << 30)));
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;  // gone, too slow, or the file shrank
+  }
+  return true;
+#endif
+}
+
 void SocketStream::finish(bool drain) {
+  if (!drain) return;
 #ifdef _WIN32
   bool ok = ::shutdown(s_, SD_SEND) == 0;
 #else
   bool ok = ::shutdown(s_, SHUT_WR) == 0;
 #endif
-  if (!drain || !ok) return;
+  if (!ok) return;
   set_timeout(s_, SO_RCVTIMEO, std::chrono::seconds(1));
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   char buf[16384];

@@ -31,11 +31,19 @@ class SocketStream : public ByteStream {
   // body; true when nothing is left. Where the system cannot send without
   // waiting, sends nothing and says false.
   bool send_now(std::string_view& head, std::string_view& body);
+  // The head, then size bytes of the open file fd from its start, sent by
+  // the system from the page cache (sendfile) without passing through this
+  // process; the head is held back to leave in the file's first packet.
+  // Fails once the deadline set by send_by has passed, or when the client
+  // has gone (which never raises SIGPIPE: the server ignores it). Where the
+  // system has no such call (Windows), sends nothing and says false.
+  bool send_file(std::string_view head, int fd, uint64_t size);
   // Every later send must be done by then.
   void send_by(std::chrono::steady_clock::time_point deadline) { send_deadline_ = deadline; }
-  // Ends our sending side; when drain is set, reads what the client still
+  // When drain is set, ends our sending side and reads what the client still
   // sends (for at most a short while) so that closing does not reset a reply
-  // the client has not read yet.
+  // the client has not read yet. Otherwise nothing: the close that follows
+  // ends the connection the same way.
   void finish(bool drain);
 
  private:

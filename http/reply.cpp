@@ -87,12 +87,14 @@ std::string reply_bytes(const Reply& r, const std::string& new_uid) {
   return out;
 }
 
-std::string reply_head(const Reply& r, const std::string& new_uid) {
+std::string reply_head(const Reply& r, const std::string& new_uid) { return reply_head(r, new_uid, r.body.size()); }
+
+std::string reply_head(const Reply& r, const std::string& new_uid, uint64_t body_size) {
   std::string out;
   out.reserve(256);
   status_line(out, r.status);
   out += "Content-Type: " + r.ctype + "\r\n";
-  out += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+  out += "Content-Length: " + std::to_string(body_size) + "\r\n";
   const std::pair<std::string, std::string>* own_cache = nullptr;
   for (const auto& h : r.extra)
     if (is_cache_control(h.first)) {

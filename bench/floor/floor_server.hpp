@@ -17,10 +17,11 @@
 
 namespace floor_bench {
 
-// Writes all of `n` bytes; false when the peer has gone.
-inline bool write_all(int fd, const char* p, size_t n) {
+// Writes all of `n` bytes; false when the peer has gone. MSG_MORE in flags
+// holds them back for what follows.
+inline bool write_all(int fd, const char* p, size_t n, int flags = 0) {
   while (n > 0) {
-    ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
+    ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL | flags);
     if (k <= 0) return false;
     p += k;
     n -= static_cast<size_t>(k);
