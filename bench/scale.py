@@ -219,6 +219,7 @@ def main():
             raise SystemExit(f"unknown row {r!r}; rows: {DEFAULT_ROWS}")
     if not 1 <= args.rounds <= 15 or not 1 <= args.width <= 16 or not 0 < args.scale <= 10:
         raise SystemExit("--rounds 1..15, --width 1..16, --scale up to 10")
+    machine = procs.machine_line()  # before the load is pinned, so it names the whole machine
     if args.pin_load:
         os.sched_setaffinity(0, {int(c) for part in args.pin_load.split(",")
                                  for c in (range(int(part.split("-")[0]), int(part.split("-")[-1]) + 1))})
@@ -229,7 +230,7 @@ def main():
         subjects.append(("before", args.base))
     work = tempfile.mkdtemp(prefix="lw-scale-")
     try:
-        print(procs.machine_line())
+        print(machine)
         print(f"rows {' '.join(rows)}; {args.rounds} rounds; {args.width} requests at a time; "
               f"server CPUs {args.pin_server or 'any'}, load CPUs {args.pin_load or 'any'}")
         # Fixtures made by the earlier build when there is one, so its file

@@ -28,22 +28,27 @@ namespace {
 
 constexpr int HISTORY = 30;  // visits the history shows
 
+// Lists up to this long have each place's visits counted by a lookup in
+// the visits_by_place index, in the statement that reads the list: that
+// steps only over the place's own entries. A longer list has the group's
+// visits counted once, grouped by place, which takes fewer lookups than it
+// has places (bench/scale.py, rows state-3y and places-3000).
+constexpr int LOOKUP_UP_TO = 300;
+
 // Visits per kind and name, ordered by kind and name.
 struct PlaceCount {
   std::string kind, name;
   int64_t n = 0;
 };
 
-// The number of the group's visits per kind and name (on any day), counted
-// in the visits_by_place index without reading the visits themselves: one
-// row per place ever visited, however long the history.
-std::vector<PlaceCount> visit_counts(Db& db, int64_t group_id) {
+std::vector<PlaceCount> grouped_visit_counts(Db& db, int64_t group_id) {
   SQLite::Statement q(db,
                       "SELECT kind, name, COUNT(*) FROM visits WHERE group_id = ? "
                       "GROUP BY kind, name ORDER BY kind, name");
   q.bind(1, group_id);
   std::vector<PlaceCount> out;
-  while (q.executeStep()) out.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getInt64()});
+  while (q.executeStep())
+    out.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getInt64()});
   return out;
 }
 
@@ -54,17 +59,41 @@ int64_t count_of(const std::vector<PlaceCount>& counts, const PlaceRow& p) {
   return it != counts.end() && it->kind == p.kind && it->name == p.name ? it->n : 0;
 }
 
-// The group's active places with their closed days, in ascending id order.
-std::vector<PlaceRow> read_places(Db& db, int64_t group_id) {
+PlaceRow place_row(SQLite::Statement& q) {
+  return PlaceRow{q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString(),
+                  q.getColumn(3).getString(), q.getColumn(4).getString()};
+}
+
+// The group's active places with their closed days, in ascending id order,
+// and in visit_counts the number of the group's visits (on any day) of each
+// one's kind and name, counted in the index without reading the visits.
+std::vector<PlaceRow> read_places(Db& db, int64_t group_id, std::vector<int64_t>& visit_counts) {
   const std::map<int64_t, WeekdaySet> closed = group_closed_days(db, group_id);
-  SQLite::Statement q(db,
-                      "SELECT id, name, kind, category, memo FROM restaurants "
-                      "WHERE group_id = ? AND active = 1 ORDER BY id");
-  q.bind(1, group_id);
   std::vector<PlaceRow> out;
-  while (q.executeStep())
-    out.push_back(PlaceRow{q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString(),
-                           q.getColumn(3).getString(), q.getColumn(4).getString()});
+  {
+    SQLite::Statement q(db,
+                        "SELECT r.id, r.name, r.kind, r.category, r.memo, "
+                        "(SELECT COUNT(*) FROM visits v WHERE v.group_id = r.group_id AND v.kind = r.kind "
+                        "AND v.name = r.name) FROM restaurants r "
+                        "WHERE r.group_id = ? AND r.active = 1 ORDER BY r.id LIMIT ?");
+    q.bind(1, group_id);
+    q.bind(2, LOOKUP_UP_TO + 1);
+    while (q.executeStep()) {
+      out.push_back(place_row(q));
+      visit_counts.push_back(q.getColumn(5).getInt64());
+    }
+  }
+  if (out.size() > static_cast<size_t>(LOOKUP_UP_TO)) {  // a long list: read again, counted by place
+    out.clear();
+    visit_counts.clear();
+    SQLite::Statement q(db,
+                        "SELECT id, name, kind, category, memo FROM restaurants "
+                        "WHERE group_id = ? AND active = 1 ORDER BY id");
+    q.bind(1, group_id);
+    while (q.executeStep()) out.push_back(place_row(q));
+    const std::vector<PlaceCount> counts = grouped_visit_counts(db, group_id);
+    for (const PlaceRow& p : out) visit_counts.push_back(count_of(counts, p));
+  }
   for (PlaceRow& p : out)
     if (auto c = closed.find(p.id); c != closed.end()) p.closed = c->second;
   return out;
@@ -123,18 +152,19 @@ void todays_confirmation(JsonOut& out, const std::vector<VisitRow>& visits, int6
 // Every active entry of both kinds, NEW_NAME included, with the number of
 // the group's visits of its name and kind, ordered by kind, category and
 // name in byte order (the order SQLite's default collation gives).
-void list_entries(JsonOut& out, const std::vector<PlaceRow>& places, const std::vector<PlaceCount>& counts) {
-  std::vector<const PlaceRow*> sorted;
-  sorted.reserve(places.size());
-  for (const PlaceRow& p : places) sorted.push_back(&p);
-  std::sort(sorted.begin(), sorted.end(), [](const PlaceRow* x, const PlaceRow* y) {
-    return std::tie(x->kind, x->category, x->name) < std::tie(y->kind, y->category, y->name);
+void list_entries(JsonOut& out, const std::vector<PlaceRow>& places, const std::vector<int64_t>& visit_counts) {
+  std::vector<size_t> sorted(places.size());
+  for (size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
+  std::sort(sorted.begin(), sorted.end(), [&](size_t a, size_t b) {
+    const PlaceRow &x = places[a], &y = places[b];
+    return std::tie(x.kind, x.category, x.name) < std::tie(y.kind, y.category, y.name);
   });
   out.open_array();
-  for (const PlaceRow* p : sorted) {
-    out.open_object().member("id", p->id).member("name", p->name).member("kind", p->kind);
-    out.member("category", p->category).member("memo", p->memo).member("cnt", count_of(counts, *p));
-    out.key("closed").value(closed_json(p->closed)).close_object();
+  for (size_t i : sorted) {
+    const PlaceRow& p = places[i];
+    out.open_object().member("id", p.id).member("name", p.name).member("kind", p.kind);
+    out.member("category", p.category).member("memo", p.memo).member("cnt", visit_counts[i]);
+    out.key("closed").value(closed_json(p.closed)).close_object();
   }
   out.close_array();
 }
@@ -197,7 +227,8 @@ Reply api_state(Ctx& c, Db& db) {
   std::string category = c.query.get("category");  // exactly as received
   const std::string& today = c.moment.today;
 
-  const std::vector<PlaceRow> places = read_places(db, group.id);
+  std::vector<int64_t> visit_counts;
+  const std::vector<PlaceRow> places = read_places(db, group.id, visit_counts);
   const std::vector<VisitRow> near = visits_near(db, group, kind, today);
 
   std::vector<std::string> names = pool_of(group, kind, category, today, places, near);
@@ -250,7 +281,7 @@ Reply api_state(Ctx& c, Db& db) {
   todays_confirmation(out, near, group.id, kind, today);
   out.key("can_respin").boolean(can_respin);
   out.key("rests");
-  list_entries(out, places, visit_counts(db, group.id));
+  list_entries(out, places, visit_counts);
   out.key("hist");
   history(out, db, group.id);
   out.key("members").open_array();

@@ -100,11 +100,10 @@ void answer(const Args& a, int fd) {
          "SELECT group_id, uid, nick, role, joined FROM members WHERE group_id = ? ORDER BY joined, rowid", "i", &g,
          nullptr);
     rows(db, body,
-         "SELECT id, name, kind, category, memo FROM restaurants WHERE group_id = ? AND active = 1 ORDER BY id",
+         "SELECT r.id, r.name, r.kind, r.category, r.memo, (SELECT COUNT(*) FROM visits v WHERE v.group_id = "
+         "r.group_id AND v.kind = r.kind AND v.name = r.name) FROM restaurants r WHERE r.group_id = ? AND "
+         "r.active = 1 ORDER BY r.id",
          "i", &g, nullptr);
-    rows(db, body,
-         "SELECT kind, name, COUNT(*) FROM visits WHERE group_id = ? GROUP BY kind, name ORDER BY kind, name", "i",
-         &g, nullptr);
     const std::string near[] = {kind, from, to};
     rows(db, body,
          "SELECT id, kind, name, d, spin_id, changed_from FROM visits WHERE group_id = ? AND kind = ? AND d >= ? "
