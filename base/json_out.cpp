@@ -35,8 +35,9 @@ JsonOut& JsonOut::close(char c) {
 
 JsonOut& JsonOut::key(std::string_view k) {
   item();
-  write_json_string(out_, k);
-  out_ += ": ";
+  out_ += '"';
+  out_ += k;
+  out_ += "\": ";
   after_key_ = true;
   return *this;
 }

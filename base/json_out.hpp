@@ -16,7 +16,9 @@ class JsonOut {
   explicit JsonOut(std::string& out) : out_(out) {}
 
   // Objects and arrays; a member's key comes first with key(). Nesting is
-  // bounded by the depth a reply has (at most 32 levels).
+  // bounded by the depth a reply has (at most 32 levels). Keys are member
+  // names of this program's own (ASCII letters, digits and underscores):
+  // they are written as they are, never escaped.
   JsonOut& open_object() { return open('{'); }
   JsonOut& close_object() { return close('}'); }
   JsonOut& open_array() { return open('['); }

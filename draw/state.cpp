@@ -188,6 +188,12 @@ void category_counts(JsonOut& out, const std::vector<PlaceRow>& places, const st
 // The history: the group's newest visits (highest ids) of every kind,
 // newest first, written as they are read; the rest of a long history is
 // not read.
+// A text column's bytes as SQLite holds them, NULs included, without a copy.
+std::string_view text_of(const SQLite::Column& c) {
+  const char* p = static_cast<const char*>(c.getBlob());
+  return {p ? p : "", static_cast<size_t>(c.getBytes())};
+}
+
 void history(JsonOut& out, Db& db, int64_t group_id) {
   SQLite::Statement q(db,
                       "SELECT id, kind, name, d, changed_from, spin_id FROM visits "
@@ -197,12 +203,12 @@ void history(JsonOut& out, Db& db, int64_t group_id) {
   out.open_array();
   while (q.executeStep()) {
     out.open_object().member("id", q.getColumn(0).getInt64());
-    out.member("kind", q.getColumn(1).getString()).member("name", q.getColumn(2).getString());
-    out.member("d", q.getColumn(3).getString()).key("changed_from");
+    out.member("kind", text_of(q.getColumn(1))).member("name", text_of(q.getColumn(2)));
+    out.member("d", text_of(q.getColumn(3))).key("changed_from");
     if (q.getColumn(4).isNull())
       out.null();
     else
-      out.text(q.getColumn(4).getString());
+      out.text(text_of(q.getColumn(4)));
     out.key("spin_id");
     if (q.getColumn(5).isNull())
       out.null();

@@ -95,31 +95,46 @@ void answer(const Args& a, int fd) {
     const std::string today = day_text(0), from = day_text(-6), to = day_text(7), kind = "meal";
     const long long g = a.group;
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    // In the order the server runs them for a member who is not the owner.
     rows(db, body, "SELECT * FROM groups WHERE id = ?", "i", &g, nullptr);
     rows(db, body,
          "SELECT group_id, uid, nick, role, joined FROM members WHERE group_id = ? ORDER BY joined, rowid", "i", &g,
          nullptr);
     rows(db, body,
+         "SELECT k, v FROM settings WHERE k IN ('setup_done', 'admin_ips', 'title', 'pin_hash', 'public_url', "
+         "'open_create')",
+         "", nullptr, nullptr);
+    rows(db, body,
+         "SELECT c.restaurant_id, c.day FROM closed_days c JOIN restaurants r ON r.id = c.restaurant_id "
+         "WHERE r.group_id = ?",
+         "i", &g, nullptr);
+    rows(db, body,
          "SELECT r.id, r.name, r.kind, r.category, r.memo, (SELECT COUNT(*) FROM visits v WHERE v.group_id = "
          "r.group_id AND v.kind = r.kind AND v.name = r.name) FROM restaurants r WHERE r.group_id = ? AND "
-         "r.active = 1 ORDER BY r.id",
+         "r.active = 1 ORDER BY r.id LIMIT 301",
          "i", &g, nullptr);
     const std::string near[] = {kind, from, to};
     rows(db, body,
          "SELECT id, kind, name, d, spin_id, changed_from FROM visits WHERE group_id = ? AND kind = ? AND d >= ? "
          "AND d < ? ORDER BY id DESC",
          "ittt", &g, near);
-    rows(db, body,
-         "SELECT id, kind, name, d, spin_id, changed_from FROM visits WHERE group_id = ? ORDER BY id DESC LIMIT 30",
-         "i", &g, nullptr);
     const std::string spin[] = {kind, today};
     rows(db, body,
          "SELECT id, group_id, kind, name, d, ts, status, by_uid, category FROM spins WHERE group_id = ? AND "
          "kind = ? AND d = ? ORDER BY id DESC LIMIT 1",
          "itt", &g, spin);
+    const long long spin_keys[] = {g, g};
     rows(db, body,
-         "SELECT uid, vote FROM votes WHERE spin_id = (SELECT MAX(id) FROM spins WHERE group_id = ? AND d = ?)", "it",
-         &g, &today);
+         "SELECT v.uid, v.vote, m.nick FROM votes v LEFT JOIN members m ON m.group_id = ? AND m.uid = v.uid "
+         "WHERE v.spin_id = (SELECT MAX(id) FROM spins WHERE group_id = ? AND d = ?) ORDER BY v.rowid",
+         "iit", spin_keys, &today);
+    rows(db, body,
+         "SELECT id, kind, name, d, changed_from, spin_id FROM visits WHERE group_id = ? ORDER BY id DESC LIMIT 30",
+         "i", &g, nullptr);
+    rows(db, body,
+         "SELECT a.uid, a.going, m.nick FROM attendance a JOIN members m ON m.group_id = a.group_id AND "
+         "m.uid = a.uid WHERE a.group_id = ? AND a.d = ? ORDER BY a.seq",
+         "it", &g, &today);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   }
   sqlite3_close(db);
