@@ -37,13 +37,13 @@ void json_text(std::string& out, const unsigned char* s, int n) {
 }
 
 // Runs one statement with its texts and integers bound in order ('i' or 't'
-// in `types`), each row appended as a JSON array.
-void rows(sqlite3* db, std::string& out, const char* sql, const char* types, const long long* ints,
+// in `types`), each row appended as a JSON array; returns the rows.
+int rows(sqlite3* db, std::string& out, const char* sql, const char* types, const long long* ints,
           const std::string* texts) {
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
     out += "\"error\"";
-    return;
+    return 0;
   }
   for (int i = 0; types[i]; ++i) {
     if (types[i] == 'i')
@@ -54,10 +54,9 @@ void rows(sqlite3* db, std::string& out, const char* sql, const char* types, con
     }
   }
   out += '[';
-  bool first_row = true;
+  int n_rows = 0;
   while (sqlite3_step(st) == SQLITE_ROW) {
-    out += first_row ? "[" : ", [";
-    first_row = false;
+    out += n_rows++ == 0 ? "[" : ", [";
     for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
       if (c) out += ", ";
       switch (sqlite3_column_type(st, c)) {
@@ -70,6 +69,7 @@ void rows(sqlite3* db, std::string& out, const char* sql, const char* types, con
   }
   out += "], ";
   sqlite3_finalize(st);
+  return n_rows;
 }
 
 // The local day text `days` days from today, as the server reads its clock
@@ -108,11 +108,20 @@ void answer(const Args& a, int fd) {
          "SELECT c.restaurant_id, c.day FROM closed_days c JOIN restaurants r ON r.id = c.restaurant_id "
          "WHERE r.group_id = ?",
          "i", &g, nullptr);
-    rows(db, body,
-         "SELECT r.id, r.name, r.kind, r.category, r.memo, (SELECT COUNT(*) FROM visits v WHERE v.group_id = "
-         "r.group_id AND v.kind = r.kind AND v.name = r.name) FROM restaurants r WHERE r.group_id = ? AND "
-         "r.active = 1 ORDER BY r.id LIMIT 301",
-         "i", &g, nullptr);
+    // A list of up to 300 places with each one's visits counted by lookup;
+    // a longer one read again, its visits counted grouped by place.
+    if (rows(db, body,
+             "SELECT r.id, r.name, r.kind, r.category, r.memo, (SELECT COUNT(*) FROM visits v WHERE v.group_id = "
+             "r.group_id AND v.kind = r.kind AND v.name = r.name) FROM restaurants r WHERE r.group_id = ? AND "
+             "r.active = 1 ORDER BY r.id LIMIT 301",
+             "i", &g, nullptr) > 300) {
+      rows(db, body,
+           "SELECT id, name, kind, category, memo FROM restaurants WHERE group_id = ? AND active = 1 ORDER BY id", "i",
+           &g, nullptr);
+      rows(db, body,
+           "SELECT kind, name, COUNT(*) FROM visits WHERE group_id = ? GROUP BY kind, name ORDER BY kind, name", "i",
+           &g, nullptr);
+    }
     const std::string near[] = {kind, from, to};
     rows(db, body,
          "SELECT id, kind, name, d, spin_id, changed_from FROM visits WHERE group_id = ? AND kind = ? AND d >= ? "
