@@ -2,7 +2,9 @@
 
 #ifdef _WIN32
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "host/platform.hpp"
 
@@ -18,15 +20,17 @@ bool read_file(const std::string& path, std::string& out) {
   return static_cast<bool>(in.read(out.data(), static_cast<std::streamsize>(out.size())));
 }
 
-// Windows sends every file from memory (TransmitFile was not measured to pay
-// under wine); nothing is ever opened here.
-FileBody& FileBody::operator=(FileBody&& o) noexcept {
-  std::swap(fd_, o.fd_);
-  std::swap(size_, o.size_);
-  return *this;
+bool read_file_or_size(const std::string& path, std::string& out, int64_t& large_size) {
+  large_size = -1;
+  std::error_code e;
+  const std::filesystem::path p = utf8_path(path);
+  const auto size = std::filesystem::file_size(p, e);
+  if (!e && std::filesystem::is_regular_file(p, e) && size >= SEND_FROM_DISK_AT) {
+    large_size = static_cast<int64_t>(size);
+    return true;
+  }
+  return read_file(path, out);
 }
-FileBody::~FileBody() = default;
-bool FileBody::open_large(const std::string&) { return false; }
 
 }  // namespace lw
 
@@ -40,58 +44,49 @@ bool FileBody::open_large(const std::string&) { return false; }
 
 namespace lw {
 
-bool read_file(const std::string& path, std::string& out) {
+namespace {
+
+// The bytes of an open regular file of the given size into out: one read
+// in the usual case; more only if the file grows or the system hands it
+// out in pieces. The zero fill before the read costs next to nothing at the
+// sizes read here (larger files for replies are sent from disk).
+bool read_open(int fd, size_t size, std::string& out) {
+  out.resize(size);
+  size_t got = 0;
+  bool ok = true;
+  while (got < out.size()) {
+    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;  // at 0 the file shrank: what is there is the file
+    got += static_cast<size_t>(n);
+  }
+  out.resize(got);
+  return ok;
+}
+
+// The file at path into out; when large_size is given, a file of at least
+// SEND_FROM_DISK_AT bytes is not read and its size goes there.
+bool read_regular(const std::string& path, std::string& out, int64_t* large_size) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);  // UTF-8 is the system's own form
   if (fd < 0) return false;
   struct stat st;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok) {
-    // Files this small are read (a large one goes out by sendfile, never
-    // read into memory); the zero fill before the read costs next to
-    // nothing at these sizes.
-    out.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    // One read in the usual case; more only if the file grows or the system
-    // hands it out in pieces.
-    while (ok && got < out.size()) {
-      ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ok = false;
-      if (n <= 0) break;  // at 0 the file shrank: what is there is the file
-      got += static_cast<size_t>(n);
-    }
-    out.resize(got);
-  }
+  if (ok && large_size && static_cast<uint64_t>(st.st_size) >= SEND_FROM_DISK_AT)
+    *large_size = static_cast<int64_t>(st.st_size);
+  else if (ok)
+    ok = read_open(fd, static_cast<size_t>(st.st_size), out);
   ::close(fd);
   return ok;
 }
 
-FileBody& FileBody::operator=(FileBody&& o) noexcept {
-  if (this != &o) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = o.fd_;
-    size_ = o.size_;
-    o.fd_ = -1;
-  }
-  return *this;
-}
+}  // namespace
 
-FileBody::~FileBody() {
-  if (fd_ >= 0) ::close(fd_);
-}
+bool read_file(const std::string& path, std::string& out) { return read_regular(path, out, nullptr); }
 
-bool FileBody::open_large(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) < SEND_FROM_DISK_AT) {
-    ::close(fd);
-    return false;
-  }
-  *this = FileBody();
-  fd_ = fd;
-  size_ = static_cast<uint64_t>(st.st_size);
-  return true;
+bool read_file_or_size(const std::string& path, std::string& out, int64_t& large_size) {
+  large_size = -1;
+  return read_regular(path, out, &large_size);
 }
 
 }  // namespace lw

@@ -20,32 +20,16 @@ bool read_precompressed(const std::string& path, std::string& out);
 // Whether that twin is there and not older than the file.
 bool precompressed_fresh(const std::string& path);
 
-// Files from this size on are sent by the system from the page cache
-// (sendfile) instead of being read into the reply: below it, reading and
-// sending with the head in one call costs less (bench/floor/sendfile_threshold.py).
+// Files from this size on are not read into the reply but sent from disk
+// (by sendfile from the page cache where the system has it): below it,
+// reading and sending with the head in one call costs less
+// (bench/floor/sendfile_threshold.py).
 inline constexpr uint64_t SEND_FROM_DISK_AT = 32 * 1024;
 
-// An open regular file whose bytes are the body of a reply; closed with it.
-class FileBody {
- public:
-  FileBody() = default;
-  FileBody(FileBody&& o) noexcept : fd_(o.fd_), size_(o.size_) { o.fd_ = -1; }
-  FileBody& operator=(FileBody&& o) noexcept;
-  FileBody(const FileBody&) = delete;
-  FileBody& operator=(const FileBody&) = delete;
-  ~FileBody();
-  explicit operator bool() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
-  uint64_t size() const { return size_; }
-
-  // Opens path when it is a regular file of at least SEND_FROM_DISK_AT
-  // bytes and the system can send files (not on Windows); otherwise leaves
-  // this closed, and the caller reads the file instead.
-  bool open_large(const std::string& path);
-
- private:
-  int fd_ = -1;
-  uint64_t size_ = 0;
-};
+// read_file for a reply: a file of at least SEND_FROM_DISK_AT bytes is not
+// read, its size goes to large_size instead (to be sent from disk) and out
+// stays empty; a smaller one is read into out and large_size is -1. False
+// as read_file.
+bool read_file_or_size(const std::string& path, std::string& out, int64_t& large_size);
 
 }  // namespace lw

@@ -117,29 +117,36 @@ bool SocketStream::send_now(std::string_view& head, std::string_view& body) {
 #endif
 }
 
-bool SocketStream::send_file(std::string_view head, int fd, uint64_t size) {
+bool SocketStream::send_file(std::string_view head, int fd, int64_t size, std::chrono::milliseconds each_piece) {
 #ifdef _WIN32
   (void)head;
   (void)fd;
   (void)size;
+  (void)each_piece;
   return false;
 #else
+  constexpr int64_t PIECE = 64 << 10;
   off_t at = 0;
-  while (!head.empty() || static_cast<uint64_t>(at) < size) {
-    // As in send_all: no blocked send waits past the reply's time.
-    auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(send_deadline_ - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    if (left < std::chrono::seconds(idle_seconds_)) set_timeout(s_, SO_SNDTIMEO, left);
-    ssize_t sent;
-    if (!head.empty()) {
-      sent = ::send(s_, head.data(), head.size(), MSG_NOSIGNAL | MSG_MORE);
-      if (sent > 0) head.remove_prefix(static_cast<size_t>(sent));
-    } else {
-      sent = ::sendfile(s_, fd, &at, static_cast<size_t>(std::min<uint64_t>(size - static_cast<uint64_t>(at), 1 << 30)));
+  // The head is the first piece; then the file, 64 KB a piece. A piece
+  // sent in parts must be whole by its deadline.
+  for (bool first = true; first || at < size; first = false) {
+    send_deadline_ = std::chrono::steady_clock::now() + each_piece;
+    const off_t piece_end = first ? 0 : static_cast<off_t>(std::min<int64_t>(size, at + PIECE));
+    while (first ? !head.empty() : at < piece_end) {
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(send_deadline_ - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      set_timeout(s_, SO_SNDTIMEO, std::min<std::chrono::milliseconds>(left, std::chrono::seconds(idle_seconds_)));
+      ssize_t sent;
+      if (first) {
+        sent = ::send(s_, head.data(), head.size(), MSG_NOSIGNAL | MSG_MORE);
+        if (sent > 0) head.remove_prefix(static_cast<size_t>(sent));
+      } else {
+        sent = ::sendfile(s_, fd, &at, static_cast<size_t>(piece_end - at));
+      }
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent <= 0) return false;  // gone, too slow, or the file shrank
     }
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;  // gone, too slow, or the file shrank
   }
   return true;
 #endif

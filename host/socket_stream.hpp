@@ -32,12 +32,13 @@ class SocketStream : public ByteStream {
   // waiting, sends nothing and says false.
   bool send_now(std::string_view& head, std::string_view& body);
   // The head, then size bytes of the open file fd from its start, sent by
-  // the system from the page cache (sendfile) without passing through this
-  // process; the head is held back to leave in the file's first packet.
-  // Fails once the deadline set by send_by has passed, or when the client
-  // has gone (which never raises SIGPIPE: the server ignores it). Where the
-  // system has no such call (Windows), sends nothing and says false.
-  bool send_file(std::string_view head, int fd, uint64_t size);
+  // the system from the page cache (sendfile) in pieces, each of which (the
+  // head the first) must be taken within each_piece of the one before; the
+  // head is held back to leave with the file's first bytes. False once a
+  // piece is late, the client has gone (which never raises SIGPIPE: the
+  // server ignores it) or the file is shorter. Where the system has no such
+  // call (Windows), sends nothing and says false.
+  bool send_file(std::string_view head, int fd, int64_t size, std::chrono::milliseconds each_piece);
   // Every later send must be done by then.
   void send_by(std::chrono::steady_clock::time_point deadline) { send_deadline_ = deadline; }
   // When drain is set, ends our sending side and reads what the client still

@@ -1,6 +1,5 @@
 #pragma once
 // Replies as bytes: the HTTP/1.0 status line and the fixed header order.
-#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -18,11 +17,9 @@ const char* reason_phrase(int status);
 // (no-store unless extra has its own), the visitor cookie when new_uid is
 // not empty, the extra headers in order, a blank line, the body.
 std::string reply_bytes(const Reply& r, const std::string& new_uid);
-// The same without the body, so a large body can be sent from where it lies.
+// The same without the body, so a large body can be sent from where it lies
+// (a file body, Reply::file, is sent only this way).
 std::string reply_head(const Reply& r, const std::string& new_uid);
-// The head of a reply whose body (body_size bytes) is sent from elsewhere
-// than r.body.
-std::string reply_head(const Reply& r, const std::string& new_uid, uint64_t body_size);
 
 // The HTTP layer's own error reply: a short HTML page with "Connection:
 // close", no visitor cookie and no JSON envelope. head_only leaves out the body.
