@@ -136,8 +136,8 @@ void optional_text(JsonOut& out, const std::optional<std::string>& v) {
 
 // Today's confirmation of the kind: the newest visit of today that came from
 // a spin, with all its columns; null when there is none.
-void todays_confirmation(JsonOut& out, const std::vector<VisitRow>& visits, int64_t group_id,
-                         const std::string& kind, const std::string& today) {
+void todays_confirmation(JsonOut& out, const std::vector<VisitRow>& visits, int64_t group_id, const std::string& kind,
+                         const std::string& today) {
   for (const VisitRow& v : visits) {  // newest first
     if (v.kind != kind || v.d != today || !v.spin_id) continue;
     out.open_object().member("id", v.id).member("group_id", group_id).member("kind", v.kind);
@@ -256,9 +256,8 @@ Reply api_state(Ctx& c, Db& db) {
   }
 
   bool can_respin = spin && spin->status == "open" && (summary.get("down")->as_int() >= group.resp_threshold || manage);
-  bool confirmed_today = std::any_of(near.begin(), near.end(), [&](const VisitRow& v) {
-    return v.kind == kind && v.d == today && v.spin_id;
-  });
+  bool confirmed_today = std::any_of(near.begin(), near.end(),
+                                     [&](const VisitRow& v) { return v.kind == kind && v.d == today && v.spin_id; });
   bool can_spin = !confirmed_today && (!spin || can_respin);
 
   Reply reply;
@@ -291,7 +290,8 @@ Reply api_state(Ctx& c, Db& db) {
   out.key("hist");
   history(out, db, group.id);
   out.key("members").open_array();
-  for (const MemberRow& m : roster.members) out.open_object().member("nick", m.nick).member("role", m.role).close_object();
+  for (const MemberRow& m : roster.members)
+    out.open_object().member("nick", m.nick).member("role", m.role).close_object();
   out.close_array();
   out.member("now", c.moment.now).key("can_spin").boolean(can_spin);
   // Additions after the snapshot's own members: the visitor's member key

@@ -144,7 +144,9 @@ JsonObject admin_figures(Db& db, std::string_view today_view) {
 
   // The most confirmed names, ties by name in byte order.
   std::vector<std::pair<std::string, int64_t>> names(confirms_by_name.begin(), confirms_by_name.end());
-  auto by_count = [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; };
+  auto by_count = [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  };
   const size_t shown = std::min<size_t>(names.size(), ADMIN_TOP);
   std::partial_sort(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(shown), names.end(), by_count);
   JsonArray top;
@@ -224,7 +226,8 @@ JsonObject group_figures(Db& db, int64_t group_id, std::string_view today_view) 
   std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(shown), ranked.end(), place_order);
   JsonArray top;
   for (size_t i = 0; i < shown; ++i)
-    top.push_back(JsonObject{{"name", ranked[i].first->second}, {"kind", ranked[i].first->first}, {"n", ranked[i].second}});
+    top.push_back(
+        JsonObject{{"name", ranked[i].first->second}, {"kind", ranked[i].first->first}, {"n", ranked[i].second}});
 
   std::vector<std::pair<std::string, int64_t>> cat_rows(per_cat.begin(), per_cat.end());
   std::stable_sort(cat_rows.begin(), cat_rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });

@@ -39,7 +39,7 @@ void json_text(std::string& out, const unsigned char* s, int n) {
 // Runs one statement with its texts and integers bound in order ('i' or 't'
 // in `types`), each row appended as a JSON array; returns the rows.
 int rows(sqlite3* db, std::string& out, const char* sql, const char* types, const long long* ints,
-          const std::string* texts) {
+         const std::string* texts) {
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
     out += "\"error\"";
@@ -97,9 +97,8 @@ void answer(const Args& a, int fd) {
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     // In the order the server runs them for a member who is not the owner.
     rows(db, body, "SELECT * FROM groups WHERE id = ?", "i", &g, nullptr);
-    rows(db, body,
-         "SELECT group_id, uid, nick, role, joined FROM members WHERE group_id = ? ORDER BY joined, rowid", "i", &g,
-         nullptr);
+    rows(db, body, "SELECT group_id, uid, nick, role, joined FROM members WHERE group_id = ? ORDER BY joined, rowid",
+         "i", &g, nullptr);
     rows(db, body,
          "SELECT k, v FROM settings WHERE k IN ('setup_done', 'admin_ips', 'title', 'pin_hash', 'public_url', "
          "'open_create')",

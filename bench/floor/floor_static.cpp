@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
       ::sendmsg(fd, &msg, MSG_NOSIGNAL);  // a loopback benchmark: one call takes it all
     } else if (floor_bench::write_all(fd, head.data(), head.size(), MSG_MORE)) {
       off_t at = 0;
-      while (at < st.st_size && ::sendfile(fd, f, &at, static_cast<size_t>(st.st_size - at)) > 0) {
+      while (at<st.st_size&& ::sendfile(fd, f, &at, static_cast<size_t>(st.st_size - at))> 0) {
       }
     }
     ::close(f);

@@ -41,7 +41,8 @@ class StateScaleReplies : public ::testing::Test {
     for (int i = 1; i < 5; ++i) {
       people.emplace_back(srv, "127.0.0.2");
       people.back().set_cookie_header("lw_uid=00000000000000" + family + std::to_string(i));
-      HttpResponse r = people.back().post("/api/join", JsonObject{{"code", code}, {"nick", "동료" + std::to_string(i)}});
+      HttpResponse r =
+          people.back().post("/api/join", JsonObject{{"code", code}, {"nick", "동료" + std::to_string(i)}});
       EXPECT_EQ(r.status, 200) << r.body;
     }
     return gid;
@@ -85,26 +86,26 @@ class StateScaleReplies : public ::testing::Test {
     for (int back = days; back >= 1; --back) {
       const std::string d = add_days(TODAY, -back);
       for (int64_t gid : gids)
-      for (const char* kind : {"meal", "dessert"}) {
-        if (std::string(kind) == "dessert" && back % 3) continue;
-        ++n;
-        spin.bind(1, gid);
-        spin.bind(2, kind);
-        spin.bind(3, "?");
-        spin.bind(4, d);
-        spin.bind(5, d + "T11:5" + std::to_string(n % 10) + ":00.25");
-        spin.exec();
-        spin.reset();
-        visit.bind(1, d);
-        if (n % 50) visit.bind(2, db.getLastInsertRowid());
-        if (n % 40 == 0) visit.bind(3, "옛 이름 " + std::to_string(n));
-        visit.bind(4, gid);
-        visit.bind(5, kind);
-        visit.bind(6, (n * 37) % (std::string(kind) == "meal" ? places_of_group / 2 : 5));
-        visit.exec();
-        visit.reset();
-        visit.clearBindings();
-      }
+        for (const char* kind : {"meal", "dessert"}) {
+          if (std::string(kind) == "dessert" && back % 3) continue;
+          ++n;
+          spin.bind(1, gid);
+          spin.bind(2, kind);
+          spin.bind(3, "?");
+          spin.bind(4, d);
+          spin.bind(5, d + "T11:5" + std::to_string(n % 10) + ":00.25");
+          spin.exec();
+          spin.reset();
+          visit.bind(1, d);
+          if (n % 50) visit.bind(2, db.getLastInsertRowid());
+          if (n % 40 == 0) visit.bind(3, "옛 이름 " + std::to_string(n));
+          visit.bind(4, gid);
+          visit.bind(5, kind);
+          visit.bind(6, (n * 37) % (std::string(kind) == "meal" ? places_of_group / 2 : 5));
+          visit.exec();
+          visit.reset();
+          visit.clearBindings();
+        }
     }
     db.exec("COMMIT");
   }
@@ -141,9 +142,10 @@ TEST_F(StateScaleReplies, MatchTheRecordedReplies) {
   history({years, other}, 3 * 365 + 1, 40);
   history({big}, 30, 3000);
   // This week's visit without a spin (Monday), and today's draw with votes.
-  srv.db().exec("INSERT INTO visits (group_id, kind, name, d) SELECT group_id, kind, name, '2026-12-14' "
-                "FROM restaurants WHERE group_id = " +
-                std::to_string(years) + " AND kind = 'meal' AND active = 1 ORDER BY id LIMIT 1 OFFSET 3");
+  srv.db().exec(
+      "INSERT INTO visits (group_id, kind, name, d) SELECT group_id, kind, name, '2026-12-14' "
+      "FROM restaurants WHERE group_id = " +
+      std::to_string(years) + " AND kind = 'meal' AND active = 1 ORDER BY id LIMIT 1 OFFSET 3");
 
   const std::vector<std::string> queries = {"?kind=meal", "?kind=dessert", "?kind=meal&category=%ED%95%9C%EC%8B%9D"};
   snapshot("years", years, a, queries);
@@ -157,10 +159,13 @@ TEST_F(StateScaleReplies, MatchTheRecordedReplies) {
   for (int64_t gid : {years, big}) {
     std::vector<Client>& p = gid == years ? a : c;
     // Today's draw written as a spin would make it, its name fixed.
-    srv.db().exec("INSERT INTO spins (group_id, kind, name, d, ts, status, by_uid, category) "
-                  "SELECT group_id, kind, name, '" + TODAY + "', '" + TODAY + "T11:50:01.5', 'open', "
-                  "'00000000000000a0', '' FROM restaurants WHERE group_id = " + std::to_string(gid) +
-                  " AND kind = 'meal' AND active = 1 ORDER BY id LIMIT 1 OFFSET 7");
+    srv.db().exec(
+        "INSERT INTO spins (group_id, kind, name, d, ts, status, by_uid, category) "
+        "SELECT group_id, kind, name, '" +
+        TODAY + "', '" + TODAY +
+        "T11:50:01.5', 'open', "
+        "'00000000000000a0', '' FROM restaurants WHERE group_id = " +
+        std::to_string(gid) + " AND kind = 'meal' AND active = 1 ORDER BY id LIMIT 1 OFFSET 7");
     int64_t spin_id = srv.db().execAndGet("SELECT MAX(id) FROM spins").getInt64();
     ok(p[1], gid, "vote", {{"spin_id", spin_id}, {"vote", 1}});
     ok(p[2], gid, "vote", {{"spin_id", spin_id}, {"vote", 1}});

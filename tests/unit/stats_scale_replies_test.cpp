@@ -34,15 +34,16 @@ void fill(Db& db, const std::string& today) {
   db.exec("BEGIN");
   SQLite::Statement g(db, "INSERT INTO groups (name, code, created) VALUES (?, ?, '2024-01-01T09:00:00')");
   SQLite::Statement m(db, "INSERT INTO members (group_id, uid, nick, joined) VALUES (?, ?, ?, ?)");
-  SQLite::Statement r(db,
-                      "INSERT INTO restaurants (group_id, name, kind, category, active) VALUES (?, ?, ?, ?, ?)");
+  SQLite::Statement r(db, "INSERT INTO restaurants (group_id, name, kind, category, active) VALUES (?, ?, ?, ?, ?)");
   SQLite::Statement s(db,
                       "INSERT INTO spins (group_id, kind, name, d, ts, status, by_uid, category) "
                       "VALUES (?, ?, ?, ?, ?, ?, ?, '')");
   SQLite::Statement v(db, "INSERT INTO votes (spin_id, uid, vote) VALUES (?, ?, ?)");
-  SQLite::Statement visit(db,
-                          "INSERT INTO visits (group_id, kind, name, d, spin_id, changed_from) VALUES (?, ?, ?, ?, ?, ?)");
-  auto place_name = [](int i, const char* kind) { return std::string(kind) == "meal" ? "식당" + std::to_string(i % 10) : "카페" + std::to_string(i % 2); };
+  SQLite::Statement visit(
+      db, "INSERT INTO visits (group_id, kind, name, d, spin_id, changed_from) VALUES (?, ?, ?, ?, ?, ?)");
+  auto place_name = [](int i, const char* kind) {
+    return std::string(kind) == "meal" ? "식당" + std::to_string(i % 10) : "카페" + std::to_string(i % 2);
+  };
   auto uid = [](int gi, int k) { return "u" + std::to_string(gi % 7) + "x" + std::to_string(k); };  // shared by groups
   for (int gi = 0; gi < GROUPS; ++gi) {
     g.bind(1, "팀" + std::to_string(gi % 45));  // some names taken twice
@@ -121,7 +122,8 @@ TEST(StatsScaleReplies, MatchTheRecordedFigures) {
   for (const char* today : {"2026-01-02", "2026-01-05", "2027-06-01"}) {
     lines.push_back(std::string("admin ") + today + "\t" + to_json(Json(admin_figures(db, today))));
     for (int64_t gid : {1, 2, 4, 10, 50})
-      lines.push_back("group " + std::to_string(gid) + " " + today + "\t" + to_json(Json(group_figures(db, gid, today))));
+      lines.push_back("group " + std::to_string(gid) + " " + today + "\t" +
+                      to_json(Json(group_figures(db, gid, today))));
   }
 
   if (const char* rec = std::getenv("LW_RECORD_STATS_REPLIES"); rec && std::string(rec) == "1") {

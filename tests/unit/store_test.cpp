@@ -98,9 +98,9 @@ TEST(Schema, OldFileGainsCategoriesOnceAndKeepsRows) {
   SQLite::Statement q(db,
                       "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name");
   while (q.executeStep()) indexes.push_back(q.getColumn(0).getString());
-  EXPECT_EQ(indexes, (std::vector<std::string>{"members_by_uid", "spins_by_day", "spins_by_group", "throttle_by_age",
-                                               "visits_by_day", "visits_by_group", "visits_by_place",
-                                               "visits_newest"}));
+  EXPECT_EQ(indexes,
+            (std::vector<std::string>{"members_by_uid", "spins_by_day", "spins_by_group", "throttle_by_age",
+                                      "visits_by_day", "visits_by_group", "visits_by_place", "visits_newest"}));
 }
 
 // Opening a current file needs no write lock (so a data folder that cannot
