@@ -83,6 +83,7 @@ Reply do_get(Ctx& c) {
       switch (r.kind) {
         case GetRoute::Kind::File: return static_file(c, r);
         case GetRoute::Kind::Template: return template_reply(r.target);
+        case GetRoute::Kind::Own: return r.own(c);
         case GetRoute::Kind::Api:
           return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Read,
                               [&](Db& db) { return r.fn(c, db); });

@@ -7,6 +7,7 @@
 #include "draw/draw.hpp"
 #include "groups/groups.hpp"
 #include "groups/list_edit.hpp"
+#include "host/instance_check.hpp"
 #include "lists/lists.hpp"
 #include "stats/stats.hpp"
 
@@ -37,6 +38,7 @@ const std::vector<GetRoute>& get_routes() {
       {"/template.csv", K::Template, "csv", {}},
       {"/template.tsv", K::Template, "tsv", {}},
       {"/api/me", K::Api, {}, {}, false, api_me},
+      {"/api/instance", K::Own, {}, {}, false, nullptr, api_instance},
       {"/api/g/<id>/state", K::Api, {}, {}, false, api_state},
       {"/api/g/<id>/export", K::Api, {}, {}, false, api_export},
       {"/api/g/<id>/history.xlsx", K::Api, {}, {}, false, api_history_export},

@@ -171,7 +171,7 @@ void Slots::reply(SocketStream& stream, const Conn& c, std::string_view head, st
 
 class SocketServer : public Server {
  public:
-  SocketServer(SocketHandle listener, const Paths& paths, const ServerLimits& limits)
+  SocketServer(SocketHandle listener, const Paths& paths, const ServerLimits& limits, const std::string& instance_token)
       : listener_(listener), port_(bound_port(listener)) {
     if (!listen_long(listener_)) {
       close_socket(listener_);
@@ -184,6 +184,7 @@ class SocketServer : public Server {
     info.db_path = paths.db();
     info.data_dir = paths.data;
     info.port = port_;
+    info.instance_token = instance_token;
     info.lan_ips = &recent_lan_ips;
     info.busy_give_up = limits.busy_give_up;
     slots_ = std::make_shared<Slots>(std::move(info), limits);
@@ -292,7 +293,8 @@ int find_port(int start) {
   throw std::runtime_error("사용 가능한 포트가 없습니다");
 }
 
-std::unique_ptr<Server> make_server(int port, const Paths& paths, const ServerLimits& limits) {
+std::unique_ptr<Server> make_server(int port, const Paths& paths, const ServerLimits& limits,
+                                    const std::string& instance_token) {
   static std::once_flag tuned;
   std::call_once(tuned, tune_allocator);
   init_db(paths.db());
@@ -301,7 +303,7 @@ std::unique_ptr<Server> make_server(int port, const Paths& paths, const ServerLi
   recent_lan_ips();  // the first request then finds the addresses ready
   SocketHandle listener = bind_port(found);
   if (listener == NO_SOCKET) throw std::runtime_error("사용 가능한 포트가 없습니다");
-  return std::make_unique<SocketServer>(listener, paths, limits);
+  return std::make_unique<SocketServer>(listener, paths, limits, instance_token);
 }
 
 }  // namespace lw
