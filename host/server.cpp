@@ -293,16 +293,25 @@ int find_port(int start) {
   throw std::runtime_error("사용 가능한 포트가 없습니다");
 }
 
+PortTaken::PortTaken(int port)
+    : std::runtime_error("포트 " + std::to_string(port) +
+                         "을 쓸 수 없습니다: 다른 프로그램이 이미 쓰고 있습니다. 그 프로그램을 끄거나 설정에서 다른 "
+                         "포트를 지정한 다음 다시 시작하세요.") {}
+
 std::unique_ptr<Server> make_server(int port, const Paths& paths, const ServerLimits& limits,
-                                    const std::string& instance_token) {
+                                    const std::string& instance_token, bool exact_port) {
   static std::once_flag tuned;
   std::call_once(tuned, tune_allocator);
   init_db(paths.db());
   start_startup_copy(paths.db(), backups_dir(paths.data));
-  int found = find_port(port);
+  if (exact_port && (port < 1 || port > 65535)) throw std::runtime_error("포트 번호가 1에서 65535 사이가 아닙니다");
+  int found = exact_port ? port : find_port(port);
   recent_lan_ips();  // the first request then finds the addresses ready
   SocketHandle listener = bind_port(found);
-  if (listener == NO_SOCKET) throw std::runtime_error("사용 가능한 포트가 없습니다");
+  if (listener == NO_SOCKET) {
+    if (exact_port) throw PortTaken(port);
+    throw std::runtime_error("사용 가능한 포트가 없습니다");
+  }
   return std::make_unique<SocketServer>(listener, paths, limits, instance_token);
 }
 
