@@ -80,7 +80,7 @@ struct RunResult {
 
 // Starts the source run with a port argument and a temporary LW_DATA; reads
 // its first output line (or its end), then interrupts it as Ctrl+C would.
-RunResult run_source(const std::string& port_arg, const std::string& data_dir) {
+RunResult run_source(const std::string& port_arg, const std::string& data_dir, const char* flag = nullptr) {
   int out_pipe[2], err_pipe[2];
   EXPECT_EQ(::pipe(out_pipe), 0);
   EXPECT_EQ(::pipe(err_pipe), 0);
@@ -90,7 +90,10 @@ RunResult run_source(const std::string& port_arg, const std::string& data_dir) {
     ::dup2(err_pipe[1], 2);
     ::setenv("LW_DATA", data_dir.c_str(), 1);
     std::string bin = std::string(LW_BINARY_DIR) + "/ladlewheel";
-    ::execl(bin.c_str(), bin.c_str(), port_arg.c_str(), static_cast<char*>(nullptr));
+    if (flag)
+      ::execl(bin.c_str(), bin.c_str(), flag, port_arg.c_str(), static_cast<char*>(nullptr));
+    else
+      ::execl(bin.c_str(), bin.c_str(), port_arg.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(out_pipe[1]);
@@ -170,6 +173,23 @@ TEST(StartUp, NoFreePortAmongTwentyAndBadArgument) {
   RunResult bad = run_source("eighty", temp_dir());
   EXPECT_NE(bad.exit_code, 0);
   EXPECT_NE(bad.err.find("eighty"), std::string::npos) << bad.err;
+}
+
+// A service's port is configuration: --fixed-port binds that port or ends
+// with status 2 and says why, never moving on to the next one.
+TEST(StartUp, FixedPortNeverMovesOn) {
+  int start = free_window();
+  int held = hold_port(start);
+  ASSERT_GE(held, 0);
+  RunResult taken = run_source(std::to_string(start), temp_dir(), "--fixed-port");
+  ::close(held);
+  EXPECT_EQ(taken.exit_code, 2);
+  EXPECT_EQ(taken.out, "");
+  EXPECT_NE(taken.err.find("포트 " + std::to_string(start) + "을 쓸 수 없습니다"), std::string::npos) << taken.err;
+
+  RunResult free_port = run_source(std::to_string(start + 1), temp_dir(), "--fixed-port");
+  EXPECT_EQ(free_port.out, "라들휠 실행 중: http://localhost:" + std::to_string(start + 1) + "  (종료: Ctrl+C)\n");
+  EXPECT_EQ(free_port.exit_code, 0);
 }
 
 class Spine : public ::testing::Test {
