@@ -14,7 +14,9 @@
 #include "http/api_error.hpp"
 #include "store/backup.hpp"
 #include "store/backup_auto.hpp"
+#include "store/disk_space.hpp"
 #include "store/settings.hpp"
+#include "store/storage_error.hpp"
 
 namespace lw {
 
@@ -117,12 +119,18 @@ Reply api_admin_get(Ctx& c, Db& db) {
                                    {"rests", q.getColumn("rests").getInt64()}});
   }
 
+  // What the administrator should act on (after the reply's own members).
+  JsonArray warnings;
+  std::string low_disk = low_disk_warning(c.server.data_dir, c.server.db_path);
+  if (!low_disk.empty()) warnings.emplace_back(std::move(low_disk));
+
   return ok_reply({{"admin_ips", ip_array(stored_admin_ips(s))},
                    {"has_pin", !s.get("pin_hash").empty()},
                    {"title", s.get("title", APP_NAME)},
                    {"public_url", s.get("public_url")},
                    {"open_create", open_create(s)},
-                   {"groups", std::move(groups)}});
+                   {"groups", std::move(groups)},
+                   {"warnings", std::move(warnings)}});
 }
 
 Reply api_setup(Ctx& c, Db& db) {
@@ -163,11 +171,12 @@ Reply api_admin_delgroup(Ctx& c, Db& db) {
     // before the deletion. A copy that fails does not stop the deletion:
     // the administrator sees the failure beside the copies.
     const LocalTime at = local_now();
+    const std::string dir = backups_dir(c.server.data_dir);
     try {
-      take_copy(c.server.db_path, backups_dir(c.server.data_dir), CopyKind::Delgroup, at);
+      take_copy(c.server.db_path, dir, CopyKind::Delgroup, at);
       if (copy_failure(db)) clear_copy_failure(db);
     } catch (const std::exception& e) {
-      record_copy_failure(db, e.what(), at);
+      record_copy_failure(db, copy_problem(e, dir), at, e.what());
     }
   }
   // Members, list, spins with their votes, and visits go with the group

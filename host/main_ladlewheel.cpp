@@ -14,6 +14,7 @@
 #include "host/paths.hpp"
 #include "host/platform.hpp"
 #include "host/server.hpp"
+#include "store/disk_space.hpp"
 #include "store/storage_error.hpp"
 
 namespace {
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     // On Windows the installer closes a running server before it replaces it.
     lw::on_quit_request("server", [] { g_server->request_stop(); });
     std::cout << lw::APP_NAME << " 실행 중: http://localhost:" << server->port() << "  (종료: Ctrl+C)" << std::endl;
+    const std::string low_disk = lw::low_disk_warning(paths.data, paths.db());
+    if (!low_disk.empty()) std::cerr << low_disk << std::endl;
     server->serve_forever();
     return 0;
   } catch (const lw::PortTaken& e) {

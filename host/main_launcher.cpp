@@ -20,6 +20,7 @@
 #include "host/platform.hpp"
 #include "host/server.hpp"
 #include "host/window.hpp"
+#include "store/disk_space.hpp"
 #include "store/storage_error.hpp"
 
 namespace {
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
     try {
       serving->serve_forever();
     } catch (const std::exception& e) {
-      std::cerr << e.what() << std::endl;
+      std::cerr << lw::console_problem(e) << std::endl;
     }
   }).detach();
   // An installer replacing the files closes the program as the window would.
@@ -96,9 +97,11 @@ int main(int argc, char** argv) {
   lw::WindowContent content;
   content.local_url = local_url(port);
   content.addresses = lw::address_texts(lw::lan_ips(), port);
-  content.data_dir = paths.data;
+  content.data_dir = lw::shown_path(paths.data);
   content.icons = {paths.static_dir() + "/apple-touch-icon.png", paths.static_dir() + "/favicon-32.png"};
   content.warning = lw::data_write_problem(paths);
+  const std::string low_disk = lw::low_disk_warning(paths.data, paths.db());
+  if (!low_disk.empty()) content.warning += (content.warning.empty() ? "" : "\n") + low_disk;
   content.raise_wanted = &raise_wanted;
   if (!content.warning.empty()) std::cerr << content.warning << std::endl;
 

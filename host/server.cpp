@@ -99,7 +99,7 @@ class Slots : public std::enable_shared_from_this<Slots> {
         try {
           self->serve(c);
         } catch (...) {
-          report_failure("connection", std::current_exception());
+          report_failure("연결 처리", std::current_exception());
         }
         self->finished(c);
       });

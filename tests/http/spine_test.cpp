@@ -645,17 +645,19 @@ TEST(Bounds, AWriteWaitsForALockAndGivesUpAfterTheBusyBound) {
   EXPECT_EQ(q.getColumn(0).getString(), "slot");
 }
 
-// A failure that no reply can carry is one line on stderr: where, and the
-// exception's own text, cut short and kept on one line.
+// A failure that no reply can carry is one line on stderr, in Korean: where,
+// and what happened (a library's own text only in parentheses), cut short at
+// a letter's boundary and kept on one line.
 TEST(Diagnostics, AFailureNothingElseReportsIsOneLineOnStderr) {
   testing::internal::CaptureStderr();
-  report_failure("connection", std::make_exception_ptr(std::runtime_error("out of file handles")));
-  report_failure("request thread", std::make_exception_ptr(42));
-  report_failure("connection", std::make_exception_ptr(std::runtime_error("two\nlines " + std::string(300, 'x'))));
+  report_failure("연결 처리", std::make_exception_ptr(std::runtime_error("out of file handles")));
+  report_failure("요청 처리", std::make_exception_ptr(42));
+  report_failure("연결 처리", std::make_exception_ptr(std::runtime_error("두\n줄 " + std::string(300, 'x'))));
+  report_failure("연결 처리", std::make_exception_ptr(std::runtime_error("가" + std::string(596, 'x') + "나다")));
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err,
-            "ladlewheel: connection: out of file handles\n"
-            "ladlewheel: request thread: unknown exception\n"
-            "ladlewheel: connection: two lines " +
-                std::string(200 - 10, 'x') + "\n");
+            "라들휠: 연결 처리: 예상하지 못한 오류 (out of file handles)\n"
+            "라들휠: 요청 처리: 알 수 없는 오류\n"
+            "라들휠: 연결 처리: 두 줄 " + std::string(300, 'x') + "\n"
+            "라들휠: 연결 처리: 가" + std::string(596, 'x') + "\n");
 }

@@ -107,3 +107,63 @@ TEST(StorageError, FolderReasons) {
     expect_korean(got);
   }
 }
+
+// A failed copy tells the administrator what is wrong with the folder it
+// was written to, in Korean, naming the folder as the system writes paths;
+// the engine's text never reaches the page, only the console line.
+TEST(StorageError, CopyFailuresNameTheFolder) {
+  const std::string dir = "C:/Users/홍길동/AppData/Local/Ladlewheel/backups";
+  struct Case {
+    const char* what;
+    std::exception_ptr e;
+    const char* says;
+  } cases[] = {
+      {"cannot open", std::make_exception_ptr(SQLite::Exception("unable to open database file", SQLITE_CANTOPEN)),
+       "백업 폴더에 쓸 수 없어"},
+      {"read only", std::make_exception_ptr(SQLite::Exception("attempt to write a readonly database", SQLITE_READONLY)),
+       "백업 폴더에 쓸 수 없어"},
+      {"full", std::make_exception_ptr(SQLite::Exception("database or disk is full", SQLITE_FULL)), "디스크 공간이 부족해"},
+      {"system: denied",
+       std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::permission_denied), "x")),
+       "백업 폴더에 쓸 수 없어"},
+      {"system: full", std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::no_space_on_device), "x")),
+       "디스크 공간이 부족해"},
+      {"damaged", std::make_exception_ptr(SQLite::Exception("database disk image is malformed", SQLITE_CORRUPT)), "손상"},
+      {"other", std::make_exception_ptr(std::runtime_error("rename failed")), "백업을 만들지 못했습니다"},
+  };
+  for (const Case& c : cases) {
+    try {
+      std::rethrow_exception(c.e);
+    } catch (const std::exception& e) {
+      const std::string got = copy_problem(e, dir);
+      EXPECT_NE(got.find(c.says), std::string::npos) << c.what << ": " << got;
+      EXPECT_EQ(got.find(e.what()), std::string::npos) << c.what << ": " << got;
+      std::string rest = std::regex_replace(got, std::regex("C:[^ ]*backups"), "");
+      expect_korean(rest);
+      if (std::string(c.says) != "손상") {
+#ifdef _WIN32
+        EXPECT_NE(got.find("C:\\Users\\홍길동\\AppData\\Local\\Ladlewheel\\backups"), std::string::npos) << got;
+#else
+        EXPECT_NE(got.find(dir), std::string::npos) << got;
+#endif
+      }
+    }
+  }
+}
+
+// The console line: the Korean sentence, the engine's text in parentheses;
+// a library's English text alone is marked as unforeseen, the program's own
+// Korean texts stay as they are.
+TEST(StorageError, ConsoleLines) {
+  EXPECT_EQ(console_problem(SQLite::Exception("database or disk is full", SQLITE_FULL)),
+            storage_problem(SQLite::Exception("x", SQLITE_FULL)) + " (database or disk is full)");
+  EXPECT_EQ(console_problem(std::runtime_error("Resource temporarily unavailable")),
+            "예상하지 못한 오류 (Resource temporarily unavailable)");
+  EXPECT_EQ(console_problem(std::runtime_error("사용 가능한 포트가 없습니다")), "사용 가능한 포트가 없습니다");
+  // Another program that keeps the file to itself is named as the cause.
+  const std::string in_use = storage_problem(FileInUse());
+  EXPECT_NE(in_use.find("다른 프로그램이"), std::string::npos);
+  EXPECT_NE(in_use.find("혼자 쓰도록"), std::string::npos);
+  EXPECT_EQ(console_problem(FileInUse()), in_use);
+  expect_korean(in_use);
+}
