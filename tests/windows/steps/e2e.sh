@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The browser tests (tests/e2e/run.sh) against ladlewheel.exe under wine.
+set -euo pipefail
+. "$(dirname "$0")/../common.sh"
+step_begin e2e
+
+current="browser tests"
+# The Windows server is what is under test here; the other engines' page
+# behaviour is the same whatever serves it, and the native run covers them.
+LW_E2E_ENGINES=chromium LW_E2E_LOGS=$logs \
+  LW_SERVER_CMD="timeout -k 5 1200 $wine $dist/ladlewheel.exe" timeout -k 10 1500 "$root/tests/e2e/run.sh" \
+  >"$logs/e2e.log" 2>&1 || fail "the browser tests failed under wine"
+ok
