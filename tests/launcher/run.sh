@@ -8,7 +8,8 @@
 # and failures before any window (no free port, no data directory, no display);
 # one launcher per data folder that nothing else can borrow (a shared lock on
 # the lock file is taken over, its holder left alone; --no-browser opens
-# none), a read-only data folder included.
+# none), a read-only data folder included; the warning at start for a disk
+# with too little room.
 #
 # Usage, from anywhere: tests/launcher/run.sh [LAUNCHER]   (default build/launcher)
 # Leaves a screenshot of the window in tests/launcher/artifacts/launcher.png.
@@ -318,6 +319,24 @@ if mount --bind "$data6" "$data6" 2>/dev/null && mount -o remount,bind,ro "$data
   read_only_mount=""
 else
   fail "cannot make a read-only data folder here (needs a mount namespace of its own)"
+fi
+
+# 7. A disk with too little room for the database to grow is warned of at
+#    start (on the console and in the window), before the first save fails.
+current="low disk"
+data7="$work/data7"
+mkdir -p "$data7"
+if mount -t tmpfs -o size=8m tmpfs "$data7" 2>/dev/null; then
+  read_only_mount=$data7
+  start_launcher lowdisk "$data7"
+  wait_window
+  grep -q '남은 공간이 부족합니다' "$work/lowdisk.err" || fail "no warning for a nearly full disk: $(cat "$work/lowdisk.err")"
+  "${helper[@]}" close "$win"
+  wait_exit "$lpid"
+  umount "$data7"
+  read_only_mount=""
+else
+  fail "cannot mount a small file system here (needs a mount namespace of its own)"
 fi
 
 echo "launcher test passed (ports $port1 and $port2; screenshot tests/launcher/artifacts/launcher.png)"
