@@ -7,6 +7,7 @@
 
 #include "access/admin.hpp"
 #include "access/rules.hpp"
+#include "access/sessions.hpp"
 #include "base/field_limits.hpp"
 #include "base/ints.hpp"
 #include "base/kinds.hpp"
@@ -91,9 +92,7 @@ void save_admin(Db& db, const Json& body, const std::string& keep_session) {
   if (title) put_set(db, "title", title_text);
   if (new_pin) {
     put_set(db, "pin_hash", hash_pin(*new_pin));
-    SQLite::Statement end(db, "DELETE FROM sessions WHERE token <> ?");
-    end.bind(1, keep_session);
-    end.exec();
+    end_sessions_but(db, keep_session);
   }
   if (pub) put_set(db, "public_url", pub_text);
   if (oc) put_set(db, "open_create", oc->is_set() ? "1" : "0");
@@ -166,17 +165,21 @@ Reply api_admin_delgroup(Ctx& c, Db& db) {
   exists.bind(1, id);
   const bool found = exists.executeStep();
   exists.reset();
+  std::string copy_error;
   if (found) {
     // This request holds the write lock, so the copy is the state right
-    // before the deletion. A copy that fails does not stop the deletion:
-    // the administrator sees the failure beside the copies.
+    // before the deletion. A copy that fails, or that the disk has no room
+    // for, does not stop the deletion: the reply and the list of copies say
+    // so, so that junk can be removed from a full disk.
     const LocalTime at = local_now();
     const std::string dir = backups_dir(c.server.data_dir);
     try {
       take_copy(c.server.db_path, dir, CopyKind::Delgroup, at);
       if (copy_failure(db)) clear_copy_failure(db);
     } catch (const std::exception& e) {
-      record_copy_failure(db, copy_problem(e, dir), at, e.what());
+      const std::string message = copy_problem(e, dir);
+      record_copy_failure(db, message, at, e.what());
+      copy_error = message;
     }
   }
   // Members, list, spins with their votes, and visits go with the group
@@ -184,12 +187,14 @@ Reply api_admin_delgroup(Ctx& c, Db& db) {
   SQLite::Statement del(db, "DELETE FROM groups WHERE id = ?");
   del.bind(1, id);
   del.exec();
+  // A deletion without its copy says why there is none.
+  if (!copy_error.empty()) return ok_reply({{"copy_error", copy_error}});
   return ok_reply();
 }
 
 Reply api_admin_logout_all(Ctx& c, Db& db) {
   if (!is_admin(c, db)) throw ApiError{403, "관리자만 할 수 있습니다"};
-  db.exec("DELETE FROM sessions");
+  end_sessions_but(db, "");
   Reply r = ok_reply();
   r.extra.emplace_back("Set-Cookie", "lw_adm=; Path=/; Max-Age=0; SameSite=Lax");
   return r;

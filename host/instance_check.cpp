@@ -58,8 +58,8 @@ Reply api_instance(Ctx& c) {
     return error_reply("없는 주소입니다", 404);
   const std::string nonce = c.query.get("nonce");
   if (!is_nonce(nonce)) return error_reply("잘못된 확인 요청입니다", 400);
-  return ok_reply(
-      {{"proof", Json(instance_proof(c.server.instance_token, nonce, current_pid(), data_folder_key(c.server.data_dir)))}});
+  return ok_reply({{"proof", Json(instance_proof(c.server.instance_token, nonce, current_pid(),
+                                                 data_folder_key(c.server.data_dir)))}});
 }
 
 bool confirms_instance(const RunningLauncher& record, const std::string& data_dir, std::chrono::milliseconds wait) {
@@ -70,7 +70,8 @@ bool confirms_instance(const RunningLauncher& record, const std::string& data_di
     Json answer = parse_json(body);
     const Json* proof = answer.is_object() ? answer.get("proof") : nullptr;
     if (!proof || !proof->is_string()) return false;
-    return equal_const_time(proof->as_string(), instance_proof(record.token, nonce, record.pid, data_folder_key(data_dir)));
+    return equal_const_time(proof->as_string(),
+                            instance_proof(record.token, nonce, record.pid, data_folder_key(data_dir)));
   } catch (const std::exception&) {
     return false;
   }
@@ -83,7 +84,8 @@ std::optional<RunningLauncher> proven_launcher(const std::string& data_dir, std:
     std::optional<RunningLauncher> r = running_launcher(data_dir, std::max(left, std::chrono::milliseconds(0)));
     if (!r) return std::nullopt;
     // A busy server may take a while; a silent one is asked again until the end.
-    if (confirms_instance(*r, data_dir, std::clamp(left, std::chrono::milliseconds(500), std::chrono::milliseconds(5000))))
+    if (confirms_instance(*r, data_dir,
+                          std::clamp(left, std::chrono::milliseconds(500), std::chrono::milliseconds(5000))))
       return r;
     if (std::chrono::steady_clock::now() >= until) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -56,7 +56,8 @@ void make_dirs(const std::string& dir) {
   std::filesystem::path path = utf8_path(dir);
   std::filesystem::create_directories(path, ec);
   if (ec) throw std::runtime_error("데이터 폴더를 만들 수 없습니다: " + shown_path(dir) + "\n" + folder_problem(ec));
-  if (!std::filesystem::is_directory(path)) throw std::runtime_error("데이터 폴더가 폴더가 아닙니다: " + shown_path(dir));
+  if (!std::filesystem::is_directory(path))
+    throw std::runtime_error("데이터 폴더가 폴더가 아닙니다: " + shown_path(dir));
 }
 
 namespace {

@@ -369,6 +369,13 @@ Section "-Finish"
   Call LW_StartAgain
 SectionEnd
 
+; An install that failed anywhere brings back the launcher it closed all
+; the same (unless the failure path did already): the colleagues' server
+; does not stay down.
+Function .onInstFailed
+  Call LW_StartAgain
+FunctionEnd
+
 Function .onInit
   ; A silent install takes the default folder unless /D= names another.
   SetShellVarContext current

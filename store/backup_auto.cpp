@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "base/text.hpp"
+#include "base/fs_path.hpp"
 #include "store/backup.hpp"
+#include "store/disk_reserve.hpp"
 #include "store/settings.hpp"
 #include "store/storage_error.hpp"
 
@@ -45,6 +47,8 @@ void run_copy(const std::string& db_path, const std::string& dir) {
     failure = copy_problem(e, dir);
     detail = e.what();
   }
+  // The clean-up's reserve grows with the database, as room allows.
+  ensure_reserve(path_utf8(utf8_path(db_path).parent_path()), db_path);
   try {
     Db db = open_db(db_path);
     // Only a change takes the write lock.

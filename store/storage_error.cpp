@@ -10,6 +10,10 @@
 namespace lw {
 namespace {
 
+bool has_non_ascii(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
+}
+
 const char* const READ_ONLY =
     "데이터 폴더에 쓸 수 없어 저장하지 못했습니다. 데이터 폴더와 ladlewheel.db 파일이 읽기 전용이 "
     "아닌지, 이 사용자에게 쓰기 권한이 있는지 확인하세요.";
@@ -75,6 +79,16 @@ std::string storage_problem(const std::exception& e) {
   return {};
 }
 
+bool is_disk_full(const std::exception& e) {
+  if (const auto* db = dynamic_cast<const SQLite::Exception*>(&e)) {
+    const int code = db->getExtendedErrorCode() >= 0 ? db->getExtendedErrorCode() : db->getErrorCode();
+    return code > 0 && (code & 0xff) == SQLITE_FULL;
+  }
+  if (const auto* sys = dynamic_cast<const std::system_error*>(&e))
+    return sys->code().default_error_condition() == std::errc::no_space_on_device;
+  return false;
+}
+
 std::string storage_problem_or_what(const std::exception& e) {
   std::string problem = storage_problem(e);
   return problem.empty() ? std::string(e.what()) : problem;
@@ -88,9 +102,8 @@ std::string copy_problem(const std::exception& e, const std::string& dir) {
   std::error_condition c;
   if (const auto* sys = dynamic_cast<const std::system_error*>(&e)) c = sys->code().default_error_condition();
   // The copy's own file is the one that could not be made: the folder's fault.
-  if (code == SQLITE_CANTOPEN || code == SQLITE_READONLY || code == SQLITE_PERM ||
-      c == std::errc::permission_denied || c == std::errc::read_only_file_system ||
-      c == std::errc::operation_not_permitted)
+  if (code == SQLITE_CANTOPEN || code == SQLITE_READONLY || code == SQLITE_PERM || c == std::errc::permission_denied ||
+      c == std::errc::read_only_file_system || c == std::errc::operation_not_permitted)
     return "백업 폴더에 쓸 수 없어 백업을 만들지 못했습니다: " + where +
            ". 이 폴더가 읽기 전용이 아닌지, 이 사용자에게 쓰기 권한이 있는지 확인하세요.";
   if (c == std::errc::not_a_directory || c == std::errc::file_exists)
@@ -100,6 +113,9 @@ std::string copy_problem(const std::exception& e, const std::string& dir) {
            ". 데이터 폴더가 있는 디스크에 공간을 확보하세요.";
   std::string problem = storage_problem(e);
   if (!problem.empty()) return problem;
+  // The program's own reasons (no room to spare for a copy, ...) are Korean already.
+  const std::string own = e.what();
+  if (valid_utf8(own) && has_non_ascii(own)) return own;
   return "백업을 만들지 못했습니다: " + where + ". 디스크와 백업 폴더의 상태를 확인하세요.";
 }
 
@@ -108,8 +124,7 @@ std::string console_problem(const std::exception& e) {
   std::string own = valid_utf8(e.what()) ? std::string(e.what()) : std::string("시스템 오류");
   if (problem.empty()) {
     // The program's own texts are Korean; a library's English one is marked as such.
-    bool korean = std::any_of(own.begin(), own.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
-    return korean ? own : "예상하지 못한 오류 (" + own + ")";
+    return has_non_ascii(own) ? own : "예상하지 못한 오류 (" + own + ")";
   }
   if (dynamic_cast<const FileInUse*>(&e)) return problem;
   return problem + " (" + own + ")";

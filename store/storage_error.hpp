@@ -35,6 +35,9 @@ std::string copy_problem(const std::exception& e, const std::string& dir);
 // (the console is read by whoever runs the program, the text helps them).
 std::string console_problem(const std::exception& e);
 
+// True when e says the disk is full (the engine's or the system's code).
+bool is_disk_full(const std::exception& e);
+
 // Why a folder could not be made (the system's error code), and what to do.
 std::string folder_problem(const std::error_code& ec);
 

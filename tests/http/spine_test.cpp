@@ -547,6 +547,15 @@ TEST(Bounds, TheReplyMustBeTakenInTime) {
   limits.reply = std::chrono::milliseconds(300);
   limits.send_buffer = 16384;
   TestServer srv(0, limits);
+  // A reply far larger than the buffers on the way: the database as a download,
+  // grown by a setting nobody reads.
+  {
+    Db db = srv.db();
+    SQLite::Statement q(db, "INSERT INTO settings (k, v) VALUES ('padding', ?)");
+    q.bind(1, std::string(400000, 'x'));
+    q.exec();
+  }
+  const auto whole = std::filesystem::file_size(srv.db_path());
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   int small = 4096;  // what a reader that takes a little now and then leaves room for
   ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -555,7 +564,7 @@ TEST(Bounds, TheReplyMustBeTakenInTime) {
   dst.sin_port = htons(static_cast<uint16_t>(srv.port()));
   inet_pton(AF_INET, "127.0.0.1", &dst.sin_addr);
   ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof dst), 0);
-  std::string get = "GET / HTTP/1.0\r\n\r\n";
+  std::string get = "GET /api/admin/backup HTTP/1.0\r\n\r\n";
   ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
   std::this_thread::sleep_for(limits.reply + std::chrono::milliseconds(300));
   auto t0 = std::chrono::steady_clock::now();
@@ -571,28 +580,36 @@ TEST(Bounds, TheReplyMustBeTakenInTime) {
   ::close(fd);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
   EXPECT_GT(got, 0u);
-  EXPECT_LT(got, std::filesystem::file_size(std::string(LW_SOURCE_DIR) + "/static/index.html"));
+  EXPECT_LT(got, whole);
 }
 
 // Stopping the server does not wait for a poll to run out. Between
 // connections the serving loop sleeps without a time limit, so only the stop's
-// wake-up can end it: shutdown returning at all shows the loop was woken. The
+// wake-up can end it; shut down returns once the loop has stopped, well within
+// the half second in which the loop must notice a stop request at the latest
+// (a loop that only looked every half second or slower fails here). The
 // watchdog only keeps a lost wake-up from hanging the whole run.
 TEST(ServerStop, ShutdownReturnsAtOnce) {
+  constexpr auto HALF_SECOND = std::chrono::milliseconds(500);
   std::optional<TestServer> srv;
   srv.emplace();
   EXPECT_EQ(raw_exchange(srv->port(), "GET /api/me HTTP/1.0\r\n\r\n").status, 200);
-  std::promise<void> stopped;
-  std::future<void> done = stopped.get_future();
+  // Long enough for the serving loop to be asleep again after that request.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::promise<std::chrono::steady_clock::duration> stopped;
+  std::future<std::chrono::steady_clock::duration> done = stopped.get_future();
   std::thread stopper([&] {
-    srv.reset();
-    stopped.set_value();
+    auto t0 = std::chrono::steady_clock::now();
+    srv->stop();
+    stopped.set_value(std::chrono::steady_clock::now() - t0);
   });
   if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
     std::fprintf(stderr, "ServerStop: shutdown did not wake the sleeping serving loop\n");
     std::_Exit(1);  // the stopper still uses srv: the test cannot return
   }
   stopper.join();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(done.get());
+  EXPECT_LT(took, HALF_SECOND) << "shut down took " << took.count() << " ms";
 }
 
 // A restart gets its port back although the last run's connections still
@@ -658,6 +675,9 @@ TEST(Diagnostics, AFailureNothingElseReportsIsOneLineOnStderr) {
   EXPECT_EQ(err,
             "라들휠: 연결 처리: 예상하지 못한 오류 (out of file handles)\n"
             "라들휠: 요청 처리: 알 수 없는 오류\n"
-            "라들휠: 연결 처리: 두 줄 " + std::string(300, 'x') + "\n"
-            "라들휠: 연결 처리: 가" + std::string(596, 'x') + "\n");
+            "라들휠: 연결 처리: 두 줄 " +
+                std::string(300, 'x') +
+                "\n"
+                "라들휠: 연결 처리: 가" +
+                std::string(596, 'x') + "\n");
 }

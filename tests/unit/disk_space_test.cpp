@@ -13,8 +13,13 @@ TEST(DiskSpace, BoundAndSizes) {
   struct Case {
     uintmax_t bytes;
     const char* text;
-  } cases[] = {{0, "0KB"}, {1, "1KB"}, {1024, "1KB"}, {1025, "2KB"}, {1024 * 1024, "1.0MB"},
-               {12u * 1024 * 1024 + 300 * 1024, "12.3MB"}, {1536ull * 1024 * 1024, "1.5GB"}};
+  } cases[] = {{0, "0KB"},
+               {1, "1KB"},
+               {1024, "1KB"},
+               {1025, "2KB"},
+               {1024 * 1024, "1.0MB"},
+               {12u * 1024 * 1024 + 300 * 1024, "12.3MB"},
+               {1536ull * 1024 * 1024, "1.5GB"}};
   for (const Case& c : cases) EXPECT_EQ(size_text(c.bytes), c.text) << c.bytes;
 }
 

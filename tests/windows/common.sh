@@ -197,6 +197,20 @@ make_prefix() {  # PREFIX
   [ "$seen" = "949 949 412" ] || fail "Windows programs see code pages and locale '$seen', not '949 949 412'"
 }
 
+# In the test's own network namespace: besides the loopback, a veth pair
+# with documentation addresses (192.0.2.0/24, TEST-NET-1), so that programs
+# that ask whether the machine is on a network hear yes, as on a PC in an
+# office. (Headless Chromium with only a loopback starts offline and then
+# never sees the network go and come back.)
+lw_netns_links() {
+  ip link set lo up &&
+    ip link add lw-net0 type veth peer name lw-net1 &&
+    ip addr add 192.0.2.1/24 dev lw-net0 &&
+    ip addr add 192.0.2.2/24 dev lw-net1 &&
+    ip link set lw-net0 up &&
+    ip link set lw-net1 up
+}
+
 # Everything the steps share, made once by run.sh; exported for the steps.
 lw_prepare() {
   step=prepare
@@ -284,7 +298,7 @@ wait_window() {  # TITLE-REGEX -> $win, once a window of that title is shown
   for _ in $(seq 600); do
     kill -0 "$l_pid" 2>/dev/null || fail "the launcher ended before showing a window"
     win=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$win" ] && { sleep 1; return 0; }
+    [ -n "$win" ] && return 0
     sleep 0.1
   done
   fail "no window within 60 s"

@@ -39,11 +39,15 @@ cd "$(dirname "$0")/../.."
 # data folder is a read-only mount there (permissions do not stop root).
 if [ -z "${LW_NETNS:-}" ] && unshare -n true 2>/dev/null; then
   if unshare -n -m true 2>/dev/null; then
-    exec unshare -n -m env LW_NETNS=1 bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+    exec unshare -n -m env LW_NETNS=1 "$0" "$@"
   fi
-  exec unshare -n env LW_NETNS=1 bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+  exec unshare -n env LW_NETNS=1 "$0" "$@"
 fi
 . tests/windows/common.sh
+if [ "${LW_NETNS:-}" = 1 ]; then
+  export LW_NETNS=up
+  lw_netns_links || { echo "windows test: cannot set up the network of its namespace (ip link)"; exit 1; }
+fi
 
 # The steps in their order; a step file added later runs after them.
 order=(unit hangul wire e2e launcher setup sign)

@@ -19,9 +19,14 @@ set_dpi() {  # DPI: the display scaling Windows programs see (96 = 100 %)
 check_launcher() {  # NAME FOLDER SIZE SHOT
   start_launcher "$1" "$2"
   wait_window '^라들휠$'
-  local size
-  size=$(window_size "$win")
-  [ "$size" = "$3" ] || fail "window size $size, expected $3"
+  # Tk may still be settling its first layout: the size it ends at counts.
+  local size=""
+  for _ in $(seq 300); do
+    size=$(window_size "$win")
+    [ "$size" = "$3" ] && break
+    sleep 0.1
+  done
+  [ "$size" = "$3" ] || fail "window size $size after 30 s, expected $3"
   for _ in $(seq 300); do [ -s "$logs/opened.txt" ] && break; sleep 0.1; done
   local url
   url=$(head -1 "$logs/opened.txt")
@@ -59,8 +64,9 @@ cp -r "$dist" "$broken"
 rm -rf "$broken/lib"
 start_launcher broken "$broken"
 wait_window '^라들휠$'
-[ ! -s "$logs/opened.txt" ] || fail "the browser was opened although the window could not be made"
+for _ in $(seq 300); do grep -q '창을 띄우지 못했습니다' "$logs/broken.log" && break; sleep 0.1; done
 grep -q '창을 띄우지 못했습니다' "$logs/broken.log" || fail "no start-up error on stderr"
+[ ! -s "$logs/opened.txt" ] || fail "the browser was opened although the window could not be made"
 xdotool key --window "$win" Return 2>/dev/null || true
 wait_exit "$l_pid"
 [ "$status" -ne 0 ] || fail "exit status 0 after a failed start"

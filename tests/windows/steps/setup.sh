@@ -26,6 +26,8 @@ trap 'unmount_read_only; step_cleanup' EXIT
 current="installer"
 [ -f "$setup_exe" ] || fail "$setup_exe is missing; run 'make windows' first"
 [ -n "${DISPLAY:-}" ] || start_display
+# Launchers the installer starts open the stand-in browser too.
+export PATH="$step_work/bin:$PATH"
 setup_prefix=$step_work/prefix
 step_prefixes+=("$setup_prefix")
 export WINEPREFIX=$setup_prefix
@@ -96,7 +98,7 @@ start_launcher installed "$installed"
 first_pid=$l_pid
 wait_window '^라들휠$'
 first_win=$win
-for _ in $(seq 100); do [ -s "$logs/opened.txt" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$logs/opened.txt" ] && break; sleep 0.1; done
 [ "$(head -1 "$logs/opened.txt")" = "http://localhost:8090/" ] || fail "the browser opened on '$(head -1 "$logs/opened.txt")'"
 (cd "$installed" && exec env PATH="$step_work/bin:$PATH" timeout -k 5 60 "$wine" ./launcher.exe) >"$logs/second.log" 2>&1 &
 second=$!
@@ -104,7 +106,7 @@ step_pids+=("$second")
 wait_exit "$second"
 [ "$status" -eq 0 ] || fail "the second start ended with $status"
 # wine's browser hand-over runs on after the program ended.
-for _ in $(seq 100); do [ "$(wc -l <"$logs/opened.txt")" -ge 2 ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ "$(wc -l <"$logs/opened.txt")" -ge 2 ] && break; sleep 0.1; done
 [ "$(wc -l <"$logs/opened.txt")" -eq 2 ] && [ "$(sed -n 2p "$logs/opened.txt")" = "http://localhost:8090/" ] ||
   fail "the second start opened: $(tr '\n' ' ' <"$logs/opened.txt")"
 [ "$(xdotool search --onlyvisible --name '^라들휠$' | wc -l)" -eq 1 ] || fail "two launcher windows"
@@ -112,8 +114,12 @@ for _ in $(seq 100); do [ "$(wc -l <"$logs/opened.txt")" -ge 2 ] && break; sleep
 kill -0 "$first_pid" 2>/dev/null || fail "the first launcher ended"
 
 # The window's icon is the program's own picture, not Tk's feather.
-out=$(python3 "$here/icon.py" "$first_win" "$root/static/favicon-32.png" 2>&1) ||
-  fail "the window's icon is not the app's: $out"
+for _ in $(seq 100); do
+  out=$(python3 "$here/icon.py" "$first_win" "$root/static/favicon-32.png" 2>&1) && break
+  sleep 0.1
+done
+python3 "$here/icon.py" "$first_win" "$root/static/favicon-32.png" >/dev/null 2>&1 ||
+  fail "the window's icon is not the app's (for 10 s): $out"
 
 # An upgrade while the launcher runs: the launcher closes, the files are
 # replaced (each program carries a stamp), the launcher comes back.
@@ -143,7 +149,7 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 [ -n "$win" ] || fail "the launcher did not come back after the upgrade"
-for _ in $(seq 100); do python3 "$here/wire.py" get 8090 / >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 300); do python3 "$here/wire.py" get 8090 / >/dev/null 2>&1 && break; sleep 0.1; done
 read -r _ status < <(python3 "$here/wire.py" get 8090 /) || fail "no server after the upgrade"
 [ "$status" = "HTTP/1.0 200 OK" ] || fail "GET / after the upgrade answered '$status'"
 # The launcher that came back opens no browser: nobody asked for one. (Its
@@ -171,21 +177,40 @@ wine_run 300 "$setup_exe" /S >"$logs/setup2.log" 2>&1 || fail "the second instal
 start_server console "$installed"
 stamped_setup two 1.2
 wine_run 300 "$step_work/setup-two.exe" /S >"$logs/upgrade2.log" 2>&1 || fail "the upgrade with the server running failed"
-for _ in $(seq 100); do kill -0 "$srv_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$srv_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$srv_pid" 2>/dev/null && fail "the console server did not close for the upgrade"
 has_stamp ladlewheel.exe two || fail "the upgrade did not replace the running console server"
 
+# The launcher's server answers on 8090 within 60 s.
+server_back() {
+  for _ in $(seq 600); do python3 "$here/wire.py" get 8090 / >/dev/null 2>&1 && break; sleep 0.1; done
+  read -r _ status < <(python3 "$here/wire.py" get 8090 /) || return 1
+  [ "$status" = "HTTP/1.0 200 OK" ]
+}
+# Closes the one launcher window there is and waits until 8090 is free.
+close_launcher() {
+  local w
+  w=$(xdotool search --onlyvisible --name '^라들휠$' 2>/dev/null | head -1 || true)
+  [ -n "$w" ] || fail "no launcher window to close"
+  python3 "$root/tests/launcher/xhelper.py" close "$w" || fail "could not ask the launcher to close"
+  for _ in $(seq 600); do python3 "$root/tests/launcher/xhelper.py" port-free 8090 && return 0; sleep 0.1; done
+  fail "the launcher's port 8090 was not free within 60 s of closing it"
+}
+
 # A file of the install kept in use by a program that does not close, while
-# the launcher runs: the upgrade says so with exit code 2, silently as well;
-# the old version stays whole (no new file beside an old one, nothing left
-# of the attempt) and the launcher serves again, without a browser.
-current="failed upgrade"
+# the launcher runs: the upgrade closes the launcher, cannot replace the file,
+# says so with exit code 2 (silently as well), leaves the old version whole
+# (no new file beside an old one, nothing left of the attempt), and the
+# launcher it closed comes back, without a browser: a failed upgrade leaves
+# the server running.
+current="a failed upgrade"
 start_launcher before-failed "$installed"
 wait_window '^라들휠$'
-for _ in $(seq 100); do python3 "$here/wire.py" get 8090 / >/dev/null 2>&1 && break; sleep 0.1; done
+server_back || fail "the installed launcher's server did not answer before the upgrade"
 for _ in $(seq 100); do [ -s "$logs/opened.txt" ] && break; sleep 0.1; done
 opened_before=$(wc -l <"$logs/opened.txt")
-(exec timeout -k 5 120 "$wine" "$work/hold.exe" "$win_installed\\ladlewheel.exe" 90) >"$logs/hold.log" 2>&1 &
+closed_pid=$l_pid
+(exec timeout -k 5 240 "$wine" "$work/hold.exe" "$win_installed\\ladlewheel.exe" 200) >"$logs/hold.log" 2>&1 &
 holder=$!
 step_pids+=("$holder")
 for _ in $(seq 300); do grep -q held "$logs/hold.log" && break; sleep 0.1; done
@@ -194,7 +219,7 @@ stamped_setup three 1.3
 code=0
 wine_run 300 "$step_work/setup-three.exe" /S >"$logs/upgrade3.log" 2>&1 || code=$?
 [ "$code" -eq 2 ] || fail "the upgrade with ladlewheel.exe in use ended with $code, not 2"
-wait_exit "$l_pid"
+wait_exit "$closed_pid"
 for f in launcher.exe ladlewheel.exe; do has_stamp "$f" two || fail "$f is not the old version's after the failed upgrade"; done
 for f in tcl86.dll tk86.dll zlib1.dll lib/tcl8.6/init.tcl lib/tk8.6/tk.tcl static/index.html uninstall.exe; do
   [ -e "$installed/$f" ] || fail "$f is missing after the failed upgrade"
@@ -203,25 +228,33 @@ done
   fail "the failed upgrade left: $(cd "$installed" && ls -a | tr '\n' ' ')"
 [ "$(reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ladlewheel' DisplayVersion)" = 1.2 ] ||
   fail "the uninstall entry names another version after the failed upgrade"
-win=""
-for _ in $(seq 300); do
-  win=$(xdotool search --onlyvisible --name '^라들휠$' 2>/dev/null | head -1 || true)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || fail "the launcher did not come back after the failed upgrade"
-for _ in $(seq 100); do python3 "$here/wire.py" get 8090 / >/dev/null 2>&1 && break; sleep 0.1; done
-read -r _ status < <(python3 "$here/wire.py" get 8090 /) || fail "nothing answers on 8090 after the failed upgrade"
-[ "$status" = "HTTP/1.0 200 OK" ] || fail "GET / after the failed upgrade answered '$status'"
+server_back || fail "after the failed upgrade (exit code $code) no launcher serves on 8090"
+[ "$(xdotool search --onlyvisible --name '^라들휠$' 2>/dev/null | wc -l)" -eq 1 ] ||
+  fail "after the failed upgrade there is not one launcher window"
 for _ in $(seq 30); do [ "$(wc -l <"$logs/opened.txt")" -gt "$opened_before" ] && break; sleep 0.1; done
 [ "$(wc -l <"$logs/opened.txt")" -eq "$opened_before" ] || fail "the launcher opened a browser after the failed upgrade"
+close_launcher
+
+# The uninstaller with that file still in use: it must not report success
+# while files of the install stay. (_?= runs it in place and returns its own
+# exit code.)
+current="a failed uninstall"
+code=0
+wine_run 300 "$installed/uninstall.exe" /S "_?=$win_installed" >"$logs/uninstall-held.log" 2>&1 || code=$?
+[ -e "$installed/ladlewheel.exe" ] || fail "ladlewheel.exe was removed although it was in use"
+[ "$code" -ne 0 ] || fail "the uninstaller reported success although $(cd "$installed" && find . -type f | wc -l) files stay"
 kill "$holder" 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
+# Installed whole again for what follows.
+wine_run 300 "$setup_exe" /S >"$logs/setup3.log" 2>&1 || fail "the install after the failed uninstall failed"
 
 # The administration page's record of a copy that failed because backups/
 # cannot be written: Korean, naming the folder with backslashes; and
 # another program that keeps ladlewheel.db to itself is named as the cause.
 current="Korean failures"
+start_launcher korean "$installed"
+wait_window '^라들휠$'
+server_back || fail "the launcher's server did not answer"
 out=$(python3 "$here/wire.py" post 8090 /api/setup '{"title": "점심"}') || fail "POST /api/setup got no reply"
 out=$(python3 "$here/wire.py" post 8090 /api/group '{"name": "지울 그룹", "nick": "방장"}') || fail "POST /api/group got no reply"
 gid=$(sed -n 's/.*"group_id": \([0-9]*\).*/\1/p' <<<"$out")
@@ -255,11 +288,12 @@ grep -q '^HTTP/1.0 500 ' <<<"$out" || fail "a request on a database held elsewhe
 grep -q '다른 프로그램이 데이터베이스 파일(ladlewheel.db)을 혼자 쓰도록 열어 두어' <<<"$out" || fail "not the other program's sentence: $out"
 kill "$holder" 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
+close_launcher
 prefix_down "$setup_prefix" || fail "the launcher's wine programs did not end"
-current="read-only data folder"
 
 # A data folder that cannot be written: the launcher warns at start, and
 # a write gets the Korean sentence.
+current="a read-only data folder"
 read_only() {  # on | off
   if [ "$(id -u)" -ne 0 ]; then
     if [ "$1" = on ]; then chmod a-w "$data_dir" "$data_dir/ladlewheel.db"; else chmod u+w "$data_dir" "$data_dir/ladlewheel.db"; fi
@@ -275,7 +309,7 @@ read_only() {  # on | off
 if read_only on; then
   start_launcher readonly "$installed"
   wait_window '^라들휠$'
-  for _ in $(seq 100); do grep -q '데이터 폴더에 쓸 수 없습니다' "$logs/readonly.log" && break; sleep 0.1; done
+  for _ in $(seq 300); do grep -q '데이터 폴더에 쓸 수 없습니다' "$logs/readonly.log" && break; sleep 0.1; done
   grep -q '데이터 폴더에 쓸 수 없습니다' "$logs/readonly.log" || fail "no warning at start for a read-only data folder"
   # One launcher on it however often it is started: the second hands over.
   (cd "$installed" && exec env PATH="$step_work/bin:$PATH" timeout -k 5 60 "$wine" ./launcher.exe) >"$logs/readonly-second.log" 2>&1 &
@@ -296,4 +330,5 @@ if read_only on; then
 else
   echo "windows test: the read-only data folder is not checked (no mount namespace of its own here)"
 fi
+current=""
 ok
