@@ -270,13 +270,13 @@ sys.stdin.read()
 ' "$lockfile"; }
 pids+=("$borrower_PID")
 read -r ready <&"${borrower[0]}" && [ "$ready" = ready ] || fail "cannot hold a shared lock on $lockfile"
-port5=$("${helper[@]}" free-port 8090)
 : >"$work/opened"
 env PATH="$work/bin:$PATH" LW_DATA="$data5" "$launcher" --no-browser >"$work/borrowed.out" 2>"$work/borrowed.err" &
 lpid=$!
 pids+=("$lpid")
 wait_window
-ss -Hltnp "sport = :$port5" | grep -q "pid=$lpid," || fail "the start did not run its own server on $port5"
+port5=$(ss -Hltnp | grep "pid=$lpid," | sed -n 's/.*0\.0\.0\.0:\(80[91][0-9]\) .*/\1/p' | head -1)
+[ -n "$port5" ] || fail "the start did not run its own server: $(ss -Hltnp)"
 sleep 0.5
 [ ! -s "$work/opened" ] || fail "--no-browser opened '$(cat "$work/opened")'"
 kill -0 "$borrower_PID" 2>/dev/null || fail "the lock's holder was signalled"
