@@ -9,6 +9,7 @@
 
 #include "access/admin.hpp"
 #include "access/rules.hpp"
+#include "access/sessions.hpp"
 #include "base/fs_path.hpp"
 #include "base/random.hpp"
 #include "http/api_error.hpp"
@@ -74,10 +75,7 @@ void write_candidate(const std::string& path, const std::string& bytes) {
 // The valid session token the request carries, "" when none.
 std::string own_session(Ctx& c, Db& db) {
   std::string token = session_token_in(c.cookie());
-  if (token.empty()) return token;
-  SQLite::Statement q(db, "SELECT 1 FROM sessions WHERE token = ?");
-  q.bind(1, token);
-  return q.executeStep() ? token : std::string();
+  return session_exists(db, token) ? token : std::string();
 }
 
 }  // namespace
@@ -166,10 +164,7 @@ Reply api_admin_restore(Ctx& c) {
     // The administrator who restores stays signed in, whatever sessions the
     // file holds.
     Db file = open_db(fresh.path());
-    SQLite::Statement keep(file, "INSERT OR IGNORE INTO sessions (token, created) VALUES (?, ?)");
-    keep.bind(1, session);
-    keep.bind(2, c.moment.now);
-    keep.exec();
+    add_session(file, session, c.moment.now);
   }
 
   // On a full disk the administrator may still go back: without the copy of

@@ -7,6 +7,7 @@
 
 #include "access/admin.hpp"
 #include "access/rules.hpp"
+#include "access/sessions.hpp"
 #include "base/field_limits.hpp"
 #include "base/ints.hpp"
 #include "base/kinds.hpp"
@@ -90,9 +91,7 @@ void save_admin(Db& db, const Json& body, const std::string& keep_session) {
   if (title) put_set(db, "title", title_text);
   if (new_pin) {
     put_set(db, "pin_hash", hash_pin(*new_pin));
-    SQLite::Statement end(db, "DELETE FROM sessions WHERE token <> ?");
-    end.bind(1, keep_session);
-    end.exec();
+    end_sessions_but(db, keep_session);
   }
   if (pub) put_set(db, "public_url", pub_text);
   if (oc) put_set(db, "open_create", oc->is_set() ? "1" : "0");
@@ -187,7 +186,7 @@ Reply api_admin_delgroup(Ctx& c, Db& db) {
 
 Reply api_admin_logout_all(Ctx& c, Db& db) {
   if (!is_admin(c, db)) throw ApiError{403, "관리자만 할 수 있습니다"};
-  db.exec("DELETE FROM sessions");
+  end_sessions_but(db, "");
   Reply r = ok_reply();
   r.extra.emplace_back("Set-Cookie", "lw_adm=; Path=/; Max-Age=0; SameSite=Lax");
   return r;

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "access/admin.hpp"
 #include "access/same_origin.hpp"
 #include "base/text.hpp"
 #include "groups/groups.hpp"
@@ -192,6 +193,16 @@ Reply do_post(Ctx& c) {
   return do_post_routed(c);
 }
 
+// The refusal of a guarded route sent under a name that is not this
+// server's, or a reply of status 200 when it may go on. Its own short read:
+// the public address is a setting.
+Reply own_host_refusal(Ctx& c) {
+  return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Read, [&](Db& db) {
+    require_own_host(c, db);
+    return Reply{};
+  });
+}
+
 }  // namespace
 
 Reply run_endpoint(const std::string& db_path, std::chrono::milliseconds give_up, TxKind kind,
@@ -208,6 +219,14 @@ std::optional<Reply> refuse_before_body(const Request& head, const ServerInfo& s
   Target t = split_target(head.target);
   c.path = std::move(t.path);
   c.query = Query(t.query);
+  // A guarded route answers the refusals dispatch would give, in its order:
+  // another page first, then a name that is not this server's, then rights.
+  if (guarded_route(c.path)) {
+    if (foreign_page(head.header("Origin"), head.header("Sec-Fetch-Site"), head.header("Host")))
+      return error_reply(std::string(CROSS_SITE_MESSAGE), 403);
+    Reply refused = own_host_refusal(c);
+    if (refused.status >= 400) return refused;
+  }
   for (const PostRoute& r : post_routes()) {
     c.params.clear();
     if (!match_route(r.pattern, c.path, c.params)) continue;
@@ -227,8 +246,13 @@ Served dispatch(Incoming& in, const ServerInfo& server) {
   Served out;
   // A page of another site may not make this browser change anything: the
   // refusal comes before the visitor cookie, so it cannot replace one either.
+  // Routes that cost or reveal something refuse such pages on GET as well,
+  // and pages of the same site too (another program on this PC).
   const Request& req = in.req;
-  if (req.method == "POST" && cross_site(req.header("Origin"), req.header("Sec-Fetch-Site"), req.header("Host"))) {
+  Target t = split_target(in.req.target);
+  const bool guarded = guarded_route(t.path);
+  const std::string *origin = req.header("Origin"), *site = req.header("Sec-Fetch-Site"), *host = req.header("Host");
+  if ((req.method == "POST" && cross_site(origin, site, host)) || (guarded && foreign_page(origin, site, host))) {
     Reply refused = error_reply(std::string(CROSS_SITE_MESSAGE), 403);
     out.head = reply_head(refused, std::string());
     out.body = std::move(refused.body);
@@ -236,18 +260,17 @@ Served dispatch(Incoming& in, const ServerInfo& server) {
     return out;
   }
   Ctx c(in.req, server, current_moment());
-  Target t = split_target(in.req.target);
   c.path = std::move(t.path);
   c.query = Query(t.query);
   c.uid();  // every reply to a browser without the cookie carries the new id
 
   Reply rep;
-  if (in.kind == Incoming::Kind::Refused)
+  if (in.kind == Incoming::Kind::Refused) {
     rep = std::move(in.refusal);
-  else if (in.req.method == "GET")
-    rep = do_get(c);
-  else
-    rep = do_post(c);
+  } else {
+    rep = guarded ? own_host_refusal(c) : Reply{};
+    if (rep.status < 400) rep = in.req.method == "GET" ? do_get(c) : do_post(c);
+  }
 
   out.head = reply_head(rep, c.uid_new() ? c.uid() : std::string());
   out.body = std::move(rep.body);

@@ -17,7 +17,7 @@ struct Served {
   std::string head;  // status line and headers, or empty to close without a reply
   std::string body;
   std::shared_ptr<const ReplyFile> file;  // when set, the body instead of body
-  bool drain = false;  // the client may still be sending bytes that were not read
+  bool drain = false;                     // the client may still be sending bytes that were not read
 };
 
 // One endpoint's work as dispatch runs it: fn in a transaction of its own on

@@ -5,6 +5,7 @@
 #include "access/setup.hpp"
 #include "access/visitor.hpp"
 #include "draw/draw.hpp"
+#include "http/route_match.hpp"
 #include "groups/groups.hpp"
 #include "groups/list_edit.hpp"
 #include "lists/lists.hpp"
@@ -67,6 +68,16 @@ const std::vector<PostRoute>& post_routes() {
       {"/api/g/<id>/<action>", nullptr, nullptr, false, group_action_head_gate},
   };
   return routes;
+}
+
+bool guarded_route(std::string_view path) {
+  if (path == "/api/admin" || path.starts_with("/api/admin/")) return true;
+  static const std::string_view EXPORTS[] = {"/api/g/<id>/history.xlsx", "/api/g/<id>/history.csv",
+                                             "/api/g/<id>/list.xlsx", "/api/g/<id>/list.csv"};
+  std::vector<std::string> params;
+  for (std::string_view pattern : EXPORTS)
+    if (match_route(pattern, path, params)) return true;
+  return false;
 }
 
 const std::vector<ActionEntry>& group_actions() {

@@ -49,4 +49,10 @@ const std::vector<ActionEntry>& group_actions();
 // the actions that take a large body (upload, paste, import).
 void group_action_head_gate(Ctx& c);
 
+// The routes that cost or reveal something: every /api/admin route and the
+// workbook and CSV exports. Their requests, GET included, must come from
+// this server's own page or a plain navigation, sent to a name of this
+// server (access/same_origin.hpp, require_own_host).
+bool guarded_route(std::string_view path);
+
 }  // namespace lw

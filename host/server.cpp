@@ -15,6 +15,7 @@
 #include "host/admission.hpp"
 #include "host/app.hpp"
 #include "host/lan.hpp"
+#include "host/private_files.hpp"
 #include "host/socket_stream.hpp"
 #include "host/sockets.hpp"
 #include "host/threads.hpp"
@@ -333,6 +334,7 @@ int find_port(int start) {
 std::unique_ptr<Server> make_server(int port, const Paths& paths, const ServerLimits& limits) {
   static std::once_flag tuned;
   std::call_once(tuned, tune_allocator);
+  make_data_private(paths.data);
   init_db(paths.db());
   ensure_reserve(paths.data, paths.db());
   start_startup_copy(paths.db(), backups_dir(paths.data));

@@ -77,8 +77,8 @@ TEST(Retention, SizeAndFreeSpaceBoundWhatIsKept) {
   const std::string d1 = "ladlewheel-2026-12-01T0900.db", d2 = "ladlewheel-2026-12-02T0900.db",
                     d3 = "ladlewheel-2026-12-03T0900.db", g1 = "ladlewheel-2026-12-01T1200-delgroup.db",
                     g2 = "ladlewheel-2026-12-02T1200-delgroup.db", r1 = "ladlewheel-2026-12-01T1300-restore.db";
-  const std::vector<CopyFile> files{{d1, 100}, {d2, 100}, {d3, 100}, {g1, 100},
-                                    {g2, 100}, {r1, 100}, {"ladlewheel.db", 5000}};
+  const std::vector<CopyFile> files{
+      {d1, 100}, {d2, 100}, {d3, 100}, {g1, 100}, {g2, 100}, {r1, 100}, {"ladlewheel.db", 5000}};
   struct Case {
     const char* what;
     DiskBounds bounds;
