@@ -332,6 +332,12 @@ if mount -t tmpfs -o size=8m tmpfs "$data7" 2>/dev/null; then
   start_launcher lowdisk "$data7"
   wait_window
   grep -q '남은 공간이 부족합니다' "$work/lowdisk.err" || fail "no warning for a nearly full disk: $(cat "$work/lowdisk.err")"
+  # The administration page says so too (the installing PC is an administrator).
+  port7=$(ss -Hltnp | grep "pid=$lpid," | sed -n 's/.*0\.0\.0\.0:\(80[91][0-9]\) .*/\1/p' | head -1)
+  admin=$(python3 -c 'import sys, urllib.request; print(urllib.request.urlopen(sys.argv[1], timeout=10).read().decode())' \
+    "http://127.0.0.1:$port7/api/admin") || fail "GET /api/admin failed"
+  python3 -c 'import json, sys; w = json.loads(sys.argv[1])["warnings"]; sys.exit(0 if any("남은 공간이 부족합니다" in x for x in w) else 1)' \
+    "$admin" || fail "the administration page has no warning for the nearly full disk: $admin"
   "${helper[@]}" close "$win"
   wait_exit "$lpid"
   umount "$data7"
