@@ -252,7 +252,7 @@ void copy_database(Db& src, const std::string& dest) {
   fs::rename(utf8_path(part), utf8_path(dest), ec);
   if (ec) {
     fs::remove(utf8_path(part), ec);
-    fail("백업 파일의 이름을 바꾸지 못했습니다: " + ec.message());
+    throw std::system_error(ec, "백업 파일의 이름을 바꾸지 못했습니다");
   }
 }
 

@@ -113,9 +113,10 @@ std::string copy_problem(const std::exception& e, const std::string& dir) {
            ". 데이터 폴더가 있는 디스크에 공간을 확보하세요.";
   std::string problem = storage_problem(e);
   if (!problem.empty()) return problem;
-  // The program's own reasons (no room to spare for a copy, ...) are Korean already.
+  // The program's own reasons (no room to spare for a copy, ...) are Korean
+  // already; a system error's text ends in the system's own words.
   const std::string own = e.what();
-  if (valid_utf8(own) && has_non_ascii(own)) return own;
+  if (!dynamic_cast<const std::system_error*>(&e) && valid_utf8(own) && has_non_ascii(own)) return own;
   return "백업을 만들지 못했습니다: " + where + ". 디스크와 백업 폴더의 상태를 확인하세요.";
 }
 
