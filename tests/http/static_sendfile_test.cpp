@@ -51,7 +51,7 @@ class StaticSendfile : public ::testing::Test {
     write(base / "static/app/small.js", "export const x = 1;\n");
     write(base / "static/favicon.ico", noise(40000, 3));
     write(base / "static/manual.txt", "설명서\n");
-    srv.emplace(0, ServerLimits{}, base.string());
+    srv.emplace(0, ServerLimits{}, std::string(), base.string());
   }
   ~StaticSendfile() override {
     srv.reset();
