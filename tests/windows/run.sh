@@ -228,6 +228,14 @@ if want hangul; then
   [ "$sum" = "$(sha256sum <"$root/static/index.html" | cut -d' ' -f1)" ] || fail "GET / did not serve static/index.html"
   read -r _ status < <(python3 "$here/wire.py" get "$srv_port" /api/me) || fail "GET /api/me got no reply"
   [ "$status" = "HTTP/1.0 200 OK" ] || fail "GET /api/me answered '$status'"
+  # The page's modules, and the gzip twins the build made for them, came with the programs.
+  for f in app/main.js app/style.css index.html; do
+    curl -s --max-time 30 -H 'Accept-Encoding: gzip' -D "$work/gz-head" -o "$work/gz-body" "http://127.0.0.1:$srv_port/${f#index.html}" ||
+      fail "GET /$f got no reply"
+    grep -qi '^Content-Encoding: gzip' "$work/gz-head" || fail "GET /$f was not sent from its gzip twin"
+    [ "$(gunzip -c <"$work/gz-body" | sha256sum | cut -d' ' -f1)" = "$(sha256sum <"$root/static/$f" | cut -d' ' -f1)" ] ||
+      fail "GET /$f did not serve static/$f"
+  done
   ok
 fi
 
@@ -366,7 +374,8 @@ if want setup; then
   # yes), and with the start at log-on.
   wine_run 300 "$setup_exe" /S /FIREWALL /AUTOSTART >"$work/setup.log" 2>&1 || fail "the silent install failed"
   for f in launcher.exe ladlewheel.exe tcl86.dll tk86.dll zlib1.dll uninstall.exe lib/tcl8.6/init.tcl \
-           lib/tk8.6/tk.tcl lib/tcl8.6/encoding/cp949.enc static/index.html; do
+           lib/tk8.6/tk.tcl lib/tcl8.6/encoding/cp949.enc static/index.html static/index.html.gz \
+           static/app/main.js static/app/main.js.gz static/app/style.css.gz; do
     [ -e "$installed/$f" ] || fail "$f was not installed"
   done
   [ ! -e "$installed/unit_tests.exe" ] || fail "the tests were installed"
