@@ -612,6 +612,10 @@ TEST(Bounds, TheReplyMustBeTakenInTime) {
   ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof dst), 0);
   std::string get = "GET " + target + " HTTP/1.0\r\nCookie: lw_uid=" + member.uid() + "\r\n\r\n";
   ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+  // The reply has begun (a slow build takes a while to make it); then this
+  // reader takes nothing for longer than the reply may take.
+  pollfd first{fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&first, 1, 30000), 1);
   std::this_thread::sleep_for(limits.reply + std::chrono::milliseconds(300));
   auto t0 = std::chrono::steady_clock::now();
   size_t got = 0;
