@@ -29,19 +29,20 @@ namespace {
 const std::string NOT_FOUND = "없는 주소입니다";
 
 // Read from disk on every request, so an edited client is served at once.
-// A browser that accepts gzip gets the precompressed form where there is one;
-// every other request gets the file's own bytes. A large file is not read
-// here: the reply names it, and it is sent from disk.
-// A missing page file is a fault of the install (500); a missing asset is an
-// address that names nothing (404).
+// A browser that accepts gzip gets the precompressed form where the build
+// made one (in the twin folder, see Paths); every other request gets the
+// file's own bytes. A large file is not read here: the reply names it, and it
+// is sent from disk. A missing page file is a fault of the install (500); a
+// missing asset is an address that names nothing (404).
 Reply static_file(const Ctx& c, const GetRoute& r) {
   bool asset = r.kind == GetRoute::Kind::Asset;
   std::string name = asset ? std::string(r.target) + "/" + c.params.at(0) : std::string(r.target);
   Reply rep;
   std::string path = c.server.static_dir + "/" + name;
   const std::string* accept = c.req.header("Accept-Encoding");
-  bool packed = accept && accepts_gzip(*accept) && precompressed_fresh(path);
-  const std::string chosen = packed ? path + ".gz" : path;
+  const std::string twin = c.server.twin_dir + "/" + name + ".gz";
+  bool packed = accept && accepts_gzip(*accept) && precompressed_fresh(path, twin);
+  const std::string chosen = packed ? twin : path;
   int64_t large_size = -1;
   if (!read_file_or_size(chosen, rep.body, large_size)) {
     if (asset) return error_reply(NOT_FOUND, 404);

@@ -100,15 +100,15 @@ bool read_file_or_size(const std::string& path, std::string& out, int64_t& large
 
 namespace lw {
 
-bool precompressed_fresh(const std::string& path) {
+bool precompressed_fresh(const std::string& path, const std::string& twin) {
   std::error_code e1, e2;
-  auto packed = std::filesystem::last_write_time(utf8_path(path + ".gz"), e1);
+  auto packed = std::filesystem::last_write_time(utf8_path(twin), e1);
   auto plain = std::filesystem::last_write_time(utf8_path(path), e2);
   return !e1 && !e2 && packed >= plain;
 }
 
-bool read_precompressed(const std::string& path, std::string& out) {
-  return precompressed_fresh(path) && read_file(path + ".gz", out);
+bool read_precompressed(const std::string& path, const std::string& twin, std::string& out) {
+  return precompressed_fresh(path, twin) && read_file(twin, out);
 }
 
 }  // namespace lw

@@ -251,6 +251,7 @@ class SocketServer : public Server {
 #endif
     ServerInfo info;
     info.static_dir = paths.static_dir();
+    info.twin_dir = paths.twin_dir();
     info.db_path = paths.db();
     info.data_dir = paths.data;
     info.port = port_;

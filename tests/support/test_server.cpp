@@ -170,6 +170,8 @@ TestServer::TestServer(int start_port, const ServerLimits& limits, const std::st
   data_dir_ = ::mkdtemp(tmpl.data());
   Paths paths;
   paths.base = base_dir;
+  // The build's twins are of the checkout's files; another folder is an install, twins beside.
+  if (base_dir == LW_SOURCE_DIR) paths.twins = LW_TWIN_DIR;
   paths.data = data_dir_;
   if (start_port) {
     server_ = make_server(start_port, paths, limits, instance_token);
