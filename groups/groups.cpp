@@ -11,6 +11,7 @@
 #include "base/kinds.hpp"
 #include "base/random.hpp"
 #include "base/text.hpp"
+#include "groups/member_actions.hpp"
 #include "http/api_error.hpp"
 #include "store/settings.hpp"
 
@@ -31,8 +32,17 @@ GroupRow read_group(SQLite::Statement& q) {
   g.resp_threshold = q.getColumn("resp_threshold").getInt64();
   g.member_edit = q.getColumn("member_edit").getInt64();
   g.created = q.getColumn("created").getString();
+  g.recent_days = q.getColumn("recent_days").getInt64();
+  g.lunch_at = q.getColumn("lunch_at").getString();
+  g.confirm_min_likes = q.getColumn("confirm_min_likes").getInt64();
   return g;
 }
+
+// The group with its rules; read_group reads its rows.
+constexpr const char* GROUP_BY_ID =
+    "SELECT g.*, COALESCE(r.recent_days, 0) AS recent_days, COALESCE(r.lunch_at, '') AS lunch_at, "
+    "COALESCE(r.confirm_min_likes, 0) AS confirm_min_likes "
+    "FROM groups g LEFT JOIN group_rules r ON r.group_id = g.id WHERE g.id = ?";
 
 }  // namespace
 
@@ -79,7 +89,7 @@ void ensure_new_rows(Db& db, int64_t group_id) {
 
 Membership member(Ctx& c, Db& db, int64_t group_id) {
   Membership m;
-  SQLite::Statement g(db, "SELECT * FROM groups WHERE id = ?");
+  SQLite::Statement g(db, GROUP_BY_ID);
   g.bind(1, group_id);
   if (!g.executeStep()) return m;
   m.group = read_group(g);
@@ -118,7 +128,7 @@ std::pair<GroupRow, MemberRow> require_member(Ctx& c, Db& db, int64_t group_id) 
 
 GroupRoster require_member_roster(Ctx& c, Db& db, int64_t group_id) {
   GroupRoster r;
-  SQLite::Statement g(db, "SELECT * FROM groups WHERE id = ?");
+  SQLite::Statement g(db, GROUP_BY_ID);
   g.bind(1, group_id);
   if (!g.executeStep()) throw ApiError{403, std::string(NOT_MEMBER)};
   r.group = read_group(g);
@@ -219,7 +229,9 @@ Reply api_join(Ctx& c, Db& db) {
   SQLite::Statement in(db, "SELECT 1 FROM members WHERE group_id = ? AND uid = ?");
   in.bind(1, id);
   in.bind(2, c.uid());
-  if (!in.executeStep()) {
+  const bool already = in.executeStep();
+  in.reset();
+  if (!already) {
     SQLite::Statement n(db, "SELECT COUNT(*) FROM members WHERE group_id = ?");
     n.bind(1, id);
     n.executeStep();
@@ -229,6 +241,12 @@ Reply api_join(Ctx& c, Db& db) {
 
   std::string nick = trim_cut(body_text(c.body, "nick"), NICK_MAX);
   if (nick.empty()) nick = "손님";
+  // A client that asks for it ("unique_nick") is told before joining when
+  // another member already goes by that nick; a member joining again keeps
+  // their own nick and is not asked.
+  if (const Json* u = c.body.get("unique_nick"); u && u->is_set()) {
+    if (!already && nick_taken(db, id, nick, c.uid())) throw ApiError{400, nick_taken_message(nick)};
+  }
 
   // Joining again changes nothing: nick, role and join time stay.
   SQLite::Statement m(db,

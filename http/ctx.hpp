@@ -14,10 +14,14 @@ namespace lw {
 // Fixed at start-up, shared read-only by all requests.
 struct ServerInfo {
   std::string static_dir;                         // STATIC
+  std::string twin_dir;                           // the gzip twins, in STATIC's layout
   std::string db_path;                            // DB
   std::string data_dir;                           // DATA
   int port = 0;                                   // the bound port
   std::chrono::milliseconds busy_give_up{10000};  // a locked database fails a request after this
+  // A launcher's server proves itself with this to a later start on the
+  // same data folder (host/instance_check.hpp); empty for any other server.
+  std::string instance_token;
   // The LAN addresses (recent_lan_ips in the server).
   std::vector<std::string> (*lan_ips)() = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "base/field_limits.hpp"
 #include "base/text.hpp"
+#include "lists/closed_days_text.hpp"
 #include "lists/decode_text.hpp"
 #include "lists/delimited.hpp"
 #include "lists/file_kind.hpp"
@@ -17,6 +18,38 @@ namespace {
 
 // Cells from the fifth on never matter to the row rules.
 constexpr size_t CELLS_USED = 5;
+
+// The column of closed days: the first cell after the name in row 0 that
+// reads CLOSED_HEADER, when row 0 is a header row. Files without it read
+// exactly as before.
+std::optional<size_t> closed_column(const std::vector<std::string>& row0) {
+  if (row0.empty() || std::find(HEADER_WORDS.begin(), HEADER_WORDS.end(), trim(row0[0])) == HEADER_WORDS.end())
+    return std::nullopt;
+  for (size_t i = 1; i < row0.size(); ++i)
+    if (trim(row0[i]) == CLOSED_HEADER) return i;
+  return std::nullopt;
+}
+
+// The row rules, with the closed-days cell taken out first, so that the
+// other cells read as they would in a file without that column.
+std::optional<ListItem> item_of(size_t row_index, std::vector<std::string> cells, size_t width,
+                                std::optional<size_t> closed_col) {
+  if (!closed_col) return row_item(row_index, cells, width);
+  const size_t col = *closed_col;
+  std::string cell;
+  if (col < cells.size()) {
+    cell = cells[col];
+    cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(col));
+  }
+  if (col < width) --width;
+  std::optional<ListItem> item = row_item(row_index, cells, width);
+  if (!item) return item;
+  item->closed = read_closed_days(cell);
+  if (!item->closed)
+    throw UnreadableDays(std::to_string(row_index + 1) + "번째 줄의 휴무일 ‘" + cut(trim(cell), 20) +
+                         "’을 읽을 수 없습니다 (월, 수처럼 요일로 적으세요)");
+  return item;
+}
 
 }  // namespace
 
@@ -83,19 +116,30 @@ std::vector<ListItem> parse_upload(std::string_view file_name, std::string_view 
   if (auto why = refused_file(bytes, as_xlsx)) throw ReadError(*why);
   if (as_xlsx) {
     size_t index = 0;
+    std::optional<size_t> closed_col;
     read_xlsx_rows(bytes, [&](SheetRow&& row) {
       if (index >= IMPORT_MAX_ROWS) throw too_many_rows();
+      if (index == 0) {
+        std::vector<std::string> row0;
+        for (const auto& [col, text] : row.cells) {
+          if (col >= row0.size()) row0.resize(col + 1);
+          row0[col] = text;
+        }
+        closed_col = closed_column(row0);
+      }
+      const size_t used = closed_col ? std::max(CELLS_USED, *closed_col + 1) : CELLS_USED;
       std::vector<std::string> cells;
-      for (size_t i = 0; i < std::min(row.width(), CELLS_USED); ++i) cells.push_back(row.at(i));
-      if (auto item = row_item(index, cells, row.width())) items.push_back(std::move(*item));
+      for (size_t i = 0; i < std::min(row.width(), used); ++i) cells.push_back(row.at(i));
+      if (auto item = item_of(index, std::move(cells), row.width(), closed_col)) items.push_back(std::move(*item));
       ++index;
     });
     return items;
   }
   std::string text = decode_text(bytes);
   auto rows = read_delimited(text, choose_delimiter(text));
+  const std::optional<size_t> closed_col = rows.empty() ? std::nullopt : closed_column(rows[0]);
   for (size_t i = 0; i < rows.size(); ++i)
-    if (auto item = row_item(i, rows[i], rows[i].size())) items.push_back(std::move(*item));
+    if (auto item = item_of(i, rows[i], rows[i].size(), closed_col)) items.push_back(std::move(*item));
   return items;
 }
 

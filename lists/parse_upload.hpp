@@ -42,8 +42,10 @@ std::optional<ListItem> row_item(size_t row_index, const std::vector<std::string
 
 // The list items of a file: XLSX for the extensions .xlsx and .xlsm, else
 // decoded text read as delimited records with the delimiter guessed from the
-// first line. Throws ReadError where the file cannot be read, and for binary
-// files that hold no list (refused_file).
+// first line. A header row with a "휴무일" column gives the items the closed
+// days that column holds (the column is left out of the row rules). Throws
+// ReadError where the file cannot be read, and for binary files that hold
+// no list (refused_file); UnreadableDays for a closed-days cell it cannot read.
 std::vector<ListItem> parse_upload(std::string_view file_name, std::string_view bytes);
 
 }  // namespace lw
