@@ -230,8 +230,14 @@ done
 [ "$(reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ladlewheel' DisplayVersion)" = 1.2 ] ||
   fail "the uninstall entry names another version after the failed upgrade"
 server_back || fail "after the failed upgrade (exit code $code) no launcher serves on 8090"
-[ "$(xdotool search --onlyvisible --name '^라들휠$' 2>/dev/null | wc -l)" -eq 1 ] ||
-  fail "after the failed upgrade there is not one launcher window"
+# The launcher serves before its window is up: its window is waited for.
+windows=0
+for _ in $(seq 300); do
+  windows=$(xdotool search --onlyvisible --name '^라들휠$' 2>/dev/null | wc -l)
+  [ "$windows" -eq 1 ] && break
+  sleep 0.1
+done
+[ "$windows" -eq 1 ] || fail "after the failed upgrade there are $windows launcher windows, not one, after 30 s"
 for _ in $(seq 30); do [ "$(wc -l <"$logs/opened.txt")" -gt "$opened_before" ] && break; sleep 0.1; done
 [ "$(wc -l <"$logs/opened.txt")" -eq "$opened_before" ] || fail "the launcher opened a browser after the failed upgrade"
 close_launcher
