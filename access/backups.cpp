@@ -13,6 +13,7 @@
 #include "store/backup.hpp"
 #include "store/backup_auto.hpp"
 #include "store/backup_check.hpp"
+#include "store/copy_note.hpp"
 #include "store/restore.hpp"
 
 namespace lw {
@@ -78,11 +79,14 @@ Reply api_admin_backups(Ctx& c, Db& db) {
   const std::string dir = backups_dir(c.server.data_dir);
   JsonArray copies;
   for (const CopyInfo& info : list_copies(dir)) {
-    copies.emplace_back(JsonObject{{"name", info.name},
-                                   {"time", info.time},
-                                   {"kind", std::string(kind_word(info.kind))},
-                                   {"size", info.size},
-                                   {"groups", info.groups ? Json(*info.groups) : Json()}});
+    copies.emplace_back(
+        JsonObject{{"name", info.name},
+                   {"time", info.time},
+                   {"kind", std::string(kind_word(info.kind))},
+                   {"size", info.size},
+                   {"groups", info.groups ? Json(*info.groups) : Json()},
+                   {"group", info.note ? Json(JsonObject{{"id", info.note->group_id}, {"name", info.note->group_name}})
+                                       : Json()}});
   }
   Json failure;
   if (auto f = copy_failure(db)) failure = JsonObject{{"at", f->at}, {"message", f->message}};
@@ -121,6 +125,8 @@ Reply api_admin_restore(Ctx& c) {
   } catch (const BadCandidate& bad) {
     throw ApiError{400, bad.message};
   }
+  // What a copy noted of itself is no part of the database it becomes.
+  drop_copy_note(candidate.path());
   if (!session.empty()) {
     // The administrator who restores stays signed in, whatever sessions the
     // file holds.

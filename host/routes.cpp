@@ -2,6 +2,7 @@
 
 #include "access/admin.hpp"
 #include "access/backups.hpp"
+#include "access/restore_group.hpp"
 #include "access/setup.hpp"
 #include "access/visitor.hpp"
 #include "draw/draw.hpp"
@@ -62,6 +63,7 @@ const std::vector<PostRoute>& post_routes() {
       {"/api/admin/settings", api_admin_settings},
       {"/api/admin/delgroup", api_admin_delgroup},
       {"/api/admin/restore", nullptr, api_admin_restore, true},
+      {"/api/admin/restore_group", api_admin_restore_group},
       {"/api/view", api_view},
       {"/api/group", api_group_create},
       {"/api/join", api_join},
