@@ -77,6 +77,7 @@ const std::vector<ActionEntry>& group_actions() {
       {"add", Gate::Editor, act_add},
       {"edit", Gate::Editor, act_edit},
       {"del", Gate::Editor, act_del},
+      {"undo_import", Gate::Editor, act_undo_import},
       UPLOAD_ACTION,
       PASTE_ACTION,
       IMPORT_ACTION,

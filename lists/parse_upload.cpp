@@ -76,8 +76,7 @@ std::optional<ListItem> row_item(size_t row_index, const std::vector<std::string
   return item;
 }
 
-std::vector<ListItem> parse_upload(std::string_view file_name, std::string_view bytes) {
-  std::vector<ListItem> items;
+void read_rows(std::string_view file_name, std::string_view bytes, size_t cells_kept, const RowFn& on_row) {
   std::string ext = file_extension(file_name);
   bool as_xlsx = ext == ".xlsx" || ext == ".xlsm";
   if (auto why = refused_file(bytes, as_xlsx)) throw ReadError(*why);
@@ -86,16 +85,26 @@ std::vector<ListItem> parse_upload(std::string_view file_name, std::string_view 
     read_xlsx_rows(bytes, [&](SheetRow&& row) {
       if (index >= IMPORT_MAX_ROWS) throw too_many_rows();
       std::vector<std::string> cells;
-      for (size_t i = 0; i < std::min(row.width(), CELLS_USED); ++i) cells.push_back(row.at(i));
-      if (auto item = row_item(index, cells, row.width())) items.push_back(std::move(*item));
+      for (size_t i = 0; i < std::min(row.width(), cells_kept); ++i) cells.push_back(row.at(i));
+      on_row(index, cells, row.width());
       ++index;
     });
-    return items;
+    return;
   }
   std::string text = decode_text(bytes);
   auto rows = read_delimited(text, choose_delimiter(text));
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (auto item = row_item(i, rows[i], rows[i].size())) items.push_back(std::move(*item));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const size_t width = rows[i].size();
+    if (width > cells_kept) rows[i].resize(cells_kept);
+    on_row(i, rows[i], width);
+  }
+}
+
+std::vector<ListItem> parse_upload(std::string_view file_name, std::string_view bytes) {
+  std::vector<ListItem> items;
+  read_rows(file_name, bytes, CELLS_USED, [&](size_t index, const std::vector<std::string>& cells, size_t width) {
+    if (auto item = row_item(index, cells, width)) items.push_back(std::move(*item));
+  });
   return items;
 }
 
