@@ -30,7 +30,9 @@ TEST(ColumnMap, ReadsFourColumnsInRange) {
   };
   for (const auto& [text, want] : cases) {
     EXPECT_EQ(parse_column_map(text), want) << text;
-    if (want) EXPECT_EQ(column_map_text(*want), text);
+    if (want) {
+      EXPECT_EQ(column_map_text(*want), text);
+    }
   }
 }
 
