@@ -39,6 +39,34 @@ export function raceReason(action, seen, st) {
   return null;
 }
 
+/* The names today's draw was drawn from: its own category's pool, whatever the
+   filter shows (the filter only prepares the next draw). An older server sends
+   no draw_names: the shown pool is all there is then. */
+export function drawnPool(st) { return st.draw_names || st.names; }
+
+/* The names the next draw would be drawn from under the filter. The state
+   appends today's draw to its names when the filter's pool lacks it (so that
+   the reel can always land on it); the next draw would not hold it then. */
+export function nextPool(st, category) {
+  const spin = st.spin;
+  if (!spin) return st.names;
+  const r = restFor(st, spin.name, st.kind);
+  const inPool = !category || (r && r.category === category && !isNew(spin.name));
+  if (inPool) return st.names;
+  const at = st.names.lastIndexOf(spin.name);
+  return at < 0 ? st.names : st.names.filter((_, i) => i !== at);
+}
+
+/* With a draw on the screen and a filter that differs from the draw's category:
+   what the filter does, so that nobody reads its count as the draw's. */
+export function filterNote(st, category) {
+  const spin = st.spin;
+  if (!spin || st.confirmed || (spin.category || '') === (category || '')) return '';
+  const which = category ? quoted(category, '') + ' 카테고리의 후보 ' : '모든 카테고리의 후보 ';
+  return '고른 카테고리는 다음 뽑기에 씁니다: ' + which + nextPool(st, category).length + '곳. 지금 뽑힌 곳은 ' +
+    (spin.category ? quoted(spin.category, '') + ' 카테고리에서' : '모든 카테고리에서') + ' 뽑았습니다.';
+}
+
 /* What a landed draw says of its pool: "‘한식’ 카테고리의 후보 12곳 중에서 뽑았습니다. …" */
 export function drawnClaim(category, n) {
   return (category ? quoted(category, '') + ' 카테고리의 ' : '') + '후보 ' + n + '곳 중에서 뽑았습니다. 모든 후보의 확률이 같습니다.';

@@ -1,6 +1,6 @@
 // The cards beside the draw: today's confirmed place, the pool, the recent visits.
 import { el } from './dom.js';
-import { detailLine } from './draw-text.js';
+import { detailLine, nextPool } from './draw-text.js';
 import { dayLabel, nowDay } from './format.js';
 import { renameForm } from './group-parts.js';
 import { quoted } from './josa.js';
@@ -36,16 +36,18 @@ export function todayCard(g, conf) {
 
 
 export function poolCard(g) {
-  const st = g.state, grp = st.group;
+  const st = g.state, grp = st.group, names = nextPool(st, g.category);
   const notes = [];
   if (grp.exclude_week) notes.push('이번 주에 간 곳은 빠집니다');
   if (grp.include_new && !g.category) notes.push('‘' + S.me.new_name + '’도 후보입니다');
   if (g.category) notes.push('카테고리 ‘' + g.category + '’만');
   return el('section', { class: 'card' },
-    el('div', { class: 'card-head' }, el('h2', { text: '오늘의 후보' }), el('span', { class: 'muted', text: st.names.length + '곳' })),
+    // With a draw on the screen, the filter's pool is the next draw's, not the one shown.
+    el('div', { class: 'card-head' }, el('h2', { text: st.spin && !st.confirmed ? '다음 뽑기의 후보' : '오늘의 후보' }),
+      el('span', { class: 'muted', text: names.length + '곳' })),
     notes.length ? el('p', { class: 'muted small', text: notes.join(' · ') }) : null,
-    st.names.length
-      ? el('ul', { class: 'chips' }, st.names.map(n => el('li', { class: 'chip' + (isNew(n) ? ' new' : ''), text: n })))
+    names.length
+      ? el('ul', { class: 'chips' }, names.map(n => el('li', { class: 'chip' + (isNew(n) ? ' new' : ''), text: n })))
       : el('p', { class: 'empty', text: '후보가 없습니다.' }));
 }
 

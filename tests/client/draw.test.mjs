@@ -2,7 +2,7 @@
 // detail lines, the words for a race lost, and the texts for the team chat.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { categoryOptions, detailLine, drawHint, drawnClaim, drawSeen, raceReason } from '../../static/app/draw-text.js';
+import { categoryOptions, detailLine, drawHint, drawnClaim, drawnPool, drawSeen, filterNote, nextPool, raceReason } from '../../static/app/draw-text.js';
 import { inviteText, shareBase, shareText } from '../../static/app/share.js';
 import { S } from '../../static/app/state.js';
 
@@ -93,4 +93,24 @@ test('the invitation and the address it links to', () => {
     ['elsewhere, this page', at('10.0.0.5', 'http://10.0.0.5:8090', { public: '', lan: ['http://10.0.0.9:8090'] }), 'http://10.0.0.5:8090'],
   ];
   for (const [what, got, want] of cases) assert.equal(got, want, what);
+});
+
+test('the draw speaks of its own pool; the filter of the next draw', () => {
+  const rests = [{ name: '김밥', kind: 'meal', category: '한식' }, { name: '국밥', kind: 'meal', category: '한식' },
+    { name: '짬뽕', kind: 'meal', category: '중식' }, { name: NEW, kind: 'meal', category: '' }];
+  const drawn = { id: 3, name: '짬뽕', category: '', status: 'open', up: 0, down: 0, mine: 0 };
+  // A draw over every category, a screen filtered to 한식: the state appends the draw to the filter's names.
+  const st = { kind: 'meal', rests, spin: drawn, confirmed: null, names: ['김밥', '국밥', '짬뽕'], draw_names: ['김밥', '국밥', '짬뽕', NEW] };
+  assert.deepEqual(drawnPool(st), ['김밥', '국밥', '짬뽕', NEW]);
+  assert.deepEqual(nextPool(st, '한식'), ['김밥', '국밥']);
+  assert.equal(filterNote(st, '한식'), '고른 카테고리는 다음 뽑기에 씁니다: ‘한식’ 카테고리의 후보 2곳. 지금 뽑힌 곳은 모든 카테고리에서 뽑았습니다.');
+  // The filter the draw was made with, or a confirmed day: nothing to say.
+  assert.equal(filterNote({ ...st, names: st.draw_names }, ''), '');
+  assert.equal(filterNote({ ...st, confirmed: { id: 1 } }, '한식'), '');
+  // A 한식 draw, the filter back on every category: the draw is genuinely among the next pool.
+  const cat = { ...st, spin: { ...drawn, name: '김밥', category: '한식' }, names: ['김밥', '국밥', '짬뽕', NEW], draw_names: ['김밥', '국밥'] };
+  assert.deepEqual(nextPool(cat, ''), ['김밥', '국밥', '짬뽕', NEW]);
+  assert.equal(filterNote(cat, ''), '고른 카테고리는 다음 뽑기에 씁니다: 모든 카테고리의 후보 4곳. 지금 뽑힌 곳은 ‘한식’ 카테고리에서 뽑았습니다.');
+  // A server without draw_names: the names shown are all there is.
+  assert.deepEqual(drawnPool({ names: ['a'] }), ['a']);
 });
