@@ -49,6 +49,7 @@ bool is_blank_row(const std::vector<std::string>& cells) {
 }
 
 std::optional<ColumnMap> parse_column_map(std::string_view text) {
+  if (text == "auto") return ColumnMap{0, -1, -1, -1, true};
   std::array<int, 4> v{};
   size_t at = 0;
   for (size_t i = 0; i < 4; ++i) {
@@ -64,6 +65,7 @@ std::optional<ColumnMap> parse_column_map(std::string_view text) {
 }
 
 std::string column_map_text(const ColumnMap& m) {
+  if (m.reader) return "auto";
   return std::to_string(m.name) + "," + std::to_string(m.kind) + "," + std::to_string(m.category) + "," +
          std::to_string(m.memo);
 }
@@ -134,7 +136,9 @@ ColumnMap suggest_columns(const std::vector<std::vector<std::string>>& rows, boo
   return m;
 }
 
-std::optional<ListItem> mapped_item(const std::vector<std::string>& cells, const ColumnMap& m) {
+std::optional<ListItem> mapped_item(const std::vector<std::string>& cells, const ColumnMap& m, size_t index,
+                                    size_t width) {
+  if (m.reader) return row_item(index, cells, width);
   std::string name = cell_at(cells, m.name);
   if (name.empty()) return std::nullopt;
   ListItem item;
@@ -150,12 +154,12 @@ std::vector<ListItem> parse_mapped(std::string_view file_name, std::string_view 
                                    bool skip_first) {
   std::vector<ListItem> items;
   bool first = true;
-  read_rows(file_name, bytes, MAPPED_COLUMNS, [&](size_t, const std::vector<std::string>& cells, size_t) {
+  read_rows(file_name, bytes, MAPPED_COLUMNS, [&](size_t index, const std::vector<std::string>& cells, size_t width) {
     if (is_blank_row(cells)) return;
     const bool skip = first && skip_first;
     first = false;
     if (skip) return;
-    if (auto item = mapped_item(cells, map)) items.push_back(std::move(*item));
+    if (auto item = mapped_item(cells, map, index, width)) items.push_back(std::move(*item));
   });
   return items;
 }

@@ -17,14 +17,18 @@ namespace lw {
 // Columns a preview shows and a mapping may choose from.
 inline constexpr size_t MAPPED_COLUMNS = 8;
 
-// Column indexes from 0; -1 for "none" (not allowed for the name).
+// Column indexes from 0; -1 for "none" (not allowed for the name). With
+// reader set, no columns are fixed: each row is read by the reader's own row
+// rules (parse_upload's), which guess kind, category and memo per row.
 struct ColumnMap {
   int name = 0, kind = -1, category = -1, memo = -1;
+  bool reader = false;
   bool operator==(const ColumnMap&) const = default;
 };
 
-// "name,kind,category,memo", e.g. "0,-1,1,2"; none when the text is not four
-// integers in range (name 0 to MAPPED_COLUMNS - 1, the others -1 too).
+// "name,kind,category,memo", e.g. "0,-1,1,2", or "auto" for the reader's own
+// rules; none when the text is neither (four integers in range: name 0 to
+// MAPPED_COLUMNS - 1, the others -1 too).
 std::optional<ColumnMap> parse_column_map(std::string_view text);
 std::string column_map_text(const ColumnMap& map);
 
@@ -41,8 +45,10 @@ ColumnMap suggest_columns(const std::vector<std::vector<std::string>>& rows, boo
 
 // The item of one row under the mapping, trimmed and cut like every import;
 // none when its name cell is empty. A kind cell that is no kind word gives
-// no kind (the default kind applies).
-std::optional<ListItem> mapped_item(const std::vector<std::string>& cells, const ColumnMap& map);
+// no kind (the default kind applies). Under the reader's rules, index and
+// width are the row's as read_rows gives them.
+std::optional<ListItem> mapped_item(const std::vector<std::string>& cells, const ColumnMap& map, size_t index = 0,
+                                    size_t width = 0);
 
 // True for a row with no cell that holds more than white space. Such rows
 // are neither shown nor counted: "the first row" is the first that is not.

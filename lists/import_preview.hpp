@@ -22,8 +22,10 @@ struct PreviewChoice {
 // The members of the preview reply, in this order: rows (the first
 // PREVIEW_ROWS rows that are not blank, each its first MAPPED_COLUMNS cells
 // trimmed), width (the most cells among them), header (the first row looks
-// like a header), columns ({"name", "kind", "category", "memo"}, -1 for
-// none), skip_first, items (per shown row that gives a place: row, the index
+// like a header), auto (the rows are read by the reader's own rules: the
+// choice unsteered when the first row is no header), columns ({"name",
+// "kind", "category", "memo"}, -1 for none; under auto, those to start a
+// choice from), skip_first, items (per shown row that gives a place: row, the index
 // into rows, and name, kind ("" for the default kind), category, memo),
 // count (the places of the whole file) and total (its rows that are not
 // blank). Throws ReadError like parse_upload.

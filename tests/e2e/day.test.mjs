@@ -5,6 +5,7 @@
 // Every text met is checked against the page's one voice (voice.mjs).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -51,4 +52,65 @@ test('the claim, the count and the reel describe the draw, whatever filter the s
   await voiceChecked(B);
   await B.page.locator('#cat-filter').selectOption('');
   await B.page.locator('.filter-note').waitFor({ state: 'hidden' });
+}));
+
+// A person's own sheet: a header that is no header word of the reader, menus and prices.
+const OWN = [['가게 이름', '음식 종류', '대표 메뉴', '가격', '거리'], ['마라탕집', '중식', '마라탕', '9000', '200m'],
+  ['돈까스집', '일식', '등심돈까스', '10000', '50m'], ['쌀국수집', '아시안', '양지쌀국수', '11000', '1km']];
+const sheet = sep => OWN.map(r => r.join(sep)).join('\r\n') + '\r\n';
+const listed = async () => (await state(A)).rests.filter(r => !r.name.startsWith('안 가본')).map(r => r.name + '/' + r.kind + '/' + r.category + '/' + r.memo).sort();
+
+/* A workbook of the rows as a spreadsheet program saves it: a sheet of inline texts. */
+function writeXlsx(file, rows) {
+  const col = i => String.fromCharCode(65 + i);
+  const esc = t => t.replace(/&/g, '&amp;').replace(/</g, '&lt;');
+  const sheetXml = '<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>' +
+    rows.map((r, n) => '<row r="' + (n + 1) + '">' + r.map((c, i) => '<c r="' + col(i) + (n + 1) + '" t="inlineStr"><is><t>' + esc(c) + '</t></is></c>').join('') + '</row>').join('') +
+    '</sheetData></worksheet>';
+  execFileSync('python3', ['-c', 'import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], "w") as z: z.writestr("xl/worksheets/sheet1.xml", sys.stdin.read())', file], { input: sheetXml });
+}
+
+/* Opens the preview of a source: a file given by path, or pasted text. */
+async function preview(u, source) {
+  await u.page.goto(URL + '/#/g/' + g.id + '/list');
+  if (source.file) {
+    await u.page.locator('#up-file').setInputFiles(source.file);
+    await waitText(u.page, '#up-name', path.basename(source.file));
+    await button(u.page, '파일 미리 보기').click();
+  } else {
+    await u.page.getByLabel('붙여넣기').fill(source.text);
+    await button(u.page, '붙여넣은 목록 미리 보기').click();
+  }
+  await u.page.locator('#import-preview').waitFor();
+}
+
+test('an own spreadsheet is previewed, steered, imported exactly as shown and taken back (CSV, TSV, XLSX, paste)', step(async () => {
+  const xlsx = path.join(dir, '우리 목록.xlsx');
+  writeXlsx(xlsx, OWN);
+  fs.writeFileSync(path.join(dir, '우리 목록.csv'), sheet(','));
+  fs.writeFileSync(path.join(dir, '우리 목록.tsv'), sheet('\t'));
+  const sources = [{ file: path.join(dir, '우리 목록.csv') }, { file: path.join(dir, '우리 목록.tsv') }, { file: xlsx }, { text: sheet('\t') }];
+  const before = await listed();
+  for (const source of sources) {
+    await preview(A, source);
+    // The first row reads as a header: marked, and skipped unless the person says otherwise.
+    assert.equal(await A.page.locator('#imp-skip').isChecked(), true);
+    await waitText(A.page, '#import-preview tr.is-header', '머리글');
+    assert.equal(await A.page.locator('#imp-name').inputValue(), '0');
+    assert.equal(await A.page.locator('#imp-category').inputValue(), '1');
+    assert.equal(await A.page.locator('#imp-memo').inputValue(), '2');
+    // The person wants the price as the memo.
+    await A.page.locator('#imp-memo').selectOption('3');
+    await waitText(A.page, '#import-preview .import-items', '마라탕집식사 · 중식 · 9000');
+    const shown = (await A.page.locator('#import-preview .import-items li').allInnerTexts()).map(t => t.replace(/\s+/g, ' ').trim());
+    assert.deepEqual(shown, ['마라탕집 식사 · 중식 · 9000', '돈까스집 식사 · 일식 · 10000', '쌀국수집 식사 · 아시안 · 11000']);
+    assert.deepEqual(await axeViolations(A.page), [], 'the preview');
+    await voiceChecked(A);
+    await button(A.page, '3곳 가져오기').click();
+    await waitText(A.page, 'form .form-msg.ok', '3곳 추가');
+    assert.deepEqual(await listed(), [...before, '돈까스집/meal/일식/10000', '마라탕집/meal/중식/9000', '쌀국수집/meal/아시안/11000'].sort());
+    await button(A.page, '방금 가져온 3곳 되돌리기').click();
+    await waitText(A.page, 'form .form-msg.ok', '되돌렸습니다: 방금 가져온 3곳을 목록에서 뺐습니다.');
+    assert.deepEqual(await listed(), before);
+  }
 }));

@@ -133,6 +133,10 @@ for (const engine of others) {
       ta.form.requestSubmit();
       return true;
     });
+    // The preview first: the kind column is seen, the rows are shown, then imported as shown.
+    await until(X, () => !!document.querySelector('#import-preview [data-fk="imp-go"]'), null, 'the preview');
+    assert.equal(await X.run(() => document.querySelector('#imp-kind').value), '1');
+    await X.run(() => window.__t.click('#import-preview [data-fk="imp-go"]'));
     const said = await until(X, () => { const m = [...document.querySelectorAll('form .form-msg.ok')].map(n => n.textContent).find(Boolean); return m || false; }, null, 'the report');
     assert.ok(said.startsWith('1곳 추가: 디저트·커피 1곳(공차).'), said);
     assert.ok(said.endsWith('1곳 건너뜀: 김밥천국(이미 목록에 있음).'), said);

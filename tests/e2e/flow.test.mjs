@@ -189,7 +189,10 @@ test('uploads: the CSV template adds new places and skips listed ones; a broken 
   fs.writeFileSync(csv, await res.body());
   await A.page.locator('#up-file').setInputFiles(csv);
   await waitText(A.page, '#up-name', '식당목록_양식.csv');
-  await button(A.page, '파일 올리기').click();
+  await button(A.page, '파일 미리 보기').click();
+  // The template's header is seen and skipped, its columns taken as they stand.
+  await waitText(A.page, '#import-preview tr.is-header', '머리글');
+  await button(A.page, '5곳 가져오기').click();
   // 김밥천국 is listed (skipped); 본죽 is new since the rename; 스시로 comes back; two desserts are new.
   // The message says where the places went and why the skipped row was skipped.
   const said = await waitText(A.page, 'form .form-msg.ok', '식당목록_양식.csv: 4곳 추가: 식사 2곳, 디저트·커피 2곳(스타벅스, 투썸플레이스).');
@@ -199,7 +202,7 @@ test('uploads: the CSV template adds new places and skips listed ones; a broken 
   const bad = path.join(dir, 'broken.xlsx');
   fs.writeFileSync(bad, 'this is not a workbook');
   await A.page.locator('#up-file').setInputFiles(bad);
-  await button(A.page, '파일 올리기').click();
+  await button(A.page, '파일 미리 보기').click();
   await waitText(A.page, 'form .form-msg.err', '파일을 읽지 못했습니다: ');
 
   await A.page.getByRole('tab', { name: '디저트·커피' }).click();

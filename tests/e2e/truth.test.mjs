@@ -144,7 +144,8 @@ test('the next day, an open draw with likes ahead is offered for confirmation as
 test('an import says how many went to each kind, and which rows were skipped and why', step(async () => {
   await A.page.goto(URL + '/#/g/' + g.id + '/list');
   await A.page.getByLabel('붙여넣기').fill('스타벅스\t카페\n새집\t분식\n본죽\n새집\n안 가본 데 가기\n');
-  await button(A.page, '붙여넣은 목록 추가').click();
+  await button(A.page, '붙여넣은 목록 미리 보기').click();
+  await button(A.page, '5곳 가져오기').click();
   const said = await waitText(A.page, 'form .form-msg.ok', '2곳 추가: 식사 1곳, 디저트·커피 1곳(스타벅스).');
   assert.ok(said.includes('‘카페’') && said.includes('디저트·커피로 들어갑니다'), said);
   assert.ok(said.endsWith('3곳 건너뜀: 본죽(이미 목록에 있음), 새집(같은 이름이 두 번), 안 가본 데 가기(기본 후보).'), said);

@@ -90,8 +90,9 @@ TEST_F(ImportPreview, ShowsTheRowsAndTheSuggestedColumnsWithoutWriting) {
     HttpResponse r = send(f, true);
     ASSERT_EQ(r.status, 200) << r.body;
     Json p = r.json();
-    EXPECT_EQ(keys(p), (std::vector<std::string>{"ok", "rows", "width", "header", "columns", "skip_first", "items",
-                                                 "count", "total"}));
+    EXPECT_EQ(keys(p), (std::vector<std::string>{"ok", "rows", "width", "header", "auto", "columns", "skip_first",
+                                                 "items", "count", "total"}));
+    EXPECT_FALSE(p.get("auto")->as_bool());
     EXPECT_EQ(to_json(p.get("rows")->as_array().at(0)),
               "[\"가게 이름\", \"음식 종류\", \"대표 메뉴\", \"가격\", \"거리\"]");
     EXPECT_EQ(p.get("width")->as_int(), 5);
@@ -131,6 +132,43 @@ TEST_F(ImportPreview, ImportsExactlyWhatWasShownAndTakesItBack) {
     r = owner.post(act("undo_import"), JsonObject{{"ids", *done.get("ids")}});
     EXPECT_EQ(r.body, "{\"ok\": true, \"removed\": 3}");
     EXPECT_EQ(listed(), "");
+  }
+}
+
+TEST_F(ImportPreview, WithoutAHeaderEachRowIsReadByTheReadersOwnRules) {
+  // The kind word stands in different columns: only the reader's per-row
+  // guess gets both right, so that is what the preview offers and imports.
+  const std::string text = "스타벅스\t카페\n김밥천국\t분식\t식사\n";
+  Json p = owner.post(act("paste"), JsonObject{{"text", text}, {"preview", true}}).json();
+  EXPECT_TRUE(p.get("auto")->as_bool());
+  EXPECT_FALSE(p.get("header")->as_bool());
+  EXPECT_FALSE(p.get("skip_first")->as_bool());
+  EXPECT_EQ(to_json(*p.get("items")),
+            "[{\"row\": 0, \"name\": \"스타벅스\", \"kind\": \"dessert\", \"category\": \"\", \"memo\": \"\"}, "
+            "{\"row\": 1, \"name\": \"김밥천국\", \"kind\": \"meal\", \"category\": \"분식\", \"memo\": \"\"}]");
+  Json done = owner.post(act("paste"), JsonObject{{"text", text}, {"columns", "auto"}, {"skip_first", false}}).json();
+  EXPECT_EQ(done.get("added")->as_int(), 2);
+  EXPECT_EQ(done.get("ids")->as_array().size(), 2u);
+  EXPECT_EQ(listed(), "스타벅스/dessert//;김밥천국/meal/분식/;");
+}
+
+TEST_F(ImportPreview, TheTemplatesPreviewAsTheyImport) {
+  for (const char* ext : {"csv", "tsv", "xlsx"}) {
+    SCOPED_TRACE(ext);
+    std::string bytes = owner.get(std::string("/template.") + ext).body;
+    std::string q = std::string("?name=t.") + ext;
+    Json p = owner.post_text(act("upload") + q + "&preview=1", bytes).json();
+    EXPECT_TRUE(p.get("skip_first")->as_bool());
+    EXPECT_EQ(to_json(*p.get("columns")), "{\"name\": 0, \"kind\": 1, \"category\": 2, \"memo\": 3}");
+    EXPECT_EQ(p.get("count")->as_int(), 5);
+    Json done = owner.post_text(act("upload") + q + "&columns=0,1,2,3&skip_first=1", bytes).json();
+    EXPECT_EQ(done.get("added")->as_int(), 5);
+    const std::string as_steered = listed();
+    ASSERT_EQ(owner.post(act("undo_import"), JsonObject{{"ids", *done.get("ids")}}).status, 200);
+    EXPECT_EQ(owner.post_text(act("upload") + q, bytes).body, "{\"ok\": true, \"added\": 5, \"skipped\": 0}");
+    EXPECT_EQ(listed(), as_steered);
+    Db db = srv.db();
+    db.exec("UPDATE restaurants SET active = 0 WHERE name <> '안 가본 데 가기'");
   }
 }
 

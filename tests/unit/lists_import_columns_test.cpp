@@ -63,6 +63,10 @@ TEST(ColumnMap, SuggestsFromTheHeaderElseTheReadersLayout) {
        true,
        {0, -1, 1, 2}},
       {{{"메모", "상호", "구분", "분류"}, {"맛있음", "본죽", "식사", "죽"}}, true, {1, 2, 3, 0}},
+      // The system's own template reads as it always has.
+      {{{"이름", "구분(식사/디저트)", "카테고리", "설명(선택)"}, {"김밥천국", "식사", "분식", "참치김밥이 맛있음"}},
+       true,
+       {0, 1, 2, 3}},
       {{{"이름", "식당 이름"}, {"a", "b"}}, true, {0, -1, -1, -1}},
       // The reader's fixed layout for four or more columns.
       {{{"김밥천국", "식사", "분식", "참치김밥이 맛있음"}}, false, {0, 1, 2, 3}},
