@@ -85,6 +85,22 @@ for (const engine of others) {
     await until(X, name => !!document.querySelector('.stage').dataset.landedSpin && (document.querySelector('#draw-result .name') || {}).textContent === name, spin.name, 'the colleague\'s draw');
   }));
 
+  test(engine + ': after a filter change the claim still describes the draw, and the filter says it prepares the next one', step(async () => {
+    const st = await state();
+    assert.equal(st.spin.category, '');
+    const n = String(st.draw_names.length);
+    await until(X, n => (document.querySelector('#draw-result .fair') || { dataset: {} }).dataset.pool === n, n, 'the claim');
+    await X.run(() => { const s = document.querySelector('#cat-filter'); s.value = '분식'; s.dispatchEvent(new Event('change')); return true; });
+    const note = await until(X, () => { const f = document.querySelector('.filter-note'); return f && !f.hidden && f.textContent; }, null, 'the filter note');
+    assert.ok(note.startsWith('고른 카테고리는 다음 뽑기에 씁니다: ‘분식’ 카테고리의 후보 '), note);
+    assert.equal(await X.run(() => document.querySelector('#draw-result .fair').dataset.pool), n);
+    assert.ok((await X.run(() => document.querySelector('#draw-result .fair').textContent)).startsWith('후보 ' + n + '곳 중에서 뽑았습니다'));
+    const reel = await X.run(() => [...document.querySelectorAll('.stage .slot-row span, .stage .wheel-names li')].map(x => x.textContent.trim()).filter(t => t && t !== '?'));
+    assert.ok(reel.length && reel.every(r => st.draw_names.includes(r)), reel.join(', '));
+    await X.run(() => { const s = document.querySelector('#cat-filter'); s.value = ''; s.dispatchEvent(new Event('change')); return true; });
+    await until(X, () => document.querySelector('.filter-note').hidden, null, 'the note to go');
+  }));
+
   test(engine + ': likes ahead ask for the confirmation; a second 확정 reads as explained; the result is shared', step(async () => {
     const spin = (await state()).spin;
     assert.ok((await api(A.page, '/api/g/' + g.id + '/vote', { spin_id: spin.id, vote: 1 })).ok);
@@ -135,8 +151,10 @@ for (const engine of others) {
     });
     // The preview first: the kind column is seen, the rows are shown, then imported as shown.
     await until(X, () => !!document.querySelector('#import-preview [data-fk="imp-go"]'), null, 'the preview');
-    assert.equal(await X.run(() => document.querySelector('#imp-kind').value), '1');
-    await X.run(() => window.__t.click('#import-preview [data-fk="imp-go"]'));
+    assert.equal(await X.run(() => document.querySelector('#imp-kind').value), 'auto');
+    const shown = await X.run(() => [...document.querySelectorAll('#import-preview .import-items li')].map(li => li.textContent));
+    assert.deepEqual(shown, ['공차디저트·커피', '김밥천국식사']);
+    await X.run(() => { document.querySelector('#import-preview [data-fk="imp-go"]').click(); return true; });
     const said = await until(X, () => { const m = [...document.querySelectorAll('form .form-msg.ok')].map(n => n.textContent).find(Boolean); return m || false; }, null, 'the report');
     assert.ok(said.startsWith('1곳 추가: 디저트·커피 1곳(공차).'), said);
     assert.ok(said.endsWith('1곳 건너뜀: 김밥천국(이미 목록에 있음).'), said);
