@@ -20,6 +20,8 @@ export function dayLabel(d) {
   const dt = new Date(+m[1], +m[2] - 1, +m[3]);
   return (+m[2]) + '월 ' + (+m[3]) + '일 (' + WEEKDAYS[dt.getDay()] + ')';
 }
+/* "1월 4일(월)": the day in a running sentence. */
+export function dayShort(d) { return dayLabel(d).replace(' (', '('); }
 export function timeLabel(ts) { const m = /T(\d{2}):(\d{2})/.exec(ts || ''); return m ? m[1] + ':' + m[2] : ''; }
 export function nowDay(st) { return st && st.now ? String(st.now).slice(0, 10) : ''; }
 

@@ -30,7 +30,7 @@ export function todayCard(g, conf) {
     el('div', { class: 'name', text: conf.name }),
     detail ? el('p', { class: 'detail muted', text: detail }) : null,
     conf.changed_from ? el('p', { class: 'muted small', text: quoted(conf.changed_from, '로') + ' 뽑은 뒤 실제로 간 곳의 이름을 붙였습니다.' }) : null);
-  if (isNew(conf.name) && !conf.changed_from) card.appendChild(renameForm(g, conf, '어디로 가셨나요? 실제로 간 곳의 이름을 적으면 기록과 목록에 남습니다.'));
+  if (isNew(conf.name) && !conf.changed_from) card.appendChild(renameForm(g, conf, '실제로 간 곳의 이름을 적으면 기록과 목록에 남습니다.'));
   return card;
 }
 

@@ -3,7 +3,7 @@ import { post } from './api.js';
 import { Clock } from './clock.js';
 import { Delight } from './delight.js';
 import { $, add, el } from './dom.js';
-import { categoryOptions, detailLine, drawHint, drawnClaim, drawnPool, filterNote } from './draw-text.js';
+import { categoryOptions, confirmedText, detailLine, drawHint, drawnClaim, drawnPool, filterNote } from './draw-text.js';
 import { announce, copyButton, errText, toast } from './feedback.js';
 import { dayWord, nowDay, timeLabel } from './format.js';
 import { confirmSpin, doSpin, drawAction, vote } from './group-actions.js';
@@ -222,7 +222,7 @@ function offerCard(g, o) {
     const ok = await drawAction(g, yes, 'confirm', { spin_id: o.id });
     forget(openDrawKey(g, st.kind));
     if (ok) {
-      toast('확정했습니다: ' + o.name);
+      toast(confirmedText(st.kind, o.name));
       g.confirmedHere = o.id;
     }
     g.ui.offer._key = null;
@@ -235,7 +235,7 @@ function offerCard(g, o) {
     announce('확정하지 않고 두었습니다');
   });
   return el('section', { class: 'offer', 'aria-label': '확정하지 않은 뽑기' },
-    el('p', { class: 'offer-t', text: when + ' 뽑은 ' + quoted(o.name, '이') + ' 아직 확정되지 않았어요. 좋아요가 더 많았어요 (좋아요 ' + o.up + ' · 싫어요 ' + o.down + ').' }),
+    el('p', { class: 'offer-t', text: when + ' 뽑은 ' + quoted(o.name, '이') + ' 아직 확정하지 않았습니다. 좋아요가 더 많았습니다 (좋아요 ' + o.up + ' · 싫어요 ' + o.down + ').' }),
     el('p', { class: 'small muted', text: '지금 확정하면 ' + when + '이 아니라 오늘 간 곳으로 기록에 남습니다.' }),
     el('div', { class: 'row' }, yes, no));
 }

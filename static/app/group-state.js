@@ -8,9 +8,10 @@ import { nowDay, whoAmI } from './format.js';
 import { screenTitle } from './forms.js';
 import { loadMe, render, route, setTitle } from './nav.js';
 import { netButtons, setOnline } from './net.js';
+import { confirmedText } from './draw-text.js';
 import { rememberOpenDraw } from './open-draw.js';
 import { patch } from './patch.js';
-import { KIND_KEY, kindLabel, remember, remembered, S, stopPoll } from './state.js';
+import { KIND_KEY, remember, remembered, S, stopPoll } from './state.js';
 
 /* ---------------------------------------------------------------------
    The group screen's state, S.g (one object while a group is open):
@@ -150,7 +151,7 @@ function applyState(g, st) {
 function celebrate(g, st) {
   Delight.confirmed();
   if (g.confirmedHere === st.confirmed.spin_id) return;   // the confirmer has said so already
-  const msg = '확정되었어요! 오늘의 ' + kindLabel(st.kind) + ': ' + st.confirmed.name;
+  const msg = confirmedText(st.kind, st.confirmed.name);
   toast(msg);
   announce(msg);
 }

@@ -114,3 +114,44 @@ test('an own spreadsheet is previewed, steered, imported exactly as shown and ta
     assert.deepEqual(await listed(), before);
   }
 }));
+
+test('members: a taken nick is asked for again before joining, "나" is marked, nicks change, 방장 removes a ghost and hands 방장 on', step(async () => {
+  const C = await newUser(LAN_URL, { viewport: PHONE, name: 'C' });
+  await C.open('/#/join/' + g.code);
+  await C.page.getByLabel('내 별명').fill('지은');
+  await button(C.page, '참여하기').click();
+  await waitText(C.page, 'form .form-msg.err', '이 그룹에는 이미 ‘지은’ 별명이 있습니다. 다른 별명을 입력하세요');
+  assert.equal((await api(C.page, '/api/me')).groups.length, 0, 'not joined yet');
+  await C.page.getByLabel('내 별명').fill('지은2');
+  await button(C.page, '참여하기').click();
+  await C.page.waitForURL(/#\/g\//);
+  // C's own entry is marked, and C goes by another nick now.
+  await C.page.goto(LAN_URL + '/#/g/' + g.id + '/info');
+  await waitText(C.page, '.member-list li.me', '지은2');
+  assert.equal(await C.page.locator('.member-list li.me .badge.good').textContent(), '나');
+  await C.page.locator('[data-fk="my-nick"]').fill('지은');
+  await button(C.page, '별명 바꾸기').click();
+  await waitText(C.page, '.nick-form .form-msg.err', '이미 ‘지은’ 별명이 있습니다');
+  await C.page.locator('[data-fk="my-nick"]').fill('도윤');
+  await button(C.page, '별명 바꾸기').click();
+  await waitText(C.page, '.member-list li.me', '도윤');
+  assert.deepEqual(await axeViolations(C.page), [], 'the members card');
+  await voiceChecked(C);
+  // A member sees no manager's tools.
+  assert.equal(await C.page.getByRole('button', { name: /내보내기$/ }).count(), 0);
+
+  // 방장 removes the ghost and hands 방장 on to 지은.
+  await A.page.goto(URL + '/#/g/' + g.id + '/info');
+  await A.page.getByRole('button', { name: '‘도윤’을 내보내기' }).click();
+  await button(A.page, '내보내기').click();
+  await eventually(async () => !(await state(A)).members.some(m => m.nick === '도윤'), 'the ghost to go');
+  await A.page.getByRole('button', { name: '‘지은’에게 방장 넘기기' }).click();
+  await button(A.page, '방장 넘기기').click();
+  await eventually(async () => (await state(A)).members.find(m => m.nick === '지은').role === 'owner', 'the hand-over');
+  assert.equal((await state(B)).role, 'owner');
+  await voiceChecked(A);
+  // Back to how the day began: 민수 is 방장 again (A is an administrator).
+  const st = await state(A);
+  assert.ok((await api(A.page, '/api/g/' + g.id + '/hand_over', { member: st.me })).ok);
+  for (const u of [A, B, C]) assert.deepEqual(u.errors, [], u.name);
+}));

@@ -7,6 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { dayShort } from '../../static/app/format.js';
 import { URL, LAN_URL, DESKTOP, SMALL_PHONE, newUser, closeBrowser, makeGroup, api, eventually, step } from './lib.mjs';
 import { available, openScreen, closeAll } from './engines.mjs';
 
@@ -79,7 +80,7 @@ for (const engine of others) {
     await X.run(() => { window.__t.hold('spin'); return window.__t.click('[data-fk="spin"]'); });
     assert.ok((await api(A.page, '/api/g/' + g.id + '/spin', { kind: 'meal', category: '' })).ok);
     await X.run(() => window.__t.release());
-    await until(X, () => window.__t.toasts().includes('방금 다른 분이 먼저 뽑았어요'), null, 'the explanation');
+    await until(X, () => window.__t.toasts().includes('방금 다른 분이 먼저 뽑았습니다'), null, 'the explanation');
     assert.deepEqual((await X.run(() => window.__t.toasts())).filter(t => t.startsWith('ERR')), []);
     const spin = (await state()).spin;
     await until(X, name => !!document.querySelector('.stage').dataset.landedSpin && (document.querySelector('#draw-result .name') || {}).textContent === name, spin.name, 'the colleague\'s draw');
@@ -104,19 +105,20 @@ for (const engine of others) {
   test(engine + ': likes ahead ask for the confirmation; a second 확정 reads as explained; the result is shared', step(async () => {
     const spin = (await state()).spin;
     assert.ok((await api(A.page, '/api/g/' + g.id + '/vote', { spin_id: spin.id, vote: 1 })).ok);
-    await until(X, () => ((document.querySelector('.hint') || {}).textContent || '').startsWith('좋아요가 더 많아요. 확정하면 기록에 남아요.'), null, 'the nudge');
+    await until(X, () => ((document.querySelector('.hint') || {}).textContent || '').startsWith('좋아요가 더 많습니다. 확정하면 기록에 남습니다.'), null, 'the nudge');
     await until(X, () => !!document.querySelector('[data-fk="confirm"]'), null, 'the 확정 button');
     await X.run(() => { window.__t.hold('confirm'); return window.__t.click('[data-fk="confirm"]'); });
     assert.ok((await api(A.page, '/api/g/' + g.id + '/confirm', { spin_id: spin.id })).ok);
     await X.run(() => window.__t.release());
-    await until(X, () => window.__t.toasts().includes('이미 확정되었어요'), null, 'the explanation');
+    await until(X, () => window.__t.toasts().includes('방금 다른 분이 먼저 확정했습니다'), null, 'the explanation');
     assert.deepEqual((await X.run(() => window.__t.toasts())).filter(t => t.startsWith('ERR')), []);
     await until(X, () => !!document.querySelector('[data-fk="share"]'), null, 'the share button');
     await X.run(() => window.__t.click('[data-fk="share"]'));
     const copied = await until(X, () => window.__t.copied || false, null, 'the copy');
-    const title = (await api(A.page, '/api/me')).title;
-    const r = (await state()).rests.find(x => x.name === spin.name);
-    assert.equal(copied, '오늘 점심: ' + spin.name + ' (' + r.category + ')' + (r.memo ? ' · ' + r.memo : '') + ' · ' + title + ' ' + engine + ' 점심');
+    const st = await state();
+    const r = st.rests.find(x => x.name === spin.name);
+    assert.equal(copied, '[' + engine + ' 점심] ' + dayShort(st.confirmed.d) + ' 점심: ‘' + spin.name + '’(' + r.category + ')' + (r.memo ? ' · ' + r.memo : '') +
+      ' · ' + new globalThis.URL(LAN_URL).origin + '/j/' + g.code);
   }));
 
   test(engine + ': the next day, the open draw with likes ahead is offered as today\'s visit', step(async () => {
@@ -125,7 +127,7 @@ for (const engine of others) {
     const spin = (await api(A.page, '/api/g/' + g.id + '/state?kind=dessert')).spin;
     assert.ok((await api(A.page, '/api/g/' + g.id + '/vote', { spin_id: spin.id, vote: 1 })).ok);
     await X.run(() => { localStorage.setItem('lw.kind', 'dessert'); location.reload(); });
-    await until(X, () => ((document.querySelector('.hint') || {}).textContent || '').startsWith('좋아요가 더 많아요'), null, 'the open dessert draw');
+    await until(X, () => ((document.querySelector('.hint') || {}).textContent || '').startsWith('좋아요가 더 많습니다'), null, 'the open dessert draw');
     // The day moves on under the draw, and the page remembers seeing it yesterday.
     execFileSync('sqlite3', [process.env.LW_DB, "UPDATE spins SET d = date('now', 'localtime', '-1 day') WHERE id = " + spin.id]);
     await X.run(([key, d]) => { const o = JSON.parse(localStorage.getItem(key)); o.d = d; localStorage.setItem(key, JSON.stringify(o)); location.reload(); },

@@ -7,6 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { chromium } from 'playwright-core';
+import { dayShort } from '../../static/app/format.js';
 import { URL, LAN_URL, PHONE, DESKTOP, newUser, closeBrowser, eventually, button, link, makeGroup, joinGroup, api, textOf, waitText, sleep, step, axeViolations } from './lib.mjs';
 
 let A, B, C, g;
@@ -63,7 +64,7 @@ test('pressing 뽑기 just after someone else drew explains it, without a red re
   await button(B.page, '뽑기').waitFor();
   await afterOthers(B, 'spin', async () => assert.ok((await api(A.page, '/api/g/' + g.id + '/spin', { kind: 'dessert', category: '' })).ok));
   await button(B.page, '뽑기').click();
-  await waitText(B.page, '#toasts', '방금 다른 분이 먼저 뽑았어요');
+  await waitText(B.page, '#toasts', '방금 다른 분이 먼저 뽑았습니다');
   assert.deepEqual(await redToasts(B), []);
   assert.ok(!(await toasts(B)).some(t => t.includes('싫어요가')), 'the refusal is not shown');
   // B's screen shows A's draw.
@@ -76,7 +77,7 @@ test('a draw with likes ahead asks for its confirmation; pressing 확정 after s
   assert.ok((await api(C.page, '/api/g/' + g.id + '/vote', { spin_id: spin.id, vote: 1 })).ok);
   await drawTab(C, LAN_URL);
   await drawTab(B, LAN_URL);
-  for (const u of [A, B, C]) await waitText(u.page, '.hint', '좋아요가 더 많아요. 확정하면 기록에 남아요.');
+  for (const u of [A, B, C]) await waitText(u.page, '.hint', '좋아요가 더 많습니다. 확정하면 기록에 남습니다.');
   // Everybody but the confirmer celebrates as well; C asked for reduced motion: no confetti there.
   for (const u of [A, C]) await u.page.evaluate(() => {
     window.__party = false;
@@ -84,10 +85,11 @@ test('a draw with likes ahead asks for its confirmation; pressing 확정 after s
   });
   await afterOthers(B, 'confirm', async () => assert.ok((await api(A.page, '/api/g/' + g.id + '/confirm', { spin_id: spin.id })).ok));
   await B.page.getByRole('button', { name: /확정하기$/ }).click();
-  await waitText(B.page, '#toasts', '이미 확정되었어요');
+  await waitText(B.page, '#toasts', '방금 다른 분이 먼저 확정했습니다');
   assert.deepEqual(await redToasts(B), []);
   assert.ok(!(await toasts(B)).some(t => t.includes('확정할 수 없는')), 'the refusal is not shown');
-  await waitText(C.page, '#toasts', '확정되었어요! 오늘의 식사: ' + spin.name);
+  // Everybody reads the confirmation in the same words as the confirmer.
+  await waitText(C.page, '#toasts', '오늘의 식사를 ‘' + spin.name + '’');
   await eventually(() => A.page.evaluate(() => window.__party), 'A to celebrate');
   assert.equal(await C.page.evaluate(() => window.__party), false, 'no confetti with reduced motion');
 }));
@@ -112,8 +114,9 @@ test('결과 공유 copies the message for the team chat, also over plain http',
     await waitText(page, '#toasts', '단체방에 보낼 결과를 복사했습니다');
     const st = await state(A);
     const r = st.rests.find(x => x.name === st.confirmed.name && x.kind === 'meal');
-    const title = (await api(page, '/api/me')).title;
-    const want = '오늘 점심: ' + st.confirmed.name + (r.category ? ' (' + r.category + ')' : '') + (r.memo ? ' · ' + r.memo : '') + ' · ' + title + ' 진실한 점심';
+    // The group, the day, the place, and the way in; the page's title is not repeated.
+    const want = '[진실한 점심] ' + dayShort(st.confirmed.d) + ' 점심: ‘' + st.confirmed.name + '’' + (r.category ? '(' + r.category + ')' : '') +
+      (r.memo ? ' · ' + r.memo : '') + ' · http://lw-office.test:' + port + '/j/' + g.code;
     assert.equal(await page.evaluate(() => window.__copied), want);
   } finally { await browser.close(); }
 }));
@@ -124,7 +127,7 @@ test('the next day, an open draw with likes ahead is offered for confirmation as
   await A.page.getByRole('tab', { name: '디저트·커피' }).click();
   const spin = (await state(A, 'dessert')).spin;
   assert.ok((await api(B.page, '/api/g/' + g.id + '/vote', { spin_id: spin.id, vote: 1 })).ok);
-  await waitText(A.page, '.hint', '좋아요가 더 많아요');
+  await waitText(A.page, '.hint', '좋아요가 더 많습니다');
   execFileSync('sqlite3', [process.env.LW_DB, "UPDATE spins SET d = date('now', 'localtime', '-1 day'), ts = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime', '-1 day') WHERE id = " + spin.id]);
   // The page saw the draw yesterday, as far as it remembers.
   await A.page.evaluate(([key, d]) => { const o = JSON.parse(localStorage.getItem(key)); o.d = d; localStorage.setItem(key, JSON.stringify(o)); },
