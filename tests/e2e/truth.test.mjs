@@ -190,7 +190,7 @@ test('offline, the buttons that need the server wait; the page looks again as so
   B.errors.splice(0, B.errors.length, ...B.errors.filter(e => !e.includes('ERR_INTERNET_DISCONNECTED')));
 }));
 
-test('small things: toasts clear the group tabs, edit fields are labelled, a rename can be cancelled, chart labels fit, a repeated nick is noticed', step(async () => {
+test('small things: toasts clear the group tabs, edit fields are labelled, a rename can be cancelled, chart labels fit, a repeated nick is refused', step(async () => {
   // A toast on a phone leaves the group's tabs visible.
   await drawTab(B, LAN_URL);
   await B.page.evaluate(async () => (await import('/app/feedback.js')).toast('알림이 그룹 탭을 가리지 않습니다'));
@@ -226,11 +226,11 @@ test('small things: toasts clear the group tabs, edit fields are labelled, a ren
   assert.ok(labels.length && labels.every(l => !l.endsWith('…')), 'labels: ' + labels.join(' | '));
   await A.page.setViewportSize(DESKTOP);
 
-  // Joining under a nick the group already has is noticed.
+  // Joining under a nick the group already has asks for another one before joining.
   const D = await newUser(LAN_URL, { viewport: PHONE, name: 'D' });
   await D.open('/#/join/' + g.code);
   await D.page.getByLabel('내 별명').fill('지은');
   await button(D.page, '참여하기').click();
-  await waitText(D.page, '#toasts', '‘지은’이 이미 있어요');
+  await waitText(D.page, 'form .form-msg.err', '이 그룹에는 이미 ‘지은’ 별명이 있습니다. 다른 별명을 입력하세요');
   for (const u of [A, B, C, D]) assert.deepEqual(u.errors, [], u.name);
 }));
