@@ -34,7 +34,8 @@ export function addCard(g) {
     const ok = await act(btn, () => post('/api/g/' + g.id + '/add', { name: name.input.value, kind: g.kind, category: cat.input.value, memo: memo.input.value }), msg);
     if (!ok) return;
     say(msg, quoted(n, '을') + ' 추가했습니다', 'ok');
-    name.input.value = ''; memo.input.value = '';
+    // Each place starts afresh: a category left standing would quietly go to the next one.
+    name.input.value = ''; cat.input.value = ''; memo.input.value = '';
     name.input.focus();
     fetchState(g);
   });

@@ -29,6 +29,7 @@ export function renderSetup(main) {
   const form = el('form', { class: 'card', novalidate: true }, f.nodes, btn, msg);
   form.addEventListener('submit', async e => {
     e.preventDefault();
+    if (!await f.pinAgreed()) return;
     const ok = await act(btn, () => post('/api/setup', f.body()), msg);
     if (!ok) return;
     await loadMe();

@@ -155,3 +155,44 @@ test('members: a taken nick is asked for again before joining, "나" is marked, 
   assert.ok((await api(A.page, '/api/g/' + g.id + '/hand_over', { member: st.me })).ok);
   for (const u of [A, B, C]) assert.deepEqual(u.errors, [], u.name);
 }));
+
+test('the add form starts afresh after each place, its category too', step(async () => {
+  await A.page.goto(URL + '/#/g/' + g.id + '/list');
+  const form = A.page.locator('form', { hasText: '한 곳 추가' });
+  await form.getByLabel('이름', { exact: true }).fill('스시집');
+  await form.getByLabel('카테고리 (선택)').fill('일식');
+  await form.getByRole('button', { name: /에 추가$/ }).click();
+  await waitText(A.page, 'form .form-msg.ok', '‘스시집’을 추가했습니다');
+  assert.equal(await form.getByLabel('카테고리 (선택)').inputValue(), '');
+  await form.getByLabel('이름', { exact: true }).fill('스타벅스');
+  await form.getByRole('button', { name: /에 추가$/ }).click();
+  await waitText(A.page, 'form .form-msg.ok', '‘스타벅스’를 추가했습니다');
+  const st = await state(A);
+  assert.equal(st.rests.find(r => r.name === '스타벅스').category, '');
+  assert.equal(st.rests.find(r => r.name === '스시집').category, '일식');
+}));
+
+test('결과 공유 says the group once, the day, the place and the join link', step(async () => {
+  const spin = (await state(A)).spin;
+  assert.ok((await api(B.page, '/api/g/' + g.id + '/vote', { spin_id: spin.id, vote: 1 })).ok);
+  assert.ok((await api(B.page, '/api/g/' + g.id + '/confirm', { spin_id: spin.id })).ok);
+  await drawTab(B, LAN_URL);
+  await B.page.evaluate(() => {
+    const real = document.execCommand.bind(document);
+    document.execCommand = cmd => { if (cmd === 'copy') window.__copied = document.activeElement.value || String(getSelection()); return real(cmd); };
+    if (navigator.clipboard) navigator.clipboard.writeText = async t => { window.__copied = t; };
+  });
+  await button(B.page, '결과 공유').click();
+  const copied = await eventually(() => B.page.evaluate(() => window.__copied || false), 'the copy');
+  const st = await state(A);
+  const r = st.rests.find(x => x.name === st.confirmed.name && x.kind === 'meal');
+  const d = new Date(st.confirmed.d + 'T12:00:00');
+  const day = (d.getMonth() + 1) + '월 ' + d.getDate() + '일(' + '일월화수목금토'[d.getDay()] + ')';
+  assert.equal(copied, '[하루 점심] ' + day + ' 점심: ‘' + st.confirmed.name + '’' + (r.category ? '(' + r.category + ')' : '') +
+    (r.memo ? ' · ' + r.memo : '') + ' · ' + new globalThis.URL(LAN_URL).origin + '/j/' + g.code);
+  assert.ok(!copied.includes('우리 점심'), 'the page title is not repeated');
+  // A confirmed day shows its place once on the draw screen.
+  const names = await B.page.locator('main .name').allTextContents();
+  assert.equal(names.filter(n => n.trim() === st.confirmed.name).length, 1, 'shown: ' + names.join(', '));
+  await voiceChecked(B);
+}));

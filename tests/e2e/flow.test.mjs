@@ -62,10 +62,18 @@ test('before the setup a LAN visitor is sent to the installing PC, which runs it
   await A.page.getByLabel('관리자 PIN', { exact: true }).fill(PIN);
   await A.page.getByLabel('관리자 IP 주소', { exact: true }).fill('gateway');
   await button(A.page, '설정 마치기').click();
+  // The PIN is shorter than the help asks for: the page asks first; cancelled, nothing is sent.
+  const dlg = A.page.locator('dialog[open]');
+  await waitText(A.page, 'dialog[open]', '짧은 PIN은 같은 네트워크의 누군가가 맞혀 볼 수 있습니다. 4자리 PIN을 그래도 저장할까요?');
+  await dlg.getByRole('button', { name: '취소', exact: true }).click();
+  assert.equal((await (await A.page.request.get(URL + '/api/me')).json()).setup_done, false);
+  await button(A.page, '설정 마치기').click();
+  await dlg.getByRole('button', { name: '그래도 저장', exact: true }).click();
   // The server's own message reaches the user unchanged.
   await waitText(A.page, '.form-msg.err', 'IP 형식이 올바르지 않습니다: gateway');
   await A.page.getByLabel('관리자 IP 주소', { exact: true }).fill('');
   await button(A.page, '설정 마치기').click();
+  await dlg.getByRole('button', { name: '그래도 저장', exact: true }).click();
   await waitText(A.page, 'main h1', '우리 점심');
   assert.equal(await textOf(A.page, '#brand-title'), '우리 점심');
   await shot(A.page, 'desktop-home-empty', { full: false });
