@@ -1,9 +1,8 @@
 // The cards beside the draw: today's confirmed place, the pool, the recent visits.
 import { el } from './dom.js';
-import { detailLine, nextPool } from './draw-text.js';
+import { nextPool } from './draw-text.js';
 import { dayLabel, nowDay } from './format.js';
 import { renameForm } from './group-parts.js';
-import { quoted } from './josa.js';
 import { isNew, kindLabel, S } from './state.js';
 
 /* The last few visits and the group's size, beside the draw: where did we go lately? */
@@ -22,16 +21,13 @@ export function recentCard(g) {
     el('p', { class: 'help', text: '구성원 ' + st.members.length + '명 · 싫어요가 ' + st.group.resp_threshold + '개 모이면 누구나 다시 뽑을 수 있습니다' }));
 }
 
+/* Beside a confirmed draw (the result card already names the place): the way to
+   name the place actually found, when the unvisited place was confirmed. */
 export function todayCard(g, conf) {
-  const st = g.state;
-  const detail = detailLine(st, conf.name, conf.kind, '');
-  const card = el('section', { class: 'card today' },
+  if (!isNew(conf.name) || conf.changed_from) return [];
+  return el('section', { class: 'card today' },
     el('p', { class: 'muted small', text: dayLabel(conf.d) + ' · 오늘의 ' + kindLabel(conf.kind) }),
-    el('div', { class: 'name', text: conf.name }),
-    detail ? el('p', { class: 'detail muted', text: detail }) : null,
-    conf.changed_from ? el('p', { class: 'muted small', text: quoted(conf.changed_from, '로') + ' 뽑은 뒤 실제로 간 곳의 이름을 붙였습니다.' }) : null);
-  if (isNew(conf.name) && !conf.changed_from) card.appendChild(renameForm(g, conf, '실제로 간 곳의 이름을 적으면 기록과 목록에 남습니다.'));
-  return card;
+    renameForm(g, conf, '실제로 간 곳의 이름을 적으면 기록과 목록에 남습니다.'));
 }
 
 

@@ -188,8 +188,12 @@ test('결과 공유 says the group once, the day, the place and the join link', 
   const r = st.rests.find(x => x.name === st.confirmed.name && x.kind === 'meal');
   const d = new Date(st.confirmed.d + 'T12:00:00');
   const day = (d.getMonth() + 1) + '월 ' + d.getDate() + '일(' + '일월화수목금토'[d.getDay()] + ')';
+  // The join link is the one the group tab shows.
+  const link = await B.page.evaluate(async () => { location.hash = location.hash.replace(/\/?$/, '') + '/info'; return true; })
+    .then(() => waitText(B.page, '#join-link', '/j/'));
+  await drawTab(B, LAN_URL);
   assert.equal(copied, '[하루 점심] ' + day + ' 점심: ‘' + st.confirmed.name + '’' + (r.category ? '(' + r.category + ')' : '') +
-    (r.memo ? ' · ' + r.memo : '') + ' · ' + new globalThis.URL(LAN_URL).origin + '/j/' + g.code);
+    (r.memo ? ' · ' + r.memo : '') + ' · ' + link);
   assert.ok(!copied.includes('우리 점심'), 'the page title is not repeated');
   // A confirmed day shows its place once on the draw screen.
   const names = await B.page.locator('main .name').allTextContents();

@@ -290,7 +290,7 @@ test('the draw: spinning waits for the server, both browsers land on the same pl
   await button(B.page, confirmName).click();
   await waitText(B.page, '.result .kicker', '확정');
   await waitText(A.page, '.result .kicker', '확정');
-  await waitText(A.page, '.today .name', st2.spin.name);
+  await waitText(A.page, '#draw-result .name', st2.spin.name);
   for (const p of [A.page, B.page]) {
     assert.equal(await button(p, '뽑기').count(), 0);
     assert.equal(await button(p, '다시 뽑기').count(), 0);
@@ -319,8 +319,8 @@ test('"안 가본 데 가기" can be drawn, confirmed and then given the real na
   await today.getByLabel('간 곳의 이름').fill('동네분식');
   await today.getByLabel('카테고리 (선택)').fill('분식');
   await button(A.page, '이름 저장').click();
-  await waitText(A.page, '.today .name', '동네분식');
   await waitText(A.page, '.result .name', '동네분식');
+  await A.page.locator('.today').waitFor({ state: 'detached' });
 
   await link(A.page, '기록').click();
   await waitText(A.page, 'main .list', '동네분식');
