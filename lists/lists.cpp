@@ -148,7 +148,7 @@ std::any in_turn(Ctx& c) {
 JsonObject merge_read(GroupCtx& g) {
   const auto& read = std::any_cast<const ReadList&>(*g.input);
   if (read.preview) return *read.preview;
-  Merged m = add_within_max(g.db, g.group.id, read.items, read.default_kind);
+  Merged m = add_places(g, read.items, read.default_kind);
   JsonObject out = merged_members(m);
   if (read.report_ids) {
     JsonArray ids;

@@ -21,9 +21,4 @@ std::optional<CopyNote> read_copy_note(Db& copy) {
   return CopyNote{q.getColumn(0).getInt64(), q.getColumn(1).getString()};
 }
 
-void drop_copy_note(const std::string& path) {
-  Db db(path, SQLite::OPEN_READWRITE);
-  db.exec("DROP TABLE IF EXISTS copy_note");
-}
-
 }  // namespace lw

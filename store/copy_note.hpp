@@ -2,7 +2,8 @@
 // What a copy was taken for, kept inside the copy itself: the copy taken
 // right before a group's deletion names that group, so the list of copies
 // can say whose deletion each one undoes. The note lives in a table of its
-// own, copy_note, which only copies hold: a whole restore drops it.
+// own, copy_note, which only copies hold: a whole restore rebuilds the
+// database from the system's own tables and so leaves it behind.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,7 +22,5 @@ struct CopyNote {
 void write_copy_note(const std::string& path, const CopyNote& note);
 // The note of a copy opened read-only; none when it has none.
 std::optional<CopyNote> read_copy_note(Db& copy);
-// Removes the note from a file about to become the database.
-void drop_copy_note(const std::string& path);
 
 }  // namespace lw
