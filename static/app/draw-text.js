@@ -88,6 +88,7 @@ export function drawHint(st, category) {
   if (spin.up > spin.down) parts.push('좋아요가 더 많습니다. 확정하면 기록에 남습니다.');
   else parts.push('좋아요가 싫어요보다 많으면 확정할 수 있습니다.');
   if (!st.can_respin) parts.push('다시 뽑으려면 싫어요가 ' + thr + '개 이상 필요합니다 (지금 ' + spin.down + '개).');
-  else if (st.manage && spin.down < thr) parts.push('방장은 언제든 다시 뽑을 수 있습니다.');
+  // A manager is 방장 or an administrator; each is told by their own name.
+  else if (st.manage && spin.down < thr) parts.push((st.role === 'owner' ? '방장은' : '관리자는') + ' 언제든 다시 뽑을 수 있습니다.');
   return parts.join(' ');
 }

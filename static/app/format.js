@@ -36,6 +36,17 @@ export function dayWord(d, today) {
   return dayLabel(d);
 }
 
-export function weekLabel(w, i, n) { const m = /^(\d{4})-(\d{2})$/.exec(w); return i === n - 1 ? '이번 주' : m ? (+m[2]) + '주' : w; }
+/* A week of the statistics by the day it starts ("11/16~"): ISO week numbers such as
+   "47주" mean nothing to most people. The last week is "이번 주", the one before "지난주". */
+export function weekLabel(w, i, n) {
+  if (i === n - 1) return '이번 주';
+  if (i === n - 2) return '지난주';
+  const m = /^(\d{4})-(\d{2})$/.exec(w);
+  if (!m) return w;
+  // Week 1 is the week that holds 4 January; weeks start on Monday.
+  const jan4 = new Date(+m[1], 0, 4);
+  const monday = new Date(+m[1], 0, 4 - (jan4.getDay() + 6) % 7 + (+m[2] - 1) * 7);
+  return (monday.getMonth() + 1) + '/' + monday.getDate() + '~';
+}
 
 export const cut = (text, n) => [...text].slice(0, n).join('');

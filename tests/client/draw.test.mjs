@@ -28,7 +28,8 @@ test('the hint at rest says what can be done next', () => {
     ['likes ahead, no redraw yet', state({ spin: spin(2, 1) }), '', '좋아요가 더 많습니다. 확정하면 기록에 남습니다. 다시 뽑으려면 싫어요가 2개 이상 필요합니다 (지금 1개).'],
     ['too few likes', state({ spin: spin(0, 0) }), '', '좋아요가 싫어요보다 많으면 확정할 수 있습니다. 다시 뽑으려면 싫어요가 2개 이상 필요합니다 (지금 0개).'],
     ['enough dislikes to draw again', state({ spin: spin(0, 2), can_respin: true }), '', '좋아요가 싫어요보다 많으면 확정할 수 있습니다.'],
-    ['a manager may always draw again', state({ spin: spin(1, 0), can_respin: true, manage: true }), '', '좋아요가 더 많습니다. 확정하면 기록에 남습니다. 방장은 언제든 다시 뽑을 수 있습니다.'],
+    ['방장 may always draw again', state({ spin: spin(1, 0), can_respin: true, manage: true, role: 'owner' }), '', '좋아요가 더 많습니다. 확정하면 기록에 남습니다. 방장은 언제든 다시 뽑을 수 있습니다.'],
+    ['so may an administrator who is not 방장', state({ spin: spin(1, 0), can_respin: true, manage: true, role: 'member' }), '', '좋아요가 더 많습니다. 확정하면 기록에 남습니다. 관리자는 언제든 다시 뽑을 수 있습니다.'],
     ['a draw no longer open', state({ spin: spin(3, 0, 'rejected') }), '', ''],
   ];
   for (const [what, st, category, want] of cases) assert.equal(drawHint(st, category), want, what);
