@@ -16,7 +16,7 @@ import { earlierOpenDraw, openDrawKey } from './open-draw.js';
 import { patch } from './patch.js';
 import { shareText } from './share.js';
 import { Stage } from './stage.js';
-import { forget, kindLabel, S } from './state.js';
+import { catKey, forget, kindLabel, remember, S } from './state.js';
 
 /* ---------- draw tab ---------- */
 
@@ -46,7 +46,7 @@ function drawTools(g) {
   const st = g.state;
   const sel = el('select', { id: 'cat-filter', 'data-fk': 'cat' },
     categoryOptions(st).map(([v, label]) => el('option', { value: v, selected: v === g.category, text: label })));
-  sel.addEventListener('change', () => { g.category = sel.value; fetchState(g); });
+  sel.addEventListener('change', () => { g.category = sel.value; remember(catKey(g.id, g.kind), sel.value); fetchState(g); });
   const view = S.me.view === 'roulette' ? 'roulette' : 'slot';
   const sw = el('div', { class: 'seg-ctl', role: 'radiogroup', 'aria-label': '보기 방식' },
     [['slot', '슬롯머신'], ['roulette', '룰렛']].map(([v, label]) => el('label', null,

@@ -200,3 +200,25 @@ test('결과 공유 says the group once, the day, the place and the join link', 
   assert.equal(names.filter(n => n.trim() === st.confirmed.name).length, 1, 'shown: ' + names.join(', '));
   await voiceChecked(B);
 }));
+
+test('the draw screen asks for /api/me and the state together, with the category this browser chose last', step(async () => {
+  await drawTab(B, LAN_URL);
+  await B.page.locator('#cat-filter').selectOption('중식');
+  await eventually(() => B.page.evaluate(id => localStorage.getItem('lw.cat.' + id + '.meal') === '중식', g.id), 'the choice to be kept');
+  const seen = [];
+  const onRequest = r => { if (r.url().includes('/api/')) seen.push({ url: r.url(), at: 'start' }); };
+  const onFinished = r => { if (r.url().includes('/api/')) seen.push({ url: r.url(), at: 'end' }); };
+  B.page.on('request', onRequest);
+  B.page.on('requestfinished', onFinished);
+  await B.page.reload();
+  await B.page.locator('#draw-result .name').waitFor();
+  await eventually(() => B.page.locator('#cat-filter').inputValue().then(v => v === '중식'), 'the remembered category');
+  B.page.off('request', onRequest);
+  B.page.off('requestfinished', onFinished);
+  const i = (what, at) => seen.findIndex(x => x.at === at && x.url.includes(what));
+  assert.ok(i('/api/me', 'start') >= 0 && i('/state', 'start') >= 0, JSON.stringify(seen));
+  assert.ok(i('/state', 'start') < i('/api/me', 'end'), 'the state is asked for before /api/me answers: ' + JSON.stringify(seen.map(x => x.at + ' ' + x.url.replace(/^.*\/api/, '')).slice(0, 6)));
+  const states = seen.filter(x => x.at === 'start' && x.url.includes('/state')).slice(0, 1);
+  assert.ok(states[0].url.includes('category=' + encodeURIComponent('중식')), states[0].url);
+  await B.page.locator('#cat-filter').selectOption('');
+}));
