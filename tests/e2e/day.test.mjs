@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { URL, LAN_URL, PHONE, DESKTOP, newUser, closeBrowser, eventually, button, makeGroup, joinGroup, api, textOf, waitText, step, axeViolations } from './lib.mjs';
+import { URL, LAN_URL, PHONE, SMALL_PHONE, DESKTOP, newUser, closeBrowser, eventually, button, makeGroup, joinGroup, api, textOf, waitText, step, axeViolations } from './lib.mjs';
 import { voiceFaultsOf } from './voice.mjs';
 
 let A, B, g, dir;
@@ -221,4 +221,37 @@ test('the draw screen asks for /api/me and the state together, with the category
   const states = seen.filter(x => x.at === 'start' && x.url.includes('/state')).slice(0, 1);
   assert.ok(states[0].url.includes('category=' + encodeURIComponent('중식')), states[0].url);
   await B.page.locator('#cat-filter').selectOption('');
+}));
+
+test('small screens: the sticky bar leaves the result whole, toasts leave the group title clear, a still draw counts down', step(async () => {
+  for (const name of ['설빙', '공차', '스타벅스']) assert.ok((await api(A.page, '/api/g/' + g.id + '/add', { name, kind: 'dessert', category: '카페', memo: '오후 세 시까지 아메리카노 반값 행사' })).ok);
+  // Only real places: each has a category and a memo, the longest result card there is.
+  assert.ok((await api(A.page, '/api/g/' + g.id + '/settings', { name: '하루 점심', include_new: false, exclude_week: true, member_edit: true, resp_threshold: 3 })).ok);
+  const S = await newUser(LAN_URL, { viewport: SMALL_PHONE, reducedMotion: 'reduce', name: 'S' });
+  await S.open('/');
+  await joinGroup(S, g.code, '서연');
+  await S.page.evaluate(() => localStorage.setItem('lw.kind', 'dessert'));
+  await drawTab(S, LAN_URL);
+  await button(S.page, '뽑기').click();
+  // Without motion the stage says how long until the result.
+  await waitText(S.page, '.stage .stage-wait', '결과까지');
+  await S.page.locator('#draw-result .fair').waitFor();
+  await S.page.locator('.stage .stage-wait').waitFor({ state: 'detached' });
+  // With a like, the bar holds the votes and the 확정 button: at its tallest.
+  await S.page.locator('.vote.up').click();
+  await S.page.getByRole('button', { name: /확정하기$/ }).waitFor();
+  await S.page.evaluate(() => window.scrollTo(0, 0));
+  const [fair, bar] = await Promise.all([S.page.locator('#draw-result .fair').boundingBox(), S.page.locator('#draw-bar').boundingBox()]);
+  assert.ok(fair.y + fair.height <= bar.y + 1, 'the claim ends at ' + (fair.y + fair.height) + ', the bar starts at ' + bar.y);
+  // A long toast on a phone leaves the group's title and tabs visible.
+  // Two toasts at once: only the newest shows, so they never stack down over the title.
+  await S.page.evaluate(() => {
+    for (const text of ['먼저 온 알림입니다.', '아주 긴 알림이 두 줄이 되어도 그룹 이름과 탭을 가리지 않습니다. 정말 그런지 봅니다.']) {
+      const t = document.createElement('div'); t.className = 'toast'; t.textContent = text; document.querySelector('#toasts').appendChild(t);
+    }
+  });
+  assert.equal(await S.page.locator('#toasts .toast').first().isVisible(), false);
+  const [t, title] = await Promise.all([S.page.locator('#toasts .toast').last().boundingBox(), S.page.locator('.ghead h1').boundingBox()]);
+  assert.ok(t.y >= title.y + title.height || t.y + t.height <= title.y, 'the toast (' + t.y + '–' + (t.y + t.height) + ') covers the title (' + title.y + '–' + (title.y + title.height) + ')');
+  assert.deepEqual(S.errors, []);
 }));
