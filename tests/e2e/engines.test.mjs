@@ -57,6 +57,9 @@ function install() {
   if (navigator.clipboard) navigator.clipboard.writeText = async text => { window.__t.copied = text; };
   return true;
 }
+// The address a shared link starts with, for a screen opened at LAN_URL (this PC's
+// loopback address): the public address, else the server's first LAN address.
+const joinBase = me => (me.urls.public || '').replace(/\/+$/, '') || me.urls.lan[0] || new globalThis.URL(LAN_URL).origin;
 const until = (s, fn, arg, what) => eventually(() => s.run(fn, arg), s.name + ': ' + what, 15000);
 
 for (const engine of others) {
@@ -118,7 +121,7 @@ for (const engine of others) {
     const st = await state();
     const r = st.rests.find(x => x.name === spin.name);
     assert.equal(copied, '[' + engine + ' 점심] ' + dayShort(st.confirmed.d) + ' 점심: ‘' + spin.name + '’(' + r.category + ')' + (r.memo ? ' · ' + r.memo : '') +
-      ' · ' + new globalThis.URL(LAN_URL).origin + '/j/' + g.code);
+      ' · ' + joinBase(await api(A.page, '/api/me')) + '/j/' + g.code);
   }));
 
   test(engine + ': the next day, the open draw with likes ahead is offered as today\'s visit', step(async () => {
