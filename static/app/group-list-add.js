@@ -4,7 +4,7 @@ import { el, enc } from './dom.js';
 import { act, say } from './feedback.js';
 import { trimWs } from './format.js';
 import { msgLine, textField } from './forms.js';
-import { catSuggestions } from './group-parts.js';
+import { catSuggestions } from './group-list-parts.js';
 import { showPreview } from './group-list-import.js';
 import { fetchState } from './group-state.js';
 import { quoted } from './josa.js';
