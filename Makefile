@@ -82,8 +82,9 @@ fuzz: deps-test
 test-launcher: build
 	$(STAGE) launcher tests/launcher/run.sh
 
-# The Debian package's systemd service: the unit verified, the packaged
-# server run with the unit's command line and environment.
+# The Debian package: lintian, dpkg -S owning every file it places (installed
+# and removed in a copy of the system), the unit verified and hardened, the
+# packaged server run as the unit runs it and under its restrictions.
 test-service: build
 	$(STAGE) service tests/service/run.sh
 

@@ -117,7 +117,7 @@ Reply api_admin_backups(Ctx& c, Db& db) {
   Json failure;
   if (auto f = copy_failure(db)) failure = JsonObject{{"at", f->at}, {"message", f->message}};
   return ok_reply({{"backups", std::move(copies)},
-                   {"dir", dir},
+                   {"dir", shown_path(dir)},
                    {"keep_daily", static_cast<int64_t>(KEEP_DAILY_DAYS)},
                    {"keep_actions", static_cast<int64_t>(KEEP_DESTRUCTIVE)},
                    {"failure", std::move(failure)}});
@@ -170,7 +170,11 @@ Reply api_admin_restore(Ctx& c) {
     add_session(file, session, c.moment.now);
   }
 
-  std::string kept = replace_database(c.server.db_path, fresh.path(), dir, local_now());
+  // On a full disk the administrator may still go back: without the copy of
+  // the state before, which the reply says.
+  std::string no_room;
+  std::string kept = replace_database(c.server.db_path, fresh.path(), dir, local_now(), &no_room);
+  if (kept.empty()) return ok_reply({{"kept", Json()}, {"copy_error", no_room}});
   return ok_reply({{"kept", kept}});
 }
 

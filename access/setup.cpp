@@ -16,6 +16,7 @@
 #include "store/backup.hpp"
 #include "store/backup_auto.hpp"
 #include "store/copy_note.hpp"
+#include "store/disk_space.hpp"
 #include "store/settings.hpp"
 #include "store/storage_error.hpp"
 
@@ -118,12 +119,18 @@ Reply api_admin_get(Ctx& c, Db& db) {
                                    {"rests", q.getColumn("rests").getInt64()}});
   }
 
+  // What the administrator should act on (after the reply's own members).
+  JsonArray warnings;
+  std::string low_disk = low_disk_warning(c.server.data_dir, c.server.db_path);
+  if (!low_disk.empty()) warnings.emplace_back(std::move(low_disk));
+
   return ok_reply({{"admin_ips", ip_array(stored_admin_ips(s))},
                    {"has_pin", !s.get("pin_hash").empty()},
                    {"title", s.get("title", APP_NAME)},
                    {"public_url", s.get("public_url")},
                    {"open_create", open_create(s)},
-                   {"groups", std::move(groups)}});
+                   {"groups", std::move(groups)},
+                   {"warnings", std::move(warnings)}});
 }
 
 Reply api_setup(Ctx& c, Db& db) {
@@ -167,16 +174,20 @@ Reply api_admin_delgroup(Ctx& c, Db& db) {
     // for, does not stop the deletion: the reply and the list of copies say
     // so, so that junk can be removed from a full disk.
     const LocalTime at = local_now();
+    const std::string dir = backups_dir(c.server.data_dir);
     try {
-      const std::string dir = backups_dir(c.server.data_dir);
       const std::string copy = take_copy(c.server.db_path, dir, CopyKind::Delgroup, at);
       // The copy names the group it was taken for, so that the list of
-      // copies can say whose deletion each undoes.
-      write_copy_note(dir + "/" + copy, CopyNote{id, name});
+      // copies can say whose deletion each undoes. A note that cannot be
+      // written leaves a good copy without its name, which is no failure.
+      try {
+        write_copy_note(dir + "/" + copy, CopyNote{id, name});
+      } catch (const std::exception&) {
+      }
       if (copy_failure(db)) clear_copy_failure(db);
     } catch (const std::exception& e) {
-      const std::string message = storage_problem_or_what(e);
-      record_copy_failure(db, message, at);
+      const std::string message = copy_problem(e, dir);
+      record_copy_failure(db, message, at, e.what());
       copy_error = message;
     }
   }

@@ -94,6 +94,7 @@ Reply do_get(Ctx& c) {
         case GetRoute::Kind::File:
         case GetRoute::Kind::Asset: return static_file(c, r);
         case GetRoute::Kind::Template: return template_reply(r.target);
+        case GetRoute::Kind::Own: return r.own(c);
         case GetRoute::Kind::Api:
           return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Read,
                               [&](Db& db) { return r.fn(c, db); });

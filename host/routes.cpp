@@ -10,6 +10,7 @@
 #include "groups/groups.hpp"
 #include "groups/list_edit.hpp"
 #include "groups/member_actions.hpp"
+#include "host/instance_check.hpp"
 #include "lists/lists.hpp"
 #include "stats/stats.hpp"
 
@@ -40,6 +41,7 @@ const std::vector<GetRoute>& get_routes() {
       {"/template.csv", K::Template, "csv", {}},
       {"/template.tsv", K::Template, "tsv", {}},
       {"/api/me", K::Api, {}, {}, false, api_me},
+      {"/api/instance", K::Own, {}, {}, false, nullptr, api_instance},
       {"/api/g/<id>/state", K::Api, {}, {}, false, api_state},
       {"/api/g/<id>/export", K::Api, {}, {}, false, api_export},
       {"/api/g/<id>/history.xlsx", K::Api, {}, {}, false, api_history_export},

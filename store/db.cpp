@@ -1,5 +1,8 @@
 #include "store/db.hpp"
 
+#include "store/file_in_use.hpp"
+#include "store/storage_error.hpp"
+
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -113,8 +116,20 @@ int retry_soon(void* give_up_ms, int tries) {
 
 }  // namespace
 
+namespace {
+// The connection, or FileInUse when another program keeps the file to itself.
+Db open_connection(const std::string& path) {
+  try {
+    return Db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  } catch (const SQLite::Exception& e) {
+    if ((e.getErrorCode() & 0xff) == SQLITE_CANTOPEN && held_exclusively_elsewhere(path)) throw FileInUse();
+    throw;
+  }
+}
+}  // namespace
+
 Db open_db(const std::string& path, std::chrono::milliseconds give_up) {
-  Db db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  Db db = open_connection(path);
   // The time rides in the handler's argument, so no storage has to outlive
   // the connection.
   sqlite3_busy_handler(db.getHandle(), &retry_soon, reinterpret_cast<void*>(static_cast<intptr_t>(give_up.count())));

@@ -514,7 +514,7 @@ TEST(AccessAdmin, ShowsSettingsAndCountsPerGroup) {
   Json admin = local.get("/api/admin").json();
   EXPECT_EQ(to_json(admin),
             "{\"ok\": true, \"admin_ips\": [\"127.0.0.1\", \"::1\"], \"has_pin\": false, \"title\": \"라들휠\", "
-            "\"public_url\": \"\", \"open_create\": true, \"groups\": []}");
+            "\"public_url\": \"\", \"open_create\": true, \"groups\": [], \"warnings\": []}");
 
   int64_t g1 = make_group(lan, "첫째", "가");
   int64_t g2 = make_group(lan, "둘째", "나");
@@ -542,8 +542,8 @@ TEST(AccessAdmin, ShowsSettingsAndCountsPerGroup) {
                 .status,
             200);
   admin = local.get("/api/admin").json();
-  EXPECT_EQ(keys(admin),
-            (std::vector<std::string>{"ok", "admin_ips", "has_pin", "title", "public_url", "open_create", "groups"}));
+  EXPECT_EQ(keys(admin), (std::vector<std::string>{"ok", "admin_ips", "has_pin", "title", "public_url", "open_create",
+                                                   "groups", "warnings"}));
   EXPECT_EQ(to_json(*admin.get("admin_ips")), "[\"10.1.1.1\", \"127.0.0.1\", \"::1\"]");
   EXPECT_TRUE(admin.get("has_pin")->as_bool());
   EXPECT_EQ(admin.get("title")->as_string(), "관리");
@@ -838,8 +838,8 @@ TEST(AccessHostCheck, AddressRightOnlyForRequestsSentToThisServer) {
   auto login = lan.post("/api/admin/login", JsonObject{{"pin", "2468"}});
   ASSERT_EQ(login.status, 200);
   std::string token;
-  for (const auto& [name, value] : login.headers)
-    if (name == "Set-Cookie" && value.starts_with("lw_adm=")) token = value.substr(7, 32);
+  for (const auto& [header, value] : login.headers)
+    if (header == "Set-Cookie" && value.starts_with("lw_adm=")) token = value.substr(7, 32);
   auto me = by_hand(srv, "GET", "/api/me", "", {"Host: evil.example", "Cookie: lw_adm=" + token});
   EXPECT_TRUE(me.json().get("is_admin")->as_bool());
 }

@@ -81,7 +81,7 @@ struct RunResult {
 
 // Starts the source run with a port argument and a temporary LW_DATA; reads
 // its first output line (or its end), then interrupts it as Ctrl+C would.
-RunResult run_source(const std::string& port_arg, const std::string& data_dir) {
+RunResult run_source(const std::string& port_arg, const std::string& data_dir, const char* flag = nullptr) {
   int out_pipe[2], err_pipe[2];
   EXPECT_EQ(::pipe(out_pipe), 0);
   EXPECT_EQ(::pipe(err_pipe), 0);
@@ -91,7 +91,10 @@ RunResult run_source(const std::string& port_arg, const std::string& data_dir) {
     ::dup2(err_pipe[1], 2);
     ::setenv("LW_DATA", data_dir.c_str(), 1);
     std::string bin = std::string(LW_BINARY_DIR) + "/ladlewheel";
-    ::execl(bin.c_str(), bin.c_str(), port_arg.c_str(), static_cast<char*>(nullptr));
+    if (flag)
+      ::execl(bin.c_str(), bin.c_str(), flag, port_arg.c_str(), static_cast<char*>(nullptr));
+    else
+      ::execl(bin.c_str(), bin.c_str(), port_arg.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(out_pipe[1]);
@@ -171,6 +174,23 @@ TEST(StartUp, NoFreePortAmongTwentyAndBadArgument) {
   RunResult bad = run_source("eighty", temp_dir());
   EXPECT_NE(bad.exit_code, 0);
   EXPECT_NE(bad.err.find("eighty"), std::string::npos) << bad.err;
+}
+
+// A service's port is configuration: --fixed-port binds that port or ends
+// with status 2 and says why, never moving on to the next one.
+TEST(StartUp, FixedPortNeverMovesOn) {
+  int start = free_window();
+  int held = hold_port(start);
+  ASSERT_GE(held, 0);
+  RunResult taken = run_source(std::to_string(start), temp_dir(), "--fixed-port");
+  ::close(held);
+  EXPECT_EQ(taken.exit_code, 2);
+  EXPECT_EQ(taken.out, "");
+  EXPECT_NE(taken.err.find("포트 " + std::to_string(start) + "을 쓸 수 없습니다"), std::string::npos) << taken.err;
+
+  RunResult free_port = run_source(std::to_string(start + 1), temp_dir(), "--fixed-port");
+  EXPECT_EQ(free_port.out, "라들휠 실행 중: http://localhost:" + std::to_string(start + 1) + "  (종료: Ctrl+C)\n");
+  EXPECT_EQ(free_port.exit_code, 0);
 }
 
 class Spine : public ::testing::Test {
@@ -697,17 +717,22 @@ TEST(Bounds, AWriteWaitsForALockAndGivesUpAfterTheBusyBound) {
   EXPECT_EQ(q.getColumn(0).getString(), "slot");
 }
 
-// A failure that no reply can carry is one line on stderr: where, and the
-// exception's own text, cut short and kept on one line.
+// A failure that no reply can carry is one line on stderr, in Korean: where,
+// and what happened (a library's own text only in parentheses), cut short at
+// a letter's boundary and kept on one line.
 TEST(Diagnostics, AFailureNothingElseReportsIsOneLineOnStderr) {
   testing::internal::CaptureStderr();
-  report_failure("connection", std::make_exception_ptr(std::runtime_error("out of file handles")));
-  report_failure("request thread", std::make_exception_ptr(42));
-  report_failure("connection", std::make_exception_ptr(std::runtime_error("two\nlines " + std::string(300, 'x'))));
+  report_failure("연결 처리", std::make_exception_ptr(std::runtime_error("out of file handles")));
+  report_failure("요청 처리", std::make_exception_ptr(42));
+  report_failure("연결 처리", std::make_exception_ptr(std::runtime_error("두\n줄 " + std::string(300, 'x'))));
+  report_failure("연결 처리", std::make_exception_ptr(std::runtime_error("가" + std::string(596, 'x') + "나다")));
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err,
-            "ladlewheel: connection: out of file handles\n"
-            "ladlewheel: request thread: unknown exception\n"
-            "ladlewheel: connection: two lines " +
-                std::string(200 - 10, 'x') + "\n");
+            "라들휠: 연결 처리: 예상하지 못한 오류 (out of file handles)\n"
+            "라들휠: 요청 처리: 알 수 없는 오류\n"
+            "라들휠: 연결 처리: 두 줄 " +
+                std::string(300, 'x') +
+                "\n"
+                "라들휠: 연결 처리: 가" +
+                std::string(596, 'x') + "\n");
 }

@@ -162,7 +162,7 @@ int in_random_window(const std::function<bool(int start)>& try_window, int attem
   return 0;
 }
 
-TestServer::TestServer(int start_port, const ServerLimits& limits) {
+TestServer::TestServer(int start_port, const ServerLimits& limits, const std::string& instance_token) {
   auto base = std::filesystem::temp_directory_path() / "lw-test";
   std::filesystem::create_directories(base);
   std::string tmpl = (base / "data-XXXXXX").string();
@@ -172,12 +172,12 @@ TestServer::TestServer(int start_port, const ServerLimits& limits) {
   paths.twins = LW_TWIN_DIR;
   paths.data = data_dir_;
   if (start_port) {
-    server_ = make_server(start_port, paths, limits);
+    server_ = make_server(start_port, paths, limits, instance_token);
   } else {
     std::string failure;
     auto started = [&](int start) {
       try {
-        server_ = make_server(start, paths, limits);
+        server_ = make_server(start, paths, limits, instance_token);
         return true;
       } catch (const std::runtime_error& e) {
         failure = e.what();

@@ -62,7 +62,8 @@ class TestServer {
   // checkout's static/ and a fresh temporary data directory. With start_port
   // 0 the search starts at random windows of test_ports(), a bounded number
   // of times. limits shortens the server's bounds for the tests of them.
-  explicit TestServer(int start_port = 0, const ServerLimits& limits = {});
+  // instance_token makes it a launcher's server (host/instance_check.hpp).
+  explicit TestServer(int start_port = 0, const ServerLimits& limits = {}, const std::string& instance_token = {});
   ~TestServer();
   int port() const { return port_; }
   const std::string& data_dir() const { return data_dir_; }
