@@ -35,20 +35,36 @@ VoteCount vote_count(Db& db, int64_t spin_id) {
 
 Json spin_info(Db& db, const std::optional<SpinRow>& spin, std::string_view uid) {
   if (!spin) return nullptr;
-  // The counts and the visitor's own vote from one read of the spin's votes.
+  // The counts, the visitor's own vote and the voters' nicks in voting
+  // order from one read of the spin's votes. Voters who have left the group
+  // still count but are named nowhere.
   VoteCount n;
   int64_t mine = 0;
-  SQLite::Statement q(db, "SELECT uid, vote FROM votes WHERE spin_id = ?");
-  q.bind(1, spin->id);
+  JsonArray likes, dislikes;
+  SQLite::Statement q(db,
+                      "SELECT v.uid, v.vote, m.nick FROM votes v "
+                      "LEFT JOIN members m ON m.group_id = ? AND m.uid = v.uid "
+                      "WHERE v.spin_id = ? ORDER BY v.rowid");
+  q.bind(1, spin->group_id);
+  q.bind(2, spin->id);
   while (q.executeStep()) {
     int64_t vote = q.getColumn(1).getInt64();
     n.up += vote == 1;
     n.down += vote == -1;
     if (q.getColumn(0).getString() == uid) mine = vote;
+    if (!q.getColumn(2).isNull() && (vote == 1 || vote == -1))
+      (vote == 1 ? likes : dislikes).emplace_back(q.getColumn(2).getString());
   }
-  return JsonObject{{"id", spin->id},         {"name", spin->name}, {"category", spin->category},
-                    {"status", spin->status}, {"ts", spin->ts},     {"up", n.up},
-                    {"down", n.down},         {"mine", mine}};
+  return JsonObject{{"id", spin->id},
+                    {"name", spin->name},
+                    {"category", spin->category},
+                    {"status", spin->status},
+                    {"ts", spin->ts},
+                    {"up", n.up},
+                    {"down", n.down},
+                    {"mine", mine},
+                    {"likes", std::move(likes)},
+                    {"dislikes", std::move(dislikes)}};
 }
 
 }  // namespace lw

@@ -38,8 +38,9 @@ struct VoteCount {
 VoteCount vote_count(Db& db, int64_t spin_id);
 
 // The summary of a spin for a visitor: id, name, category, status, ts, up,
-// down, mine (1, -1, or 0 when the visitor has not voted). null when there
-// is no spin.
+// down, mine (1, -1, or 0 when the visitor has not voted), then likes and
+// dislikes (the nicks of the voters who are members, in voting order). null
+// when there is no spin.
 Json spin_info(Db& db, const std::optional<SpinRow>& spin, std::string_view uid);
 
 }  // namespace lw

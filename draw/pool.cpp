@@ -7,34 +7,41 @@
 
 #include "base/kinds.hpp"
 #include "draw/week.hpp"
+#include "groups/closed_days.hpp"
 
 namespace lw {
 
 std::vector<std::string> pool(Db& db, const GroupRow& group, std::string_view kind, std::string_view category,
                               std::string_view today) {
+  const std::map<int64_t, WeekdaySet> closed = group_closed_days(db, group.id);
   std::vector<PlaceRow> places;
   {
     SQLite::Statement q(db,
-                        "SELECT name FROM restaurants WHERE group_id = ? AND kind = ? "
+                        "SELECT id, name FROM restaurants WHERE group_id = ? AND kind = ? "
                         "AND active = 1 AND (? = '' OR category = ?) ORDER BY id");
     q.bind(1, group.id);
     q.bind(2, std::string(kind));
     q.bind(3, std::string(category));
     q.bind(4, std::string(category));
-    while (q.executeStep())
-      places.push_back(PlaceRow{0, q.getColumn(0).getString(), std::string(kind), std::string(category), {}});
+    while (q.executeStep()) {
+      PlaceRow p{q.getColumn(0).getInt64(), q.getColumn(1).getString(), std::string(kind), std::string(category), {}};
+      if (auto c = closed.find(p.id); c != closed.end()) p.closed = c->second;
+      places.push_back(std::move(p));
+    }
   }
-  // A week is at most six days away on either side of today, so only that
-  // window of visits is read; the week key then decides.
+  // A week is at most six days away on either side of today, and the recent
+  // days reach back at most RECENT_DAYS_MAX; only that window of visits is
+  // read, and the rules then decide.
   std::vector<VisitRow> visits;
-  if (group.exclude_week != 0) {
+  if (group.exclude_week != 0 || group.recent_days > 0) {
     SQLite::Statement q(db,
                         "SELECT name, d FROM visits WHERE group_id = ? AND kind = ? "
                         "AND d >= ? AND d < ?");
     q.bind(1, group.id);
     q.bind(2, std::string(kind));
-    q.bind(3, add_days(today, -6));
-    q.bind(4, add_days(today, 7));
+    const DayRange days = pool_visit_days(group, today);
+    q.bind(3, days.from);
+    q.bind(4, days.until);
     while (q.executeStep()) {
       VisitRow v;
       v.kind = kind;
@@ -46,24 +53,36 @@ std::vector<std::string> pool(Db& db, const GroupRow& group, std::string_view ki
   return pool_of(group, kind, category, today, places, visits);
 }
 
+DayRange pool_visit_days(const GroupRow& group, std::string_view today) {
+  return {add_days(today, -static_cast<int>(std::max<int64_t>(6, group.recent_days))), add_days(today, 7)};
+}
+
 std::vector<std::string> pool_of(const GroupRow& group, std::string_view kind, std::string_view category,
                                  std::string_view today, const std::vector<PlaceRow>& places,
                                  const std::vector<VisitRow>& visits) {
-  // Names visited this week; a stored day text that is not a date belongs
-  // to no week.
+  const std::optional<std::chrono::sys_days> day = parse_day(today);
+  // Names kept out by the visits: this week's, and those of the last N days;
+  // a stored day text that is not a date belongs to no week and no day.
   std::set<std::string, std::less<>> seen;
-  if (group.exclude_week != 0) {
-    const std::string key = week_key(today);
+  if (day && (group.exclude_week != 0 || group.recent_days > 0)) {
+    const std::string key = week_key(*day);
+    const std::chrono::sys_days recent_from = *day - std::chrono::days(std::max<int64_t>(group.recent_days, 1) - 1);
     for (const VisitRow& v : visits) {
       if (v.kind != kind) continue;
       std::optional<std::chrono::sys_days> d = parse_day(v.d);
-      if (d && week_key(*d) == key) seen.insert(v.name);
+      if (!d) continue;
+      bool this_week = group.exclude_week != 0 && week_key(*d) == key;
+      bool recent = group.recent_days > 0 && *d >= recent_from && *d <= *day;
+      if (this_week || recent) seen.insert(v.name);
     }
   }
+  // ISO weekday of today: Monday 1 ... Sunday 7.
+  const int weekday = day ? static_cast<int>(std::chrono::weekday(*day).iso_encoding()) : 0;
   std::vector<std::string> names;
   for (const PlaceRow& p : places) {
     if (p.kind != kind || (!category.empty() && p.category != category)) continue;
     if (p.name == NEW_NAME || seen.count(p.name) != 0) continue;
+    if (weekday != 0 && has_weekday(p.closed, weekday)) continue;
     names.push_back(p.name);
   }
   if (group.include_new != 0 && category.empty()) names.emplace_back(NEW_NAME);

@@ -123,6 +123,10 @@ JsonObject act_confirm(GroupCtx& g) {
   if (!spin || spin->status != "open") throw ApiError{400, "확정할 수 없는 상태입니다"};
   VoteCount n = vote_count(g.db, spin_id);
   if (n.up <= n.down) throw ApiError{400, "좋아요가 싫어요보다 많아야 확정할 수 있습니다"};
+  // The group may ask for more than a majority: so many likes, managers too.
+  if (n.up < g.group.confirm_min_likes)
+    throw ApiError{400, "좋아요가 " + std::to_string(g.group.confirm_min_likes) +
+                            "개 이상이어야 확정할 수 있습니다 (지금 " + std::to_string(n.up) + "개)"};
 
   SQLite::Statement up(g.db, "UPDATE spins SET status = 'confirmed' WHERE id = ?");
   up.bind(1, spin_id);

@@ -32,8 +32,17 @@ GroupRow read_group(SQLite::Statement& q) {
   g.resp_threshold = q.getColumn("resp_threshold").getInt64();
   g.member_edit = q.getColumn("member_edit").getInt64();
   g.created = q.getColumn("created").getString();
+  g.recent_days = q.getColumn("recent_days").getInt64();
+  g.lunch_at = q.getColumn("lunch_at").getString();
+  g.confirm_min_likes = q.getColumn("confirm_min_likes").getInt64();
   return g;
 }
+
+// The group with its rules; read_group reads its rows.
+constexpr const char* GROUP_BY_ID =
+    "SELECT g.*, COALESCE(r.recent_days, 0) AS recent_days, COALESCE(r.lunch_at, '') AS lunch_at, "
+    "COALESCE(r.confirm_min_likes, 0) AS confirm_min_likes "
+    "FROM groups g LEFT JOIN group_rules r ON r.group_id = g.id WHERE g.id = ?";
 
 }  // namespace
 
@@ -80,7 +89,7 @@ void ensure_new_rows(Db& db, int64_t group_id) {
 
 Membership member(Ctx& c, Db& db, int64_t group_id) {
   Membership m;
-  SQLite::Statement g(db, "SELECT * FROM groups WHERE id = ?");
+  SQLite::Statement g(db, GROUP_BY_ID);
   g.bind(1, group_id);
   if (!g.executeStep()) return m;
   m.group = read_group(g);
@@ -119,7 +128,7 @@ std::pair<GroupRow, MemberRow> require_member(Ctx& c, Db& db, int64_t group_id) 
 
 GroupRoster require_member_roster(Ctx& c, Db& db, int64_t group_id) {
   GroupRoster r;
-  SQLite::Statement g(db, "SELECT * FROM groups WHERE id = ?");
+  SQLite::Statement g(db, GROUP_BY_ID);
   g.bind(1, group_id);
   if (!g.executeStep()) throw ApiError{403, std::string(NOT_MEMBER)};
   r.group = read_group(g);

@@ -9,6 +9,7 @@
 #include "base/ints.hpp"
 #include "base/kinds.hpp"
 #include "base/text.hpp"
+#include "groups/closed_days.hpp"
 #include "groups/groups.hpp"
 #include "http/api_error.hpp"
 
@@ -58,6 +59,7 @@ Merged merge(Db& db, int64_t group_id, const std::vector<ListItem>& items, std::
       if (room && r.added >= *room) throw ListFull{};
       insert.exec();
       r.ids.push_back(db.getLastInsertRowid());
+      if (item.closed && *item.closed != 0) set_closed_days(db, db.getLastInsertRowid(), *item.closed);
       ++r.added;
       continue;
     }
@@ -78,6 +80,8 @@ Merged merge(Db& db, int64_t group_id, const std::vector<ListItem>& items, std::
         fill.bind(3, id);
         fill.exec();
       }
+      // Closed days are filled like the blanks: only where it has none.
+      if (item.closed && *item.closed != 0 && closed_days_of(db, id) == 0) set_closed_days(db, id, *item.closed);
       ++r.skipped;
     } else {
       // A removed entry comes back as the item describes it.
@@ -88,6 +92,7 @@ Merged merge(Db& db, int64_t group_id, const std::vector<ListItem>& items, std::
       revive.bind(3, id);
       revive.exec();
       r.ids.push_back(id);
+      if (item.closed) set_closed_days(db, id, *item.closed);
       ++r.added;
     }
   }

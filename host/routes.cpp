@@ -6,11 +6,14 @@
 #include "access/setup.hpp"
 #include "access/visitor.hpp"
 #include "draw/draw.hpp"
-#include "http/route_match.hpp"
+#include "groups/attendance.hpp"
+#include "groups/closed_days.hpp"
 #include "groups/groups.hpp"
 #include "groups/list_edit.hpp"
 #include "groups/member_actions.hpp"
+#include "groups/rules.hpp"
 #include "host/instance_check.hpp"
+#include "http/route_match.hpp"
 #include "lists/lists.hpp"
 #include "stats/stats.hpp"
 
@@ -103,6 +106,9 @@ const std::vector<ActionEntry>& group_actions() {
       {"vote", Gate::Member, act_vote},
       {"confirm", Gate::Member, act_confirm},
       {"rename", Gate::Member, act_rename},
+      {"attend", Gate::Member, act_attend},
+      {"closed", Gate::Editor, act_closed},
+      {"rules", Gate::Member, act_rules},  // checks the manager right itself
   };
   return actions;
 }

@@ -1,6 +1,12 @@
 #include "host/server.hpp"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <atomic>
+#include <csignal>
 #include <condition_variable>
 #include <cstdint>
 #include <fstream>
@@ -181,11 +187,31 @@ void Slots::reply(SocketStream& stream, const Conn& c, std::string_view head, st
   policy_.reply_done(c.id);
 }
 
-// A file body goes out in pieces read one at a time. Its time is bounded by
-// progress, not as a whole: each piece must be taken within the reply's
-// time, so a large copy reaches a slow link and a client that stops reading
-// loses the connection.
+// A file body goes out in pieces. Its time is bounded by progress, not as
+// a whole: each piece must be taken within the reply's time, so a large
+// copy reaches a slow link and a client that stops reading loses the
+// connection. A file of the web client goes from the page cache to the
+// socket by sendfile where the system has it (not on Windows); a temporary
+// copy (a backup download) is read a piece at a time and sent from memory,
+// because over loopback sendfile let the kernel take a whole copy for a
+// reader that had stopped (tests/http/spine_test.cpp, Bounds).
 void Slots::reply_file(SocketStream& stream, const Conn& c, std::string_view head, const ReplyFile& file) {
+#ifndef _WIN32
+  if (!file.temporary) {
+    const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;  // nothing to send: the client sees the connection close
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      policy_.replying(c.id, Clock::now());
+    }
+    // A file shorter than announced ends the sending: the client sees the cut.
+    stream.send_file(head, fd, file.size, limits_.reply);
+    ::close(fd);
+    std::lock_guard<std::mutex> lock(m_);
+    policy_.reply_done(c.id);
+    return;
+  }
+#endif
   constexpr size_t PIECE = 64u << 10;
   std::ifstream in(utf8_path(file.path), std::ios::binary);
   if (!in) return;  // nothing to send: the client sees the connection close
@@ -218,6 +244,11 @@ class SocketServer : public Server {
     }
     // Non-blocking, so one wake-up takes every connection already queued.
     set_blocking(listener_, false);
+#ifndef _WIN32
+    // A client that hangs up while a file is sent to it fails the send:
+    // sendfile has no MSG_NOSIGNAL, and the signal would end the server.
+    ::signal(SIGPIPE, SIG_IGN);
+#endif
     ServerInfo info;
     info.static_dir = paths.static_dir();
     info.twin_dir = paths.twin_dir();

@@ -1,6 +1,9 @@
 #include "lists/export_rows.hpp"
 
+#include <algorithm>
+
 #include "base/kinds.hpp"
+#include "lists/closed_days_text.hpp"
 #include "lists/templates.hpp"
 
 namespace lw {
@@ -27,8 +30,13 @@ Rows history_rows(const std::vector<VisitLine>& visits) {
 }
 
 Rows list_rows(const std::vector<PlaceLine>& places) {
+  const bool with_closed = std::any_of(places.begin(), places.end(), [](const PlaceLine& p) { return p.closed != 0; });
   Rows rows{std::vector<std::string>(TEMPLATE_ROWS[0].begin(), TEMPLATE_ROWS[0].end())};
-  for (const PlaceLine& p : places) rows.push_back({p.name, kind_label(p.kind), p.category, p.memo});
+  if (with_closed) rows[0].emplace_back(CLOSED_HEADER);
+  for (const PlaceLine& p : places) {
+    rows.push_back({p.name, kind_label(p.kind), p.category, p.memo});
+    if (with_closed) rows.back().push_back(closed_days_text(p.closed));
+  }
   return rows;
 }
 

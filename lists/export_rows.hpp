@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/weekdays.hpp"
+
 namespace lw {
 
 using Rows = std::vector<std::vector<std::string>>;
@@ -17,13 +19,15 @@ struct VisitLine {
 
 struct PlaceLine {
   std::string name, kind, category, memo;
+  WeekdaySet closed = 0;
 };
 
 // A header "날짜", "구분", "이름", "카테고리", "뽑기" and one row per visit,
 // the kind as its label and "예"/"아니오" for the draw.
 Rows history_rows(const std::vector<VisitLine>& visits);
 // The list form's header and one row per place: the download imports again
-// unchanged.
+// unchanged. When any place has closed days, a "휴무일" column follows the
+// memo; a list without any keeps the four columns of the form.
 Rows list_rows(const std::vector<PlaceLine>& places);
 
 // CSV that a spreadsheet opens as UTF-8 (a byte order mark first) and whose

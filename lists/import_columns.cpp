@@ -6,7 +6,9 @@
 
 #include "base/field_limits.hpp"
 #include "base/text.hpp"
+#include "lists/closed_days_text.hpp"
 #include "lists/parse_upload.hpp"
+#include "lists/read_error.hpp"
 
 namespace lw {
 
@@ -49,25 +51,30 @@ bool is_blank_row(const std::vector<std::string>& cells) {
 }
 
 std::optional<ColumnMap> parse_column_map(std::string_view text) {
-  if (text == "auto") return ColumnMap{0, -1, -1, -1, true};
-  std::array<int, 4> v{};
+  if (text == "auto") {
+    ColumnMap m;
+    m.reader = true;
+    return m;
+  }
+  const size_t parts = static_cast<size_t>(std::count(text.begin(), text.end(), ',')) + 1;
+  if (parts != 4 && parts != 5) return std::nullopt;
+  std::array<int, 5> v{0, -1, -1, -1, -1};
   size_t at = 0;
-  for (size_t i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < parts; ++i) {
     size_t end = text.find(',', at);
-    if ((end == std::string_view::npos) != (i == 3)) return std::nullopt;
     std::string_view part = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
     auto [p, ec] = std::from_chars(part.data(), part.data() + part.size(), v[i]);
     if (ec != std::errc() || p != part.data() + part.size() || part.empty()) return std::nullopt;
     if (v[i] < (i == 0 ? 0 : -1) || v[i] >= static_cast<int>(MAPPED_COLUMNS)) return std::nullopt;
     at = end + 1;
   }
-  return ColumnMap{v[0], v[1], v[2], v[3]};
+  return ColumnMap{v[0], v[1], v[2], v[3], v[4]};
 }
 
 std::string column_map_text(const ColumnMap& m) {
   if (m.reader) return "auto";
   return std::to_string(m.name) + "," + std::to_string(m.kind) + "," + std::to_string(m.category) + "," +
-         std::to_string(m.memo);
+         std::to_string(m.memo) + (m.closed >= 0 ? "," + std::to_string(m.closed) : "");
 }
 
 bool looks_like_header(const std::vector<std::string>& row) {
@@ -89,6 +96,11 @@ ColumnMap suggest_columns(const std::vector<std::vector<std::string>>& rows, boo
     const std::vector<std::string>& h = rows[0];
     for (size_t i = 0; i < std::min(h.size(), MAPPED_COLUMNS); ++i) {
       const int col = static_cast<int>(i);
+      // The list download's column of closed days reads back as it was written.
+      if (i > 0 && trim(h[i]) == CLOSED_HEADER) {
+        if (m.closed < 0) m.closed = col;
+        continue;
+      }
       switch (hint(h[i]).value_or(Role::Memo)) {
         case Role::Name:
           if (!name) name = col;
@@ -104,11 +116,14 @@ ColumnMap suggest_columns(const std::vector<std::vector<std::string>>& rows, boo
           break;
       }
     }
+    const int closed = m.closed;
+    m = ColumnMap{};
+    m.closed = closed;
     m.name = name.value_or(0);
     m.kind = kind.value_or(-1);
     m.category = category.value_or(-1);
     m.memo = memo.value_or(-1);
-    for (int* other : {&m.kind, &m.category, &m.memo})
+    for (int* other : {&m.kind, &m.category, &m.memo, &m.closed})
       if (*other == m.name) *other = -1;
     return m;
   }
@@ -147,6 +162,13 @@ std::optional<ListItem> mapped_item(const std::vector<std::string>& cells, const
     if (auto k = kind_alias(cell_at(cells, m.kind))) item.kind = std::string(*k);
   item.category = cut(cell_at(cells, m.category), CATEGORY_MAX);
   item.memo = cut(cell_at(cells, m.memo), MEMO_MAX);
+  if (m.closed >= 0) {
+    const std::string cell = cell_at(cells, m.closed);
+    item.closed = read_closed_days(cell);
+    if (!item.closed)
+      throw UnreadableDays(std::to_string(index + 1) + "번째 줄의 휴무일 ‘" + cut(cell, 20) +
+                           "’을 읽을 수 없습니다 (월, 수처럼 요일로 적으세요)");
+  }
   return item;
 }
 
@@ -154,7 +176,8 @@ std::vector<ListItem> parse_mapped(std::string_view file_name, std::string_view 
                                    bool skip_first) {
   std::vector<ListItem> items;
   bool first = true;
-  read_rows(file_name, bytes, MAPPED_COLUMNS, [&](size_t index, const std::vector<std::string>& cells, size_t width) {
+  size_t kept = MAPPED_COLUMNS;
+  read_rows(file_name, bytes, kept, [&](size_t index, const std::vector<std::string>& cells, size_t width) {
     if (is_blank_row(cells)) return;
     const bool skip = first && skip_first;
     first = false;

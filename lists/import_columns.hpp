@@ -22,13 +22,14 @@ inline constexpr size_t MAPPED_COLUMNS = 8;
 // rules (parse_upload's), which guess kind, category and memo per row.
 struct ColumnMap {
   int name = 0, kind = -1, category = -1, memo = -1;
+  int closed = -1;  // the closed days ("휴무일"), as the list download writes them
   bool reader = false;
   bool operator==(const ColumnMap&) const = default;
 };
 
-// "name,kind,category,memo", e.g. "0,-1,1,2", or "auto" for the reader's own
-// rules; none when the text is neither (four integers in range: name 0 to
-// MAPPED_COLUMNS - 1, the others -1 too).
+// "name,kind,category,memo[,closed]", e.g. "0,-1,1,2", or "auto" for the
+// reader's own rules; none when the text is neither (four or five integers in
+// range: name 0 to MAPPED_COLUMNS - 1, the others -1 too).
 std::optional<ColumnMap> parse_column_map(std::string_view text);
 std::string column_map_text(const ColumnMap& map);
 

@@ -16,13 +16,14 @@ JsonObject import_preview(std::string_view file_name, std::string_view bytes, co
   std::vector<Shown> shown;
   std::vector<std::vector<std::string>> rows_seen;
   int64_t total = 0;
-  read_rows(file_name, bytes, MAPPED_COLUMNS, [&](size_t index, const std::vector<std::string>& cells, size_t width) {
+  size_t kept = MAPPED_COLUMNS;
+  read_rows(file_name, bytes, kept, [&](size_t index, const std::vector<std::string>& cells, size_t width) {
     if (is_blank_row(cells)) return;
     ++total;
     if (shown.size() >= PREVIEW_ROWS) return;
     std::vector<std::string> row;
     // A cell longer than any field keeps what the longest field could use.
-    for (const std::string& c : cells) row.push_back(cut(trim(c), MEMO_MAX));
+    for (size_t i = 0; i < std::min(cells.size(), MAPPED_COLUMNS); ++i) row.push_back(cut(trim(cells[i]), MEMO_MAX));
     rows_seen.push_back(row);
     shown.push_back({std::move(row), index, width});
   });
@@ -61,7 +62,8 @@ JsonObject import_preview(std::string_view file_name, std::string_view bytes, co
           {"columns", JsonObject{{"name", int64_t{cols.name}},
                                  {"kind", int64_t{cols.kind}},
                                  {"category", int64_t{cols.category}},
-                                 {"memo", int64_t{cols.memo}}}},
+                                 {"memo", int64_t{cols.memo}},
+                                 {"closed", int64_t{cols.closed}}}},
           {"skip_first", skip_first},
           {"items", std::move(items)},
           {"count", count},

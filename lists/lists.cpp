@@ -3,6 +3,7 @@
 
 #include "base/kinds.hpp"
 #include "base/text.hpp"
+#include "groups/closed_days.hpp"
 #include "groups/groups.hpp"
 #include "groups/list_edit.hpp"
 #include "http/api_error.hpp"
@@ -105,7 +106,12 @@ std::any read_paste(Ctx& c) {
   std::string text = pasted_text(c.body, "text");
   Steering s = steering(body_flag(c.body, "preview").value_or(false), pasted_text(c.body, "columns"),
                         body_flag(c.body, "skip_first"));
-  ReadList read = read_steered("paste.tsv", text, s, "읽을 식당이 없습니다");
+  ReadList read;
+  try {
+    read = read_steered("paste.tsv", text, s, "읽을 식당이 없습니다");
+  } catch (const UnreadableDays& e) {
+    throw ApiError{400, std::string("붙여 넣은 목록을 읽지 못했습니다: ") + e.what()};
+  }
   if (const Json* k = c.body.get("kind")) {
     if (k->is_array() || k->is_object()) throw std::runtime_error("kind 값이 올바르지 않습니다");
     if (k->is_string() && !k->has_lone_surrogate() && is_kind(k->as_string())) read.default_kind = k->as_string();
@@ -199,16 +205,19 @@ std::vector<VisitLine> group_visits(Db& db, int64_t group_id) {
 }
 
 std::vector<PlaceLine> group_places(Db& db, int64_t group_id) {
+  const std::map<int64_t, WeekdaySet> closed = group_closed_days(db, group_id);
   SQLite::Statement q(db,
-                      "SELECT name, kind, category, memo FROM restaurants WHERE group_id = ? AND active = 1 "
+                      "SELECT name, kind, category, memo, id FROM restaurants WHERE group_id = ? AND active = 1 "
                       "AND name <> ? ORDER BY kind = 'meal' DESC, kind COLLATE BINARY, category COLLATE BINARY, "
                       "name COLLATE BINARY");
   q.bind(1, group_id);
   q.bind(2, std::string(NEW_NAME));
   std::vector<PlaceLine> out;
-  while (q.executeStep())
+  while (q.executeStep()) {
+    auto days = closed.find(q.getColumn(4).getInt64());
     out.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString(),
-                   q.getColumn(3).getString()});
+                   q.getColumn(3).getString(), days == closed.end() ? WeekdaySet{0} : days->second});
+  }
   return out;
 }
 

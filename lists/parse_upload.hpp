@@ -43,14 +43,18 @@ std::optional<ListItem> row_item(size_t row_index, const std::vector<std::string
 
 // Reads the rows of a file as parse_upload does (the same reader, the same
 // failures and bounds), calling on_row for each in order with its index, its
-// first cells_kept cells as read (untrimmed) and its full width.
+// cells as read (untrimmed: row 0 all of them, so that a header can be read
+// whole, later rows their first cells_kept, which on_row may raise after
+// row 0) and its full width.
 using RowFn = std::function<void(size_t index, const std::vector<std::string>& cells, size_t width)>;
-void read_rows(std::string_view file_name, std::string_view bytes, size_t cells_kept, const RowFn& on_row);
+void read_rows(std::string_view file_name, std::string_view bytes, size_t& cells_kept, const RowFn& on_row);
 
 // The list items of a file: XLSX for the extensions .xlsx and .xlsm, else
 // decoded text read as delimited records with the delimiter guessed from the
-// first line. Throws ReadError where the file cannot be read, and for binary
-// files that hold no list (refused_file).
+// first line. A header row with a "휴무일" column gives the items the closed
+// days that column holds (the column is left out of the row rules). Throws
+// ReadError where the file cannot be read, and for binary files that hold
+// no list (refused_file); UnreadableDays for a closed-days cell it cannot read.
 std::vector<ListItem> parse_upload(std::string_view file_name, std::string_view bytes);
 
 }  // namespace lw

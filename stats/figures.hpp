@@ -26,7 +26,8 @@ JsonObject admin_figures(Db& db, std::string_view today);
 // confirms, rate, members, unvisited, top (at most 8; ties by name, then meal
 // before dessert), cats (ties by category name), weeks (the 8 weeks ending
 // with today's, oldest first), voters (at most 5 current members; ties by
-// nick, then visitor id). today is a day text.
+// nick, then visitor id), fair (per place: drawn, confirmed, disliked; see
+// stats/fairness.hpp). today is a day text.
 JsonObject group_figures(Db& db, int64_t group_id, std::string_view today);
 
 // confirms * 100 / spins rounded to the nearest integer, an exact half going

@@ -74,6 +74,28 @@ const char* const SCHEMA[] = {
     " failures INTEGER NOT NULL,"
     " until INTEGER NOT NULL,"
     " last_failure INTEGER NOT NULL)",
+    // Who is coming to lunch: each member's latest answer of the day, in the
+    // order of answering (seq). Only today's rows are read; older ones are
+    // dropped on the next answer.
+    "CREATE TABLE IF NOT EXISTS attendance ("
+    " group_id INTEGER NOT NULL REFERENCES groups(id) ON DELETE CASCADE,"
+    " d TEXT NOT NULL,"
+    " uid TEXT NOT NULL,"
+    " going INTEGER NOT NULL,"
+    " seq INTEGER NOT NULL,"
+    " PRIMARY KEY (group_id, d, uid))",
+    // The ISO weekdays (1 = Monday ... 7) on which a listed place is closed.
+    "CREATE TABLE IF NOT EXISTS closed_days ("
+    " restaurant_id INTEGER NOT NULL REFERENCES restaurants(id) ON DELETE CASCADE,"
+    " day INTEGER NOT NULL,"
+    " PRIMARY KEY (restaurant_id, day))",
+    // A group's draw rules beyond its settings; a group without a row keeps
+    // the defaults (no recent-days rule, no lunch time, no likes needed).
+    "CREATE TABLE IF NOT EXISTS group_rules ("
+    " group_id INTEGER PRIMARY KEY REFERENCES groups(id) ON DELETE CASCADE,"
+    " recent_days INTEGER NOT NULL DEFAULT 0,"
+    " lunch_at TEXT NOT NULL DEFAULT '',"
+    " confirm_min_likes INTEGER NOT NULL DEFAULT 0)",
 };
 
 // Lookups every request makes, which would otherwise read the whole table:
@@ -83,6 +105,15 @@ const char* const INDEXES[] = {
     "CREATE INDEX IF NOT EXISTS members_by_uid ON members (uid)",
     "CREATE INDEX IF NOT EXISTS spins_by_group ON spins (group_id, kind, d)",
     "CREATE INDEX IF NOT EXISTS visits_by_group ON visits (group_id, kind, d)",
+    // Visits and confirmations per place counted from the index alone (the
+    // state's counts, the statistics), and a group's newest visits without
+    // sorting its whole history.
+    "CREATE INDEX IF NOT EXISTS visits_by_place ON visits (group_id, kind, name, spin_id)",
+    "CREATE INDEX IF NOT EXISTS visits_newest ON visits (group_id, id)",
+    // The statistics' figures per day: draws, and confirmations of every
+    // group (the weeks of one group are a short range of it).
+    "CREATE INDEX IF NOT EXISTS spins_by_day ON spins (d)",
+    "CREATE INDEX IF NOT EXISTS visits_by_day ON visits (d, group_id, spin_id)",
     "CREATE INDEX IF NOT EXISTS throttle_by_age ON throttle (last_failure)",
 };
 

@@ -11,7 +11,8 @@ import { kindLabel } from './state.js';
 const ROLES = [['name', '이름'], ['kind', '구분'], ['category', '카테고리'], ['memo', '설명']];
 // "auto": every row read by the server's own rules, which find the kind word
 // wherever it stands; else the four columns chosen.
-const columnsText = (c, auto) => auto ? 'auto' : [c.name, c.kind, c.category, c.memo].join(',');
+// The closed days (a 휴무일 column of the list download) are carried as the server found them.
+const columnsText = (c, auto) => auto ? 'auto' : [c.name, c.kind, c.category, c.memo].concat(c.closed >= 0 ? [c.closed] : []).join(',');
 
 /* The preview for one source. source.request(extra) sends the import (or, with
    preview set, asks what it would do) with the given steering; defaultKind is the

@@ -8,6 +8,7 @@
 
 #include "base/kinds.hpp"
 #include "draw/week.hpp"
+#include "tests/support/additions.hpp"
 #include "tests/support/checks.hpp"
 #include "tests/support/rows.hpp"
 #include "tests/support/test_server.hpp"
@@ -348,7 +349,7 @@ TEST_F(Draw, SnapshotOfAFreshGroupWithAList) {
     exec("INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (" + g + ", " + v + ", 1)");
   Client kim = join("영희");
 
-  Json s = state(owner);
+  Json s = without_additions(state(owner));
   EXPECT_EQ(keys(s), (Keys{"ok",   "group",   "role",  "manage",   "can_edit",  "kind",        "category",
                            "cats", "presets", "names", "spin",     "confirmed", "can_respin",  "rests",
                            "hist", "members", "now",   "can_spin", "me",        "member_keys", "draw_names"}));
@@ -430,7 +431,7 @@ TEST_F(Draw, SnapshotFlagsFollowVotesAndRights) {
   ok(kim, "vote", {{"spin_id", id}, {"vote", -1}});
   ok(min, "vote", {{"spin_id", id}, {"vote", 1}});
 
-  Json k = state(kim);
+  Json k = without_additions(state(kim));
   const Json& spin = at(k, "spin");
   EXPECT_EQ(keys(spin), (Keys{"id", "name", "category", "status", "ts", "up", "down", "mine"}));
   EXPECT_EQ(at(spin, "id").as_int(), id);

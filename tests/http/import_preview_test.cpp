@@ -97,7 +97,7 @@ TEST_F(ImportPreview, ShowsTheRowsAndTheSuggestedColumnsWithoutWriting) {
               "[\"가게 이름\", \"음식 종류\", \"대표 메뉴\", \"가격\", \"거리\"]");
     EXPECT_EQ(p.get("width")->as_int(), 5);
     EXPECT_TRUE(p.get("header")->as_bool());
-    EXPECT_EQ(to_json(*p.get("columns")), "{\"name\": 0, \"kind\": -1, \"category\": 1, \"memo\": 2}");
+    EXPECT_EQ(to_json(*p.get("columns")), "{\"name\": 0, \"kind\": -1, \"category\": 1, \"memo\": 2, \"closed\": -1}");
     EXPECT_TRUE(p.get("skip_first")->as_bool());
     EXPECT_EQ(to_json(*p.get("items")),
               "[{\"row\": 1, \"name\": \"홍콩반점\", \"kind\": \"\", \"category\": \"중식\", \"memo\": \"짬뽕\"}, "
@@ -159,7 +159,7 @@ TEST_F(ImportPreview, TheTemplatesPreviewAsTheyImport) {
     std::string q = std::string("?name=t.") + ext;
     Json p = owner.post_text(act("upload") + q + "&preview=1", bytes).json();
     EXPECT_TRUE(p.get("skip_first")->as_bool());
-    EXPECT_EQ(to_json(*p.get("columns")), "{\"name\": 0, \"kind\": 1, \"category\": 2, \"memo\": 3}");
+    EXPECT_EQ(to_json(*p.get("columns")), "{\"name\": 0, \"kind\": 1, \"category\": 2, \"memo\": 3, \"closed\": -1}");
     EXPECT_EQ(p.get("count")->as_int(), 5);
     Json done = owner.post_text(act("upload") + q + "&columns=0,1,2,3&skip_first=1", bytes).json();
     EXPECT_EQ(done.get("added")->as_int(), 5);

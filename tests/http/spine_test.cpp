@@ -601,15 +601,27 @@ TEST(Bounds, TheReplyMustBeTakenInTime) {
   limits.reply = std::chrono::milliseconds(300);
   limits.send_buffer = 16384;
   TestServer srv(0, limits);
-  // A reply far larger than the buffers on the way: the database as a download,
-  // grown by a setting nobody reads.
+  // A reply far larger than the buffers on the way: the state of a group with
+  // thousands of places (written straight into the database), as its member asks.
+  srv.mark_setup_done();
+  Client member(srv);
+  int64_t group = make_group(member);
   {
     Db db = srv.db();
-    SQLite::Statement q(db, "INSERT INTO settings (k, v) VALUES ('padding', ?)");
-    q.bind(1, std::string(400000, 'x'));
-    q.exec();
+    SQLite::Transaction tx(db);
+    SQLite::Statement q(db, "INSERT INTO restaurants (group_id, name, memo) VALUES (?, ?, ?)");
+    for (int i = 0; i < 4000; ++i) {
+      q.bind(1, static_cast<int64_t>(group));
+      q.bind(2, "식당 " + std::to_string(i));
+      q.bind(3, std::string(50, 'm'));
+      q.exec();
+      q.reset();
+    }
+    tx.commit();
   }
-  const auto whole = std::filesystem::file_size(srv.db_path());
+  const std::string target = "/api/g/" + std::to_string(group) + "/state";
+  const size_t whole = member.get(target).body.size();
+  ASSERT_GT(whole, 200000u);
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   int small = 4096;  // what a reader that takes a little now and then leaves room for
   ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -618,8 +630,12 @@ TEST(Bounds, TheReplyMustBeTakenInTime) {
   dst.sin_port = htons(static_cast<uint16_t>(srv.port()));
   inet_pton(AF_INET, "127.0.0.1", &dst.sin_addr);
   ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof dst), 0);
-  std::string get = "GET /api/admin/backup HTTP/1.0\r\n\r\n";
+  std::string get = "GET " + target + " HTTP/1.0\r\nCookie: lw_uid=" + member.uid() + "\r\n\r\n";
   ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+  // The reply has begun (a slow build takes a while to make it); then this
+  // reader takes nothing for longer than the reply may take.
+  pollfd first{fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&first, 1, 30000), 1);
   std::this_thread::sleep_for(limits.reply + std::chrono::milliseconds(300));
   auto t0 = std::chrono::steady_clock::now();
   size_t got = 0;

@@ -6,6 +6,10 @@
 // (visitor ids, group codes, the drawn name) is fixed, so the replies are
 // the same on every run.
 //
+// The members added since the recording (attendance, closed days, the
+// group's rules, the voters' nicks) are taken out before the comparison:
+// they stand after the recorded members, and nothing else may differ.
+//
 // With LW_RECORD_STATE_REPLIES=1 the test writes the file instead of
 // comparing: only for a deliberate change of the replies.
 #include <gtest/gtest.h>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "store/clock.hpp"
+#include "tests/support/additions.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -97,6 +102,9 @@ class StateReplies : public ::testing::Test {
 
   void record(const std::string& label, const HttpResponse& r) {
     std::string body = r.body;
+    // The group uses none of the later additions (attendance, closed days,
+    // rules, the voters' nicks): taken out, its replies are the recorded ones.
+    if (label.find(" state") != std::string::npos && r.status == 200) body = to_json(without_additions(r.json()));
     // The advertised addresses name this machine's interfaces and the test
     // server's port: they are left out of the comparison.
     if (size_t at = body.find(", \"urls\": "); at != std::string::npos) body = body.substr(0, at) + ", \"urls\": -}";

@@ -8,6 +8,7 @@
 #include "base/json.hpp"
 #include "draw/week.hpp"
 #include "store/clock.hpp"
+#include "tests/support/additions.hpp"
 #include "tests/support/checks.hpp"
 #include "tests/support/test_server.hpp"
 
@@ -88,8 +89,9 @@ TEST(StatsHttp, GroupStatsAreForMembersOnly) {
   r = friend_.get(path);
   ASSERT_EQ(r.status, 200) << r.body;
   Json j = r.json();
-  EXPECT_EQ(keys(j), (std::vector<std::string>{"ok", "spins", "confirms", "rate", "members", "unvisited", "top", "cats",
-                                               "weeks", "voters"}));
+  EXPECT_EQ(keys(test::without_additions(j)),
+            (std::vector<std::string>{"ok", "spins", "confirms", "rate", "members", "unvisited", "top", "cats", "weeks",
+                                      "voters"}));
   EXPECT_EQ(*j.get("spins"), Json(1));
   EXPECT_EQ(*j.get("members"), Json(2));
   const auto& weeks = j.get("weeks")->as_array();

@@ -21,8 +21,9 @@ TEST(ColumnMap, ReadsFourColumnsInRange) {
       {"-1,0,1,2", std::nullopt},  // a name column is needed
       {"8,0,1,2", std::nullopt},
       {"0,1,2", std::nullopt},
-      {"0,1,2,3,4", std::nullopt},
+      {"0,1,2,3,4,5", std::nullopt},
       {"0,1,,3", std::nullopt},
+      {"0,1,2,3,4", ColumnMap{0, 1, 2, 3, 4}},  // with the closed days
       {"0, 1,2,3", std::nullopt},
       {"0,1,2,x", std::nullopt},
       {"0,-2,1,2", std::nullopt},
@@ -63,6 +64,8 @@ TEST(ColumnMap, SuggestsFromTheHeaderElseTheReadersLayout) {
        true,
        {0, -1, 1, 2}},
       {{{"메모", "상호", "구분", "분류"}, {"맛있음", "본죽", "식사", "죽"}}, true, {1, 2, 3, 0}},
+      // The list download's closed days read back in their column.
+      {{{"이름", "구분", "카테고리", "설명", "휴무일"}, {"본죽", "식사", "한식", "", "월, 수"}}, true, {0, 1, 2, 3, 4}},
       // The system's own template reads as it always has.
       {{{"이름", "구분(식사/디저트)", "카테고리", "설명(선택)"}, {"김밥천국", "식사", "분식", "참치김밥이 맛있음"}},
        true,

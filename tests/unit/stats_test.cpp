@@ -10,6 +10,7 @@
 #include "base/kinds.hpp"
 #include "stats/figures.hpp"
 #include "store/db.hpp"
+#include "tests/support/additions.hpp"
 #include "tests/support/rows.hpp"
 #include "tests/support/temp_db.hpp"
 
@@ -93,7 +94,7 @@ TEST_F(StatsFigures, EmptyDatabaseAdminFiguresAreZeroAcrossTheYearEnd) {
 
 TEST_F(StatsFigures, EmptyGroupHasZerosAndEightEmptyWeeks) {
   int64_t g = group("점심");
-  EXPECT_EQ(to_json(group_figures(db(), g, "2025-01-08")),
+  EXPECT_EQ(to_json(test::without_additions(group_figures(db(), g, "2025-01-08"))),
             "{\"spins\": 0, \"confirms\": 0, \"rate\": 0, \"members\": 0, \"unvisited\": 0, \"top\": [], "
             "\"cats\": [], \"weeks\": [{\"w\": \"2024-47\", \"n\": 0}, {\"w\": \"2024-48\", \"n\": 0}, "
             "{\"w\": \"2024-49\", \"n\": 0}, {\"w\": \"2024-50\", \"n\": 0}, {\"w\": \"2024-51\", \"n\": 0}, "

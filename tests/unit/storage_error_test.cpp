@@ -144,7 +144,9 @@ TEST(StorageError, CopyFailuresNameTheFolder) {
     } catch (const std::exception& e) {
       const std::string got = copy_problem(e, dir);
       EXPECT_NE(got.find(c.says), std::string::npos) << c.what << ": " << got;
-      if (c.names != OWN) EXPECT_EQ(got.find(e.what()), std::string::npos) << c.what << ": " << got;
+      if (c.names != OWN) {
+        EXPECT_EQ(got.find(e.what()), std::string::npos) << c.what << ": " << got;
+      }
       expect_korean(std::regex_replace(got, std::regex("C:[^ ]*backups"), ""));
       if (c.names == FOLDER) {
 #ifdef _WIN32
