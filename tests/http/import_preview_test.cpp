@@ -172,6 +172,22 @@ TEST_F(ImportPreview, TheTemplatesPreviewAsTheyImport) {
   }
 }
 
+TEST_F(ImportPreview, TheClosedDaysOfTheListDownloadReadBackInTheirColumn) {
+  const std::string csv = "이름,구분,카테고리,설명,휴무일\r\n본죽,식사,한식,,\"월, 수\"\r\n";
+  Json p = owner.post_text(act("upload") + "?name=list.csv&preview=1", csv).json();
+  EXPECT_EQ(to_json(*p.get("columns")), "{\"name\": 0, \"kind\": 1, \"category\": 2, \"memo\": 3, \"closed\": 4}");
+  Json done = owner.post_text(act("upload") + "?name=list.csv&columns=0,1,2,3,4&skip_first=1", csv).json();
+  ASSERT_EQ(done.get("added")->as_int(), 1) << to_json(done);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM closed_days WHERE restaurant_id = ?",
+                   {done.get("ids")->as_array()[0].as_int()}),
+            2);
+  // A cell that names no weekday is refused, as the plain upload refuses it.
+  HttpResponse bad = owner.post_text(act("upload") + "?name=list.csv&columns=0,1,2,3,4&skip_first=1",
+                                     "이름,구분,카테고리,설명,휴무일\r\n국밥,식사,한식,,가끔\r\n");
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_EQ(bad.error().rfind("파일을 읽지 못했습니다: 2번째 줄의 휴무일", 0), 0u) << bad.body;
+}
+
 TEST_F(ImportPreview, TheUndoLeavesWhatWasThereBefore) {
   ASSERT_EQ(owner.post(act("add"), JsonObject{{"name", "김밥천국"}, {"category", "분식"}}).status, 200);
   const Form csv = forms()[0];
