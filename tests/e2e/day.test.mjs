@@ -193,7 +193,8 @@ test('결과 공유 says the group once, the day, the place and the join link', 
     .then(() => waitText(B.page, '#join-link', '/j/'));
   await drawTab(B, LAN_URL);
   assert.equal(copied, '[하루 점심] ' + day + ' 점심: ‘' + st.confirmed.name + '’' + (r.category ? '(' + r.category + ')' : '') +
-    (r.memo ? ' · ' + r.memo : '') + ' · ' + link);
+    // The unvisited place's fixed memo is no news to the team: it is left out.
+    (r.memo && st.confirmed.name !== (await api(B.page, '/api/me')).new_name ? ' · ' + r.memo : '') + ' · ' + link);
   assert.ok(!copied.includes('우리 점심'), 'the page title is not repeated');
   // A confirmed day shows its place once on the draw screen.
   const names = await B.page.locator('main .name').allTextContents();
