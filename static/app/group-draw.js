@@ -13,7 +13,7 @@ import { icon, ICON_DOWN, ICON_MUTE, ICON_SOUND, ICON_UP } from './icons.js';
 import { quoted } from './josa.js';
 import { reducedMotion, SPIN_MIN_LEFT_MS, SPIN_MS } from './motion.js';
 import { earlierOpenDraw, openDrawKey } from './open-draw.js';
-import { patch } from './patch.js';
+import { patch, stale } from './patch.js';
 import { shareText } from './share.js';
 import { Stage } from './stage.js';
 import { catKey, forget, kindLabel, remember, S } from './state.js';
@@ -57,7 +57,7 @@ function drawTools(g) {
     title: on ? '소리 끄기' : '소리 켜기' }, icon(on ? ICON_SOUND : ICON_MUTE), el('span', { class: 'sr-only', text: '소리' }));
   sound.addEventListener('click', () => {
     Delight.setSound(!Delight.soundOn());
-    g.ui.tools._key = null;
+    stale(g.ui.tools);
     patch(g.ui.tools, toolsKey(g), () => drawTools(g));
     announce(Delight.soundOn() ? '소리를 켰습니다' : '소리를 껐습니다');
   });
@@ -225,12 +225,12 @@ function offerCard(g, o) {
       toast(confirmedText(st.kind, o.name));
       g.confirmedHere = o.id;
     }
-    g.ui.offer._key = null;
+    stale(g.ui.offer);
     await fetchState(g);
   });
   no.addEventListener('click', () => {
     forget(openDrawKey(g, st.kind));
-    g.ui.offer._key = null;
+    stale(g.ui.offer);
     drawParts(g, false);
     announce('확정하지 않고 두었습니다');
   });

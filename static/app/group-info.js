@@ -6,7 +6,7 @@ import { checkField, msgLine, screenTitle, textField } from './forms.js';
 import { membersCard, membersKey } from './group-members.js';
 import { fetchState } from './group-state.js';
 import { go, loadMe } from './nav.js';
-import { patch } from './patch.js';
+import { patch, stale } from './patch.js';
 import { QR } from './qr.js';
 import { inviteText, shareBase } from './share.js';
 import { S, stopPoll } from './state.js';
@@ -74,7 +74,7 @@ function settingsCard(g) {
     if (!ok) return;
     toast('그룹 설정을 저장했습니다');
     await loadMe().catch(() => {});
-    g.ui.settings._key = null;
+    stale(g.ui.settings);
     fetchState(g);
   });
   return form;

@@ -9,7 +9,7 @@ import { shareCard } from './group-list-share.js';
 import { downloadLinks } from './group-parts.js';
 import { fetchState, kindTabs } from './group-state.js';
 import { quoted } from './josa.js';
-import { patch } from './patch.js';
+import { patch, stale } from './patch.js';
 import { isNew, kindLabel } from './state.js';
 
 /* ---------- list tab ---------- */
@@ -103,7 +103,7 @@ function restRow(g, r) {
       if (!ok) return;
       g.editing = null;
       toast(quoted(name.value.trim(), '을') + ' 수정했습니다');
-      g.ui.list._key = null;
+      stale(g.ui.list);
       fetchState(g);
     });
     fill(li, form);
