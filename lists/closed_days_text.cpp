@@ -18,7 +18,7 @@ int letter_day(std::string_view letter) {
 // The cell cut at the separators, each piece trimmed, empty pieces left out.
 std::vector<std::string> pieces(std::string_view cell) {
   std::string spaced(cell);
-  for (std::string_view sep : {"\u00b7", "\u3001", "\uff0c"})
+  for (std::string_view sep : {"\u00b7", "\u3001", "\uff0c", "\u3000", "\u00a0"})
     for (size_t at = spaced.find(sep); at != std::string::npos; at = spaced.find(sep, at))
       spaced.replace(at, sep.size(), " ");
   std::vector<std::string> out;
