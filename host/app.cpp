@@ -9,6 +9,7 @@
 #include "host/routes.hpp"
 #include "http/accept_encoding.hpp"
 #include "http/api_error.hpp"
+#include "http/asset_name.hpp"
 #include "http/path.hpp"
 #include "http/reply_writer.hpp"
 #include "http/route_match.hpp"
@@ -28,14 +29,20 @@ const std::string NOT_FOUND = "없는 주소입니다";
 // Read from disk on every request, so an edited client is served at once.
 // A browser that accepts gzip gets the precompressed form where there is one;
 // every other request gets the file's own bytes.
+// A missing page file is a fault of the install (500); a missing asset is an
+// address that names nothing (404).
 Reply static_file(const Ctx& c, const GetRoute& r) {
+  bool asset = r.kind == GetRoute::Kind::Asset;
+  std::string name = asset ? std::string(r.target) + "/" + c.params.at(0) : std::string(r.target);
   Reply rep;
-  std::string path = c.server.static_dir + "/" + std::string(r.target);
+  std::string path = c.server.static_dir + "/" + name;
   const std::string* accept = c.req.header("Accept-Encoding");
   bool packed = accept && accepts_gzip(*accept) && read_precompressed(path, rep.body);
-  if (!packed && !read_file(path, rep.body))
-    throw std::runtime_error("파일을 찾을 수 없습니다: " + std::string(r.target));
-  rep.ctype = std::string(r.ctype);
+  if (!packed && !read_file(path, rep.body)) {
+    if (asset) return error_reply(NOT_FOUND, 404);
+    throw std::runtime_error("파일을 찾을 수 없습니다: " + name);
+  }
+  rep.ctype = std::string(asset ? asset_type(c.params.at(0)) : r.ctype);
   if (r.cached) rep.extra.emplace_back("Cache-Control", "public, max-age=86400");
   if (packed) {
     rep.extra.emplace_back("Content-Encoding", "gzip");
@@ -81,7 +88,8 @@ Reply do_get(Ctx& c) {
     if (!match_route(r.pattern, c.path, c.params)) continue;
     return guarded([&]() -> Reply {
       switch (r.kind) {
-        case GetRoute::Kind::File: return static_file(c, r);
+        case GetRoute::Kind::File:
+        case GetRoute::Kind::Asset: return static_file(c, r);
         case GetRoute::Kind::Template: return template_reply(r.target);
         case GetRoute::Kind::Api:
           return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Read,

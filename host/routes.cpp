@@ -20,7 +20,6 @@ constexpr std::string_view HTML = "text/html; charset=utf-8";
 constexpr std::string_view ICO = "image/x-icon";
 constexpr std::string_view PNG = "image/png";
 constexpr std::string_view TEXT = "text/plain; charset=utf-8";
-constexpr std::string_view JS = "text/javascript; charset=utf-8";
 using K = GetRoute::Kind;
 }  // namespace
 
@@ -35,7 +34,8 @@ const std::vector<GetRoute>& get_routes() {
       {"/favicon-32.png", K::File, "favicon-32.png", PNG, true},
       {"/apple-touch-icon.png", K::File, "apple-touch-icon.png", PNG, true},
       {"/manual.txt", K::File, "manual.txt", TEXT},
-      {"/admin-backup.js", K::File, "admin-backup.js", JS},
+      // The client's modules and stylesheet, typed by their extension.
+      {"/app/<asset>", K::Asset, "app", {}},
       {"/template.xlsx", K::Template, "xlsx", {}},
       {"/template.csv", K::Template, "csv", {}},
       {"/template.tsv", K::Template, "tsv", {}},

@@ -13,10 +13,10 @@ namespace lw {
 using DbEndpoint = Reply (*)(Ctx&, Db&);
 
 struct GetRoute {
-  enum class Kind { File, Template, Api };
+  enum class Kind { File, Asset, Template, Api };
   std::string_view pattern;
   Kind kind;
-  std::string_view target;  // File: file name in STATIC; Template: extension
+  std::string_view target;  // File: file name in STATIC; Asset: folder in STATIC; Template: extension
   std::string_view ctype;   // File only
   bool cached = false;      // File only: public, a day
   DbEndpoint fn = nullptr;  // Api only

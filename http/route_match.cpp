@@ -1,5 +1,7 @@
 #include "http/route_match.hpp"
 
+#include "http/asset_name.hpp"
+
 namespace lw {
 
 namespace {
@@ -16,7 +18,10 @@ bool match_route(std::string_view pattern, std::string_view path, std::vector<st
       size_t close = pattern.find('>', p);
       std::string_view name = pattern.substr(p + 1, close - p - 1);
       size_t start = s;
-      if (name == "code") {
+      if (name == "asset") {
+        s = path.size();
+        if (asset_type(path.substr(start)).empty()) break;
+      } else if (name == "code") {
         while (s < path.size() && s - start < 6 && is_alnum(path[s])) ++s;
         if (s - start != 6) break;
       } else {

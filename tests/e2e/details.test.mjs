@@ -31,7 +31,7 @@ test('particles follow the last sound of the word', step(async () => {
     ['놀부부대찌개(역삼)', '을', '를'], ['놀부부대찌개(역삼)', '으로', '로'], ['본죽 (강남점)', '을', '을'], ['Steak', '을', '를'],
     ['Shake Shack', '를', '을'], ['Blue Bottle', '은', '은'], ['Blue Bottle', '으로', '로'], ['Outback', '를', '을'], ['Street', '을', '를'],
   ];
-  const got = await A.page.evaluate(cs => cs.map(([w, p]) => josa(w, p)), cases);
+  const got = await A.page.evaluate(async cs => { const { josa } = await import('/app/josa.js'); return cs.map(([w, p]) => josa(w, p)); }, cases);
   assert.deepEqual(got, cases.map(c => c[2]), cases.map((c, i) => c[0] + '+' + c[1] + ' → ' + got[i]).join(', '));
 }));
 

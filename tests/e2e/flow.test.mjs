@@ -93,7 +93,7 @@ test('a group is created, and its invite QR code reads back as the join link', s
   assert.ok(drawn, 'the drawn QR code reads');
   assert.equal(drawn.data, joinLink);
   // The symbol behind the picture: the same text, at level M.
-  const modules = await A.page.evaluate(t => QR.encode(t).modules, joinLink);
+  const modules = await A.page.evaluate(async t => (await import('/app/qr.js')).QR.encode(t).modules, joinLink);
   assert.equal(decodeModules(modules).data, joinLink);
   assert.equal(formatLevel(modules), 'M');
 }));

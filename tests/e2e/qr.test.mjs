@@ -22,7 +22,7 @@ test('QR symbols of every version 1-10 read back as the text, at level M or else
   for (const n of [14, 15, 26, 42, 43, 62, 84, 106, 122, 152, 180, 213, 230, 271]) texts.push('x'.repeat(n - 9) + '/j/ABCDEF');
   const seen = new Set();
   for (const text of texts) {
-    const q = await u.page.evaluate(t => QR.encode(t), text);
+    const q = await u.page.evaluate(async t => (await import('/app/qr.js')).QR.encode(t), text);
     const got = decode(q.modules);
     assert.ok(got, 'jsQR reads the symbol of ' + JSON.stringify(text));
     assert.equal(Buffer.from(got.binaryData).toString('utf8'), text);
@@ -36,7 +36,7 @@ test('QR symbols of every version 1-10 read back as the text, at level M or else
   for (let v = 1; v <= 10; v++) assert.ok(seen.has(v + 'M'), 'version ' + v + ' at level M was exercised');
   assert.ok([...seen].some(s => s.endsWith('L')), 'level L was exercised');
   // Too long for version 10 at level L: a clear error, not a broken symbol.
-  const err = await u.page.evaluate(() => { try { QR.encode('x'.repeat(300)); return null; } catch (e) { return e.message; } });
+  const err = await u.page.evaluate(async () => { const { QR } = await import('/app/qr.js'); try { QR.encode('x'.repeat(300)); return null; } catch (e) { return e.message; } });
   assert.match(err, /너무 긴/);
   assert.deepEqual(u.errors, []);
   await u.context.close();
@@ -45,7 +45,7 @@ test('QR symbols of every version 1-10 read back as the text, at level M or else
 test('a known symbol: "01234567" is one byte-mode segment of its eight bytes at 1-M', async () => {
   const u = await newUser(URL);
   await u.open('/');
-  const q = await u.page.evaluate(() => QR.encode('01234567'));
+  const q = await u.page.evaluate(async () => (await import('/app/qr.js')).QR.encode('01234567'));
   assert.equal(q.version, 1);
   assert.equal(q.level, 'M');
   assert.equal(formatLevel(q.modules), 'M');
@@ -64,7 +64,7 @@ test('a damaged symbol still reads: the error correction words are right', async
   const u = await newUser(URL);
   await u.open('/');
   const text = 'http://192.168.0.10:8090/j/K7QM2X?from=qr-test';
-  const q = await u.page.evaluate(t => QR.encode(t), text);
+  const q = await u.page.evaluate(async t => (await import('/app/qr.js')).QR.encode(t), text);
   assert.equal(q.level, 'M');
   const n = q.modules.length;
   const blotted = q.modules.map((row, r) => row.map((v, c) => (r >= n - 12 && r < n - 7 && c >= n - 12 && c < n - 7 ? !v : v)));

@@ -189,7 +189,7 @@ test('offline, the buttons that need the server wait; the page looks again as so
 test('small things: toasts clear the group tabs, edit fields are labelled, a rename can be cancelled, chart labels fit, a repeated nick is noticed', step(async () => {
   // A toast on a phone leaves the group's tabs visible.
   await drawTab(B, LAN_URL);
-  await B.page.evaluate(() => toast('알림이 그룹 탭을 가리지 않습니다'));
+  await B.page.evaluate(async () => (await import('/app/feedback.js')).toast('알림이 그룹 탭을 가리지 않습니다'));
   const [t, nav] = await Promise.all([B.page.locator('#toasts .toast').first().boundingBox(), B.page.locator('.gnav').boundingBox()]);
   assert.ok(t.y + t.height <= nav.y, 'the toast ends at ' + (t.y + t.height) + ', the tabs start at ' + nav.y);
 

@@ -527,6 +527,15 @@ TEST(Bounds, TheReplyMustBeTakenInTime) {
   limits.reply = std::chrono::milliseconds(300);
   limits.send_buffer = 16384;
   TestServer srv(0, limits);
+  // A reply far larger than the buffers on the way: the database as a download,
+  // grown by a setting nobody reads.
+  {
+    Db db = srv.db();
+    SQLite::Statement q(db, "INSERT INTO settings (k, v) VALUES ('padding', ?)");
+    q.bind(1, std::string(400000, 'x'));
+    q.exec();
+  }
+  const auto whole = std::filesystem::file_size(srv.db_path());
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   int small = 4096;  // what a reader that takes a little now and then leaves room for
   ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -535,7 +544,7 @@ TEST(Bounds, TheReplyMustBeTakenInTime) {
   dst.sin_port = htons(static_cast<uint16_t>(srv.port()));
   inet_pton(AF_INET, "127.0.0.1", &dst.sin_addr);
   ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof dst), 0);
-  std::string get = "GET / HTTP/1.0\r\n\r\n";
+  std::string get = "GET /api/admin/backup HTTP/1.0\r\n\r\n";
   ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
   std::this_thread::sleep_for(limits.reply + std::chrono::milliseconds(300));
   auto t0 = std::chrono::steady_clock::now();
@@ -551,7 +560,7 @@ TEST(Bounds, TheReplyMustBeTakenInTime) {
   ::close(fd);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
   EXPECT_GT(got, 0u);
-  EXPECT_LT(got, std::filesystem::file_size(std::string(LW_SOURCE_DIR) + "/static/index.html"));
+  EXPECT_LT(got, whole);
 }
 
 // Stopping the server does not wait for a poll to run out. Between

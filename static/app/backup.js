@@ -1,7 +1,11 @@
-// The "백업" section of the administration page, loaded by index.html the
-// first time that page is shown (the page a phone loads first stays small).
-// It uses index.html's helpers: el, api, act, ask, say, toast, errText, ...
-'use strict';
+// The administration's backups section, loaded on first use: a copy now, the automatic copies, a way back.
+import { api } from './api.js';
+import { el, enc } from './dom.js';
+import { act, ask, errText, say, toast } from './feedback.js';
+import { dayLabel } from './format.js';
+import { emptyNote, msgLine } from './forms.js';
+import { loadMe, render } from './nav.js';
+import { S } from './state.js';
 
 /* The "백업" section: a copy to download now, the automatic copies with a way back to
    each, and a way back to a file kept elsewhere. Every way back first keeps the
@@ -20,7 +24,7 @@ async function restoreFrom(btn, question, send) {
   await loadMe().catch(() => {});
   render();
 }
-function backupCard(b) {
+export function backupCard(b) {
   const card = el('section', { class: 'card', style: 'margin-top:16px' }, el('div', { class: 'card-head' }, el('h2', { text: '백업' }),
     el('a', { class: 'btn small primary', href: '/api/admin/backup', download: '', text: '지금 백업 내려받기' })));
   if (b instanceof Error) { card.appendChild(el('p', { class: 'form-msg err', text: '백업 목록을 불러오지 못했습니다. ' + errText(b) })); return card; }

@@ -1,0 +1,37 @@
+// Talking to the server: one JSON request, its Korean error as an ApiError.
+import { setOnline } from './net.js';
+import { S } from './state.js';
+
+/* ====================================================================
+   Talking to the server
+   ==================================================================== */
+export class ApiError extends Error {
+  constructor(message, status) { super(message); this.status = status; }
+}
+export async function api(path, opts = {}) {
+  const init = { method: opts.method || 'GET', credentials: 'same-origin', cache: 'no-store', headers: {} };
+  if (opts.raw !== undefined) {
+    init.body = opts.raw;
+    init.headers['Content-Type'] = 'application/octet-stream';
+  } else if (opts.body !== undefined) {
+    init.body = JSON.stringify(opts.body);
+    init.headers['Content-Type'] = 'application/json';
+  }
+  let res;
+  try { res = await fetch(path, init); }
+  catch (e) { throw new ApiError('서버에 연결하지 못했습니다. 라들휠이 실행 중인지, 같은 네트워크인지 확인하세요', 0); }
+  // Any answer at all means the server is back.
+  if (S.offline) setOnline(S.g, true);
+  let data = null;
+  try { data = await res.json(); } catch (e) { data = null; }
+  if (!data || typeof data !== 'object') throw new ApiError('서버 응답을 읽지 못했습니다 (상태 ' + res.status + ')', res.status);
+  if (data.ok !== true) throw new ApiError(typeof data.error === 'string' ? data.error : '요청이 실패했습니다 (상태 ' + res.status + ')', res.status);
+  return data;
+}
+export const get = path => api(path);
+export const post = (path, body) => api(path, { method: 'POST', body: body || {} });
+
+/* A module loaded on first use (import()); a failure to fetch it is said in Korean. */
+export function loadModule(loading, message) {
+  return loading.catch(() => { throw new ApiError(message || '화면을 불러오지 못했습니다. 페이지를 새로 고친 뒤 다시 해 보세요', 0); });
+}

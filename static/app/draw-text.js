@@ -1,0 +1,59 @@
+// The draw's words and picks that need no page: detail lines, category menu, pool claims, hints, race reasons.
+import { quoted } from './josa.js';
+import { isNew, kindLabel } from './state.js';
+
+/* The category menu offers only categories that have places of this kind,
+   presets first in their order; a category chosen before stays while it is shown. */
+export function categoryOptions(st) {
+  const counts = new Map(st.cats.map(c => [c.name, c.count]));
+  const opts = [['', '모든 카테고리']];
+  for (const p of st.presets) if (counts.get(p)) opts.push([p, p + ' (' + counts.get(p) + ')']);
+  for (const c of st.cats) if (!st.presets.includes(c.name) && c.count) opts.push([c.name, c.name + ' (' + c.count + ')']);
+  if (st.category && !opts.some(o => o[0] === st.category)) opts.push([st.category, st.category + ' (0)']);
+  return opts;
+}
+
+/* The list entry behind a drawn or confirmed name, for its category and memo. */
+export function restFor(st, name, kind) { return st.rests.find(r => r.name === name && r.kind === kind) || null; }
+export function detailLine(st, name, kind, spinCategory) {
+  const r = restFor(st, name, kind);
+  const cat = (r && r.category) || spinCategory || '';
+  return [cat, r && !isNew(name) ? r.memo : ''].filter(Boolean).join(' · ');
+}
+
+/* What a person saw of the draw when they pressed a button. */
+export function drawSeen(st) {
+  const spin = st && st.spin;
+  return { kind: st ? st.kind : '', spin: spin ? spin.id : null, status: spin ? spin.status : null, mine: spin ? spin.mine : 0,
+    conf: st && st.confirmed ? st.confirmed.id : null };
+}
+/* After a refused draw action: when the refusal came from someone else acting first,
+   the words for what happened, else null. The state has just been fetched again. */
+export function raceReason(action, seen, st) {
+  if (!st || st.kind !== seen.kind) return null;
+  if (st.confirmed && st.confirmed.id !== seen.conf) return '이미 확정되었어요';
+  const spin = st.spin;
+  if (spin && spin.id !== seen.spin) return action === 'spin' ? '방금 다른 분이 먼저 뽑았어요' : '방금 다른 분이 다시 뽑았어요';
+  if (action === 'vote' && spin && seen.mine === 0 && spin.mine !== 0) return '다른 창에서 이미 투표했어요';
+  if (spin && spin.status !== seen.status && spin.status === 'confirmed') return '이미 확정되었어요';
+  return null;
+}
+
+/* What a landed draw says of its pool: "‘한식’ 카테고리의 후보 12곳 중에서 뽑았습니다. …" */
+export function drawnClaim(category, n) {
+  return (category ? quoted(category, '') + ' 카테고리의 ' : '') + '후보 ' + n + '곳 중에서 뽑았습니다. 모든 후보의 확률이 같습니다.';
+}
+
+/* The line under the draw for a state at rest: what can be done next, and what it takes. */
+export function drawHint(st, category) {
+  const spin = st.spin, conf = st.confirmed, thr = st.group.resp_threshold;
+  if (conf) return '오늘의 ' + kindLabel(st.kind) + ' 확정! 내일 다시 뽑을 수 있습니다.';
+  if (!spin) return st.names.length ? (category ? quoted(category, '') + ' 카테고리의 ' : '') + '후보 ' + st.names.length + '곳 가운데 한 곳을 뽑습니다. 모든 후보의 확률이 같습니다.' : '뽑을 후보가 없습니다. ‘목록’에서 식당을 먼저 등록하세요.';
+  if (spin.status !== 'open') return '';
+  const parts = [];
+  if (spin.up > spin.down) parts.push('좋아요가 더 많아요. 확정하면 기록에 남아요.');
+  else parts.push('좋아요가 싫어요보다 많으면 확정할 수 있습니다.');
+  if (!st.can_respin) parts.push('다시 뽑으려면 싫어요가 ' + thr + '개 이상 필요합니다 (지금 ' + spin.down + '개).');
+  else if (st.manage && spin.down < thr) parts.push('방장은 언제든 다시 뽑을 수 있습니다.');
+  return parts.join(' ');
+}

@@ -1,0 +1,51 @@
+// The cards beside the draw: today's confirmed place, the pool, the recent visits.
+import { el } from './dom.js';
+import { detailLine } from './draw-text.js';
+import { dayLabel, nowDay } from './format.js';
+import { renameForm } from './group-parts.js';
+import { quoted } from './josa.js';
+import { isNew, kindLabel, S } from './state.js';
+
+/* The last few visits and the group's size, beside the draw: where did we go lately? */
+export function recentCard(g) {
+  const st = g.state, today = nowDay(st);
+  const last = st.hist.slice(0, 5);
+  return el('section', { class: 'card' },
+    el('div', { class: 'card-head' }, el('h2', { text: '최근에 간 곳' }),
+      el('a', { class: 'muted small', href: '#/g/' + g.id + '/history', text: '기록 전체 보기' })),
+    last.length
+      ? el('ul', { class: 'list' }, last.map(h => el('li', null,
+          el('span', { class: 'badge' + (h.kind === 'dessert' ? ' brand' : ''), text: kindLabel(h.kind) }),
+          el('span', { class: 'grow title', text: h.name }),
+          el('span', { class: 'cnt', text: h.d === today ? '오늘' : dayLabel(h.d) }))))
+      : el('p', { class: 'muted small', text: '아직 확정한 곳이 없습니다.' }),
+    el('p', { class: 'help', text: '구성원 ' + st.members.length + '명 · 싫어요가 ' + st.group.resp_threshold + '개 모이면 누구나 다시 뽑을 수 있습니다' }));
+}
+
+export function todayCard(g, conf) {
+  const st = g.state;
+  const detail = detailLine(st, conf.name, conf.kind, '');
+  const card = el('section', { class: 'card today' },
+    el('p', { class: 'muted small', text: dayLabel(conf.d) + ' · 오늘의 ' + kindLabel(conf.kind) }),
+    el('div', { class: 'name', text: conf.name }),
+    detail ? el('p', { class: 'detail muted', text: detail }) : null,
+    conf.changed_from ? el('p', { class: 'muted small', text: quoted(conf.changed_from, '로') + ' 뽑은 뒤 실제로 간 곳의 이름을 붙였습니다.' }) : null);
+  if (isNew(conf.name) && !conf.changed_from) card.appendChild(renameForm(g, conf, '어디로 가셨나요? 실제로 간 곳의 이름을 적으면 기록과 목록에 남습니다.'));
+  return card;
+}
+
+
+export function poolCard(g) {
+  const st = g.state, grp = st.group;
+  const notes = [];
+  if (grp.exclude_week) notes.push('이번 주에 간 곳은 빠집니다');
+  if (grp.include_new && !g.category) notes.push('‘' + S.me.new_name + '’도 후보입니다');
+  if (g.category) notes.push('카테고리 ‘' + g.category + '’만');
+  return el('section', { class: 'card' },
+    el('div', { class: 'card-head' }, el('h2', { text: '오늘의 후보' }), el('span', { class: 'muted', text: st.names.length + '곳' })),
+    notes.length ? el('p', { class: 'muted small', text: notes.join(' · ') }) : null,
+    st.names.length
+      ? el('ul', { class: 'chips' }, st.names.map(n => el('li', { class: 'chip' + (isNew(n) ? ' new' : ''), text: n })))
+      : el('p', { class: 'empty', text: '후보가 없습니다.' }));
+}
+

@@ -1,0 +1,45 @@
+// The entry: the screens for each address, the listeners of the whole page, and the start.
+import { loadModule } from './api.js';
+import { $, el, fill } from './dom.js';
+import { errText, toast } from './feedback.js';
+import { renderGroup } from './group.js';
+import { renderHome, renderJoin } from './home.js';
+import { loadMe, render, setScreens } from './nav.js';
+import { renderSetup } from './setup.js';
+import { S } from './state.js';
+
+// The manual and the administration load on first use.
+setScreens({
+  home: renderHome,
+  join: renderJoin,
+  setup: renderSetup,
+  group: renderGroup,
+  manual: async (main, r) => (await loadModule(import('./manual.js'))).renderManual(main, r),
+  admin: async main => (await loadModule(import('./admin.js'))).renderAdmin(main),
+});
+
+window.addEventListener('hashchange', () => { render().catch(e => toast(errText(e), 'err')); });
+
+/* ====================================================================
+   Start: who am I, and what does my address ask for?
+   "/CODE" and "/j/CODE" open the join form with the code (or the group
+   itself for a member).
+   ==================================================================== */
+
+async function boot() {
+  try { await loadMe(); }
+  catch (e) {
+    fill($('#main'), el('div', { class: 'narrow' }, el('section', { class: 'card notice' },
+      el('h1', { text: '라들휠' }), el('p', { class: 'form-msg err', text: errText(e) }),
+      el('button', { type: 'button', class: 'btn primary', text: '다시 시도', onclick: boot }))));
+    return;
+  }
+  const m = /^\/(?:j\/)?([A-Za-z0-9]{6})\/?$/.exec(location.pathname);
+  if (m) {
+    const code = m[1].toUpperCase();
+    const g = S.me.groups.find(x => x.code === code);
+    history.replaceState(null, '', '/' + (g ? '#/g/' + g.id : '#/join/' + code));
+  }
+  await render();
+}
+boot();

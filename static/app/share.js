@@ -1,0 +1,26 @@
+// Ready texts for the team chat: a confirmed draw, an invitation, and the address to share.
+import { restFor } from './draw-text.js';
+import { isNew, kindLabel, S } from './state.js';
+
+/* A ready message for the team chat: "오늘 점심: 교동짬뽕 (중식) · 메모 · 라들휠 점심팀". */
+export function shareText(g, conf) {
+  const st = g.state, r = restFor(st, conf.name, conf.kind);
+  const what = (conf.kind === 'meal' ? '오늘 점심: ' : '오늘 ' + kindLabel(conf.kind) + ': ') + conf.name + (r && r.category ? ' (' + r.category + ')' : '');
+  return [what, r && !isNew(conf.name) ? r.memo : '', (S.me.title + ' ' + st.group.name).trim()].filter(Boolean).join(' · ');
+}
+
+/* What a shared link starts with: the public address, else (opened on the server PC itself)
+   its first LAN address, else this page's own origin. */
+export function shareBase() {
+  const me = S.me;
+  const pub = String(me.urls.public || '').trim().replace(/\/+$/, '');
+  if (pub) return /^https?:\/\//i.test(pub) ? pub : 'http://' + pub;
+  const host = location.hostname;
+  if ((host === 'localhost' || host === '127.0.0.1' || host === '[::1]') && me.urls.lan.length) return me.urls.lan[0];
+  return location.origin;
+}
+
+/* One message for the team chat: the group, the link and the code. */
+export function inviteText(name, link, code) {
+  return '‘' + name + '’ 그룹에서 오늘 점심을 같이 정해요!\n참여 링크: ' + link + '\n공유코드: ' + code;
+}

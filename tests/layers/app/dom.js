@@ -1,0 +1,2 @@
+// A helper that reaches up into a screen.
+import { renderHome } from './home.js';

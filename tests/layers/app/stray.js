@@ -1,0 +1,1 @@
+// A module nobody placed in a layer.
