@@ -3,11 +3,12 @@ import { post } from './api.js';
 import { Clock } from './clock.js';
 import { Delight } from './delight.js';
 import { $, add, el } from './dom.js';
-import { categoryOptions, detailLine, drawHint, drawnClaim } from './draw-text.js';
+import { categoryOptions, confirmReady, detailLine, drawHint, drawnClaim, votersLine } from './draw-text.js';
 import { announce, copyButton, errText, toast } from './feedback.js';
 import { dayWord, nowDay, timeLabel } from './format.js';
 import { confirmSpin, doSpin, drawAction, vote } from './group-actions.js';
-import { poolCard, recentCard, todayCard } from './group-draw-cards.js';
+import { attendOf, attendParts } from './group-attend.js';
+import { closedToday, poolCard, recentCard, todayCard } from './group-draw-cards.js';
 import { fetchState, kindTabs, updateTab } from './group-state.js';
 import { icon, ICON_DOWN, ICON_MUTE, ICON_SOUND, ICON_UP } from './icons.js';
 import { quoted } from './josa.js';
@@ -28,6 +29,8 @@ export function mountDraw(g, body) {
   u.result = el('div', { class: 'result', id: 'draw-result', tabindex: '-1' });
   u.offer = el('div');
   u.votes = el('div', { class: 'votes' });
+  u.voters = el('div', { class: 'voters small' });
+  u.attend = el('div');
   u.actions = el('div', { class: 'actions' });
   u.hint = el('p', { class: 'hint muted' });
   u.redraw = el('p', { class: 'redraw-note muted', hidden: true, text: '다시 뽑아도 방금 나온 곳이 또 나올 수 있습니다. 모든 후보의 확률이 같습니다.' });
@@ -37,7 +40,7 @@ export function mountDraw(g, body) {
   u.stage = new Stage(u.stageHost, S.me.view);
   add(body, [u.kinds, el('div', { class: 'grid draw' },
     el('section', { class: 'card draw-card', 'aria-label': '오늘의 뽑기' }, u.tools, u.stageHost, u.result, u.offer,
-      el('div', { class: 'draw-bar', id: 'draw-bar' }, u.votes, u.actions), u.hint, u.redraw),
+      el('div', { class: 'draw-bar', id: 'draw-bar' }, u.votes, u.actions), u.voters, u.hint, u.redraw, u.attend),
     el('div', { class: 'stack' }, u.today, u.pool, u.recent))]);
 }
 
@@ -169,10 +172,18 @@ function drawParts(g, spinning, landed) {
     return [vb(1, 'up', '좋아요', spin.up, ICON_UP), vb(-1, 'down', '싫어요', spin.down, ICON_DOWN)];
   });
 
+  // Who voted, by nick, under the counts.
+  const named = !spinning && open && !conf ? [spin.likes || [], spin.dislikes || []] : [[], []];
+  patch(u.voters, JSON.stringify(named), () => [
+    named[0].length ? el('p', { class: 'voters-up', text: votersLine(named[0], '좋아요') }) : null,
+    named[1].length ? el('p', { class: 'voters-down', text: votersLine(named[1], '싫어요') }) : null]);
+  patch(u.attend, JSON.stringify(attendOf(st)), () => attendParts(g));
+
   const earlier = spinning ? null : earlierOpenDraw(g, st);
   patch(u.offer, JSON.stringify(earlier), () => earlier ? offerCard(g, earlier) : []);
 
-  patch(u.actions, JSON.stringify([spinning, st.can_spin, st.can_respin, open && spin.up > spin.down && !conf, spin && spin.id, spin && spin.name, conf && conf.id]), () => {
+  const ready = confirmReady(st);
+  patch(u.actions, JSON.stringify([spinning, st.can_spin, st.can_respin, ready, spin && spin.id, spin && spin.name, conf && conf.id]), () => {
     if (spinning) return [el('button', { type: 'button', class: 'btn primary big', disabled: true, 'aria-busy': 'true', text: '뽑는 중…' })];
     const out = [];
     if (conf) {
@@ -181,7 +192,7 @@ function drawParts(g, spinning, landed) {
       share.dataset.fk = 'share';
       out.push(share);
     }
-    if (open && !conf && spin.up > spin.down) {
+    if (ready) {
       out.push(el('button', { type: 'button', class: 'btn good big', 'data-fk': 'confirm', text: quoted(spin.name, '로') + ' 확정하기', onclick: e => confirmSpin(g, e.currentTarget, spin) }));
     }
     if (st.can_respin) {
@@ -196,7 +207,7 @@ function drawParts(g, spinning, landed) {
   u.redraw.hidden = spinning || !st.can_respin;
 
   patch(u.today, JSON.stringify([conf, st.kind, conf && detailLine(st, conf.name, conf.kind, '')]), () => conf ? todayCard(g, conf) : []);
-  patch(u.pool, JSON.stringify([st.names, st.group.exclude_week, st.group.include_new, g.category]), () => poolCard(g));
+  patch(u.pool, JSON.stringify([st.names, st.group.exclude_week, st.group.include_new, st.group.recent_days, closedToday(st), g.category]), () => poolCard(g));
   patch(u.recent, JSON.stringify([st.hist.slice(0, 5), st.members.length, nowDay(st)]), () => recentCard(g));
 }
 

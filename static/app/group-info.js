@@ -7,6 +7,7 @@ import { fetchState } from './group-state.js';
 import { go, loadMe } from './nav.js';
 import { patch } from './patch.js';
 import { QR } from './qr.js';
+import { rulesCard } from './rules-form.js';
 import { inviteText, shareBase } from './share.js';
 import { S, stopPoll } from './state.js';
 
@@ -17,8 +18,9 @@ export function mountInfo(g, body) {
   u.invite = el('div');
   u.members = el('div');
   u.settings = el('div');
+  u.rules = el('div');
   u.leave = el('div');
-  add(body, el('div', { class: 'grid two' }, u.invite, el('div', { class: 'stack' }, u.members, u.settings, u.leave)));
+  add(body, el('div', { class: 'grid two' }, u.invite, el('div', { class: 'stack' }, u.members, u.settings, u.rules, u.leave)));
 }
 
 export function updateInfo(g) {
@@ -56,6 +58,7 @@ export function updateInfo(g) {
       el('div', { class: 'grow' }, el('span', { class: 'title' }, el('span', { text: m.nick }),
         m.role === 'owner' ? el('span', { class: 'badge brand', text: '방장' }) : null)))))));
   patch(u.settings, JSON.stringify([st.manage, st.group]), () => st.manage ? settingsCard(g) : []);
+  patch(u.rules, JSON.stringify([st.manage, st.group]), () => st.manage ? rulesCard(g) : []);
   patch(u.leave, JSON.stringify([st.role]), () => leaveCard(g));
 }
 

@@ -7,6 +7,7 @@ import { mountHistory, updateHistory } from './group-history.js';
 import { mountInfo, updateInfo } from './group-info.js';
 import { mountList, updateList } from './group-list.js';
 import { fetchState, groupCtx, mountTab, renderHead, TABS } from './group-state.js';
+import { lunchLine, startLunchClock } from './lunch-ring.js';
 import { GROUP_TABS } from './nav.js';
 import { schedulePoll } from './poll.js';
 import { S } from './state.js';
@@ -40,7 +41,8 @@ export async function renderGroup(main, r) {
     GROUP_TABS.map(([t, label]) => el('a', { href: '#/g/' + r.id + '/' + t, 'aria-current': t === r.tab ? 'page' : null, text: label })));
   g.ui = { tab: r.tab, head, offline, body };
   g.stateKey = '';
-  fill(main, head, nav, offline, body);
+  fill(main, head, nav, lunchLine(), offline, body);
+  startLunchClock();
   renderHead(g, info);
   const fresh = !g.state;
   if (fresh) {
