@@ -12,7 +12,7 @@ export function attendOf(st) { return (st && st.attend) || NOBODY; }
 export function attendParts(g) {
   const a = attendOf(g.state);
   const answer = (going, label) => el('button', {
-    type: 'button', class: 'btn small attend-btn' + (going ? ' go' : ' skip'), 'data-fk': going ? 'attend-yes' : 'attend-no',
+    type: 'button', class: 'btn small attend-btn ' + (going ? 'attend-yes' : 'attend-no'), 'data-fk': going ? 'attend-yes' : 'attend-no',
     'aria-pressed': String(a.answered && a.mine === going), text: label,
     onclick: async e => {
       const ok = await act(e.currentTarget, () => post('/api/g/' + g.id + '/attend', { going }));
