@@ -57,7 +57,7 @@ function fairnessCard(rows) {
   const cell = (tag, text, cls) => el(tag, { class: cls || null, text: String(text) });
   card.appendChild(el('table', { class: 'fair-table' },
     el('caption', { class: 'sr-only', text: '곳마다 뽑힌 횟수, 확정된 횟수, 받은 싫어요 수' }),
-    el('thead', null, el('tr', null, cell('th', '곳'), cell('th', '뽑힘'), cell('th', '확정', 'num'), cell('th', '싫어요', 'num'))),
+    el('thead', null, el('tr', null, cell('th', '곳'), cell('th', '뽑힘', 'bar-head'), cell('th', '확정', 'num'), cell('th', '싫어요', 'num'))),
     el('tbody', null, shown.map(r => el('tr', null,
       el('th', { scope: 'row', class: 'place' }, r.name, el('span', { class: 'muted small', text: ' · ' + kindLabel(r.kind) })),
       el('td', { class: 'bar-cell' },
