@@ -26,17 +26,13 @@ namespace {
 
 // The group's active places with their closed days, in ascending id order.
 std::vector<PlaceRow> read_places(Db& db, int64_t group_id) {
-  const std::map<int64_t, WeekdaySet> closed = group_closed_days(db, group_id);
-  SQLite::Statement q(db,
-                      "SELECT id, name, kind, category, memo FROM restaurants "
-                      "WHERE group_id = ? AND active = 1 ORDER BY id");
+  SQLite::Statement q(db, std::string("SELECT id, name, kind, category, memo, ") + CLOSED_DAYS_COLUMN +
+                              " FROM restaurants r WHERE group_id = ? AND active = 1 ORDER BY id");
   q.bind(1, group_id);
   std::vector<PlaceRow> out;
   while (q.executeStep())
     out.push_back(PlaceRow{q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString(),
-                           q.getColumn(3).getString(), q.getColumn(4).getString()});
-  for (PlaceRow& p : out)
-    if (auto c = closed.find(p.id); c != closed.end()) p.closed = c->second;
+                           q.getColumn(3).getString(), q.getColumn(4).getString(), closed_days_column(q.getColumn(5))});
   return out;
 }
 
