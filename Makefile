@@ -1,6 +1,7 @@
 # make run   - installs what is missing, builds, starts the source run on port 8090
-# make check - builds and runs the unit and HTTP tests, installing nothing (the quick loop)
+# make check - checks the format, builds and runs the unit and HTTP tests, installing nothing (the quick loop)
 # make test  - the same set-up with the test tools, then every test; the stages run side by side
+# make soak  - make test N times (N=3) on a fresh clone beside a CPU load, every run's logs kept
 # make bench - loopback load test against this server and nginx (bench/run.sh)
 # make fuzz  - every libFuzzer target for FUZZ_SECONDS (default 60), FUZZ_PARALLEL at once (at most 5)
 # make windows - the Windows programs and installer in dist/ (cross-built); make test-windows runs them under wine
@@ -8,11 +9,14 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PORT ?= 8090
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
+# Every test stage keeps its whole output in test-logs/STAGE/ and, when it
+# fails, ends with what failed and the last lines (scripts/test-stage).
+STAGE = bash scripts/test-stage
 # The compile jobs of one build. make test empties it, so that every build of
 # its stages draws from make's one pool of JOBS jobs instead.
 BUILD_J ?= -j $(JOBS)
 
-.PHONY: all deps deps-test build configure run check test test-stages test-ctest test-unit test-asan test-werror test-fuzz test-launcher test-service test-e2e test-bench fuzz bench bench-slow bench-storm bench-office install clean windows test-windows
+.PHONY: all deps deps-test build configure run check test test-stages test-ctest test-unit test-asan test-werror test-fuzz test-launcher test-service test-e2e test-bench fuzz bench bench-slow bench-storm bench-office install clean windows test-windows soak
 
 all: build
 
@@ -32,6 +36,7 @@ configure:
 # The quick loop: what the unit and HTTP tests need, built and run; no
 # package is installed (make deps does that once).
 check: configure
+	bash scripts/check-format
 	cmake --build build -j $(JOBS) --target unit_tests http_tests ladlewheel
 	cd build && ctest --output-on-failure -j $(JOBS) -L '^(unit|http)$$'
 
@@ -52,13 +57,14 @@ test-stages: test-ctest test-asan test-werror test-fuzz test-launcher test-servi
 
 # The unit, HTTP and attack tests of the plain build.
 test-ctest: build
-	cd build && ctest --output-on-failure -j $(JOBS)
+	$(STAGE) ctest ctest --test-dir build --output-on-failure -j $(JOBS)
 
 # The unit and HTTP tests again under AddressSanitizer and UBSan.
 test-asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLW_SANITIZE=ON >/dev/null
 	+cmake --build build-asan $(BUILD_J) --target unit_tests http_tests ladlewheel
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  $(STAGE) asan ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 # Configure and build only, with -Wall -Wextra -Wshadow -Wconversion as errors.
 test-werror: deps
@@ -68,25 +74,25 @@ test-werror: deps
 # Every fuzz target replays its committed corpus (the bombs included) and
 # fuzzes on for a few seconds.
 test-fuzz: deps-test
-	JOBS=$(JOBS) bash fuzz/run.sh 4 2
+	JOBS=$(JOBS) $(STAGE) fuzz fuzz/run.sh 4 2
 
 fuzz: deps-test
 	JOBS=$(JOBS) bash fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 test-launcher: build
-	@if [ -x tests/launcher/run.sh ]; then tests/launcher/run.sh; fi
+	$(STAGE) launcher tests/launcher/run.sh
 
 # The Debian package's systemd service: the unit verified, the packaged
 # server run with the unit's command line and environment.
 test-service: build
-	tests/service/run.sh
+	$(STAGE) service tests/service/run.sh
 
 test-e2e: build
-	@if [ -x tests/e2e/run.sh ]; then tests/e2e/run.sh; fi
+	$(STAGE) e2e tests/e2e/run.sh
 
 # The benchmark's own checks, with a tiny run of every row and instrument.
 test-bench: build
-	python3 bench/selftest.py
+	$(STAGE) bench python3 bench/selftest.py
 
 # The benchmark table (settings: DURATION ROUNDS CONNECTIONS ROWS BASE PIN_SERVER PIN_WRK ...,
 # see bench/bench.py), then the office instrument (PHONES SECONDS_EACH PIN_SERVER PIN_LOAD, see
@@ -116,7 +122,12 @@ windows:
 # The Windows programs under wine: unit tests, Hangul paths, slow requests,
 # the browser tests, the launcher window and the installer.
 test-windows: windows
-	tests/windows/run.sh
+	$(STAGE) windows tests/windows/run.sh
+
+# make test N times (default 3) on a fresh clone of the checked-in commit,
+# each run beside a CPU load of its own; every run's logs kept (scripts/soak).
+soak:
+	bash scripts/soak $(or $(N),3)
 
 clean:
 	rm -rf build build-asan build-fuzz build-werror

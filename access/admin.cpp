@@ -2,14 +2,16 @@
 //
 // An administrator is a client whose address is listed in "admin_ips" and
 // that sent its request to a name of this server, or a browser that carries
-// the token of a session row made by a successful PIN login. Sessions never
-// expire on the server: a row, once written, stays.
+// the token of a session row made by a successful PIN login (the row holds
+// the token's digest, access/sessions.hpp). Sessions never expire on the
+// server: a row stays until a logout, a new PIN or "logout_all" ends it.
 #include "access/admin.hpp"
 
 #include <string>
 
 #include "access/host_check.hpp"
 #include "access/rules.hpp"
+#include "access/sessions.hpp"
 #include "access/throttle.hpp"
 #include "base/hash.hpp"
 #include "base/random.hpp"
@@ -27,6 +29,10 @@ bool sent_to_this_server(Ctx& c, const Settings& s) {
   if (is_loopback_host(hp->host)) return true;
   std::vector<std::string> lan = c.server.lan_ips ? c.server.lan_ips() : std::vector<std::string>{};
   return host_names_server(*hp, own_host_names(machine_host_name(), lan, s.get("public_url")));
+}
+
+void require_own_host(Ctx& c, Db& db) {
+  if (!sent_to_this_server(c, Settings::read(db))) throw ApiError{403, std::string(FOREIGN_HOST_MESSAGE)};
 }
 
 bool relayed_by_proxy(const Ctx& c) {
@@ -56,11 +62,7 @@ bool is_admin(Ctx& c, Db& db, const Settings& s) {
     break;
   }
 
-  std::string token = session_token_in(c.cookie());
-  if (token.empty()) return false;
-  SQLite::Statement q(db, "SELECT 1 FROM sessions WHERE token = ?");
-  q.bind(1, token);
-  return q.executeStep();
+  return session_exists(db, session_token_in(c.cookie()));
 }
 
 bool can_manage(Ctx& c, Db& db, const MemberRow* membership) {
@@ -107,10 +109,7 @@ Reply api_admin_login(Ctx& c, Db& db) {
 
   if (record) clear_throttle(db, key);
   std::string token = strong_hex(16);  // 32 hex digits
-  SQLite::Statement ins(db, "INSERT INTO sessions (token, created) VALUES (?, ?)");
-  ins.bind(1, token);
-  ins.bind(2, c.moment.now);
-  ins.exec();
+  add_session(db, token, c.moment.now);
 
   Reply r = ok_reply();
   r.extra.emplace_back("Set-Cookie", "lw_adm=" + token + "; Path=/; Max-Age=2592000; SameSite=Lax");
@@ -118,12 +117,7 @@ Reply api_admin_login(Ctx& c, Db& db) {
 }
 
 Reply api_admin_logout(Ctx& c, Db& db) {
-  std::string token = session_token_in(c.cookie());
-  if (!token.empty()) {
-    SQLite::Statement del(db, "DELETE FROM sessions WHERE token = ?");
-    del.bind(1, token);
-    del.exec();
-  }
+  end_session(db, session_token_in(c.cookie()));
   Reply r = ok_reply();
   r.extra.emplace_back("Set-Cookie", "lw_adm=; Path=/; Max-Age=0; SameSite=Lax");
   return r;

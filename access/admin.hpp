@@ -16,6 +16,14 @@ namespace lw {
 // setup) ask of a request besides its address.
 bool sent_to_this_server(Ctx& c, const Settings& s);
 
+// For the routes that cost or reveal something: throws ApiError 403
+// FOREIGN_HOST_MESSAGE unless the request's Host names this server (or it
+// has none), whoever asks. A page under a rebound name gets nothing there,
+// neither with the installing PC's address nor with a PIN session.
+void require_own_host(Ctx& c, Db& db);
+inline constexpr std::string_view FOREIGN_HOST_MESSAGE =
+    "이 주소로는 관리와 내려받기를 할 수 없습니다. 이 PC의 주소로 접속하거나, 이 주소를 설정의 공개 주소로 넣으세요";
+
 // True for a request from this PC's loopback address that carries Forwarded,
 // X-Forwarded-For or X-Real-IP: a proxy on this PC relaying someone else,
 // who must not inherit the installing PC's rights by address.

@@ -18,5 +18,7 @@ Reply api_admin_backups(Ctx& c, Db& db);
 // database file as the body, the uploaded file. Runs its own connections:
 // the file is checked before the write lock is taken.
 Reply api_admin_restore(Ctx& c);
+// The restore's right, from the request's head: throws the 403 refusal.
+void require_restore_right(Ctx& c);
 
 }  // namespace lw

@@ -88,4 +88,12 @@ bool cross_site(const std::string* origin, const std::string* sec_fetch_site, co
   return from->host != to->host || from->port.value_or(def) != to->port.value_or(def);
 }
 
+bool foreign_page(const std::string* origin, const std::string* sec_fetch_site, const std::string* host) {
+  if (sec_fetch_site) {
+    std::string site = ascii_lower(trim_blanks(*sec_fetch_site));
+    if (site == "cross-site" || site == "same-site") return true;
+  }
+  return cross_site(origin, nullptr, host);
+}
+
 }  // namespace lw

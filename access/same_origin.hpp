@@ -27,6 +27,13 @@ std::optional<HostPort> split_host(std::string_view authority);
 // Each argument is the header's value, or nullptr when it is absent.
 bool cross_site(const std::string* origin, const std::string* sec_fetch_site, const std::string* host);
 
+// The stricter test of requests that cost or reveal something (the
+// administration, the exports), GET included: besides what cross_site
+// refuses, "Sec-Fetch-Site: same-site" too, which another program on this
+// PC (another port of localhost) or another name of the site gets. A plain
+// navigation (no Sec-Fetch-Site, or "none": typed, a bookmark) passes.
+bool foreign_page(const std::string* origin, const std::string* sec_fetch_site, const std::string* host);
+
 // The refusal's message.
 inline constexpr std::string_view CROSS_SITE_MESSAGE = "다른 사이트에서 보낸 요청은 받지 않습니다";
 

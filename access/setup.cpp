@@ -7,6 +7,7 @@
 
 #include "access/admin.hpp"
 #include "access/rules.hpp"
+#include "access/sessions.hpp"
 #include "base/field_limits.hpp"
 #include "base/ints.hpp"
 #include "base/kinds.hpp"
@@ -15,6 +16,7 @@
 #include "store/backup.hpp"
 #include "store/backup_auto.hpp"
 #include "store/settings.hpp"
+#include "store/storage_error.hpp"
 
 namespace lw {
 
@@ -89,9 +91,7 @@ void save_admin(Db& db, const Json& body, const std::string& keep_session) {
   if (title) put_set(db, "title", title_text);
   if (new_pin) {
     put_set(db, "pin_hash", hash_pin(*new_pin));
-    SQLite::Statement end(db, "DELETE FROM sessions WHERE token <> ?");
-    end.bind(1, keep_session);
-    end.exec();
+    end_sessions_but(db, keep_session);
   }
   if (pub) put_set(db, "public_url", pub_text);
   if (oc) put_set(db, "open_create", oc->is_set() ? "1" : "0");
@@ -158,16 +158,20 @@ Reply api_admin_delgroup(Ctx& c, Db& db) {
   exists.bind(1, id);
   const bool found = exists.executeStep();
   exists.reset();
+  std::string copy_error;
   if (found) {
     // This request holds the write lock, so the copy is the state right
-    // before the deletion. A copy that fails does not stop the deletion:
-    // the administrator sees the failure beside the copies.
+    // before the deletion. A copy that fails, or that the disk has no room
+    // for, does not stop the deletion: the reply and the list of copies say
+    // so, so that junk can be removed from a full disk.
     const LocalTime at = local_now();
     try {
       take_copy(c.server.db_path, backups_dir(c.server.data_dir), CopyKind::Delgroup, at);
       if (copy_failure(db)) clear_copy_failure(db);
     } catch (const std::exception& e) {
-      record_copy_failure(db, e.what(), at);
+      const std::string message = storage_problem_or_what(e);
+      record_copy_failure(db, message, at);
+      copy_error = message;
     }
   }
   // Members, list, spins with their votes, and visits go with the group
@@ -175,12 +179,14 @@ Reply api_admin_delgroup(Ctx& c, Db& db) {
   SQLite::Statement del(db, "DELETE FROM groups WHERE id = ?");
   del.bind(1, id);
   del.exec();
+  // A deletion without its copy says why there is none.
+  if (!copy_error.empty()) return ok_reply({{"copy_error", copy_error}});
   return ok_reply();
 }
 
 Reply api_admin_logout_all(Ctx& c, Db& db) {
   if (!is_admin(c, db)) throw ApiError{403, "관리자만 할 수 있습니다"};
-  db.exec("DELETE FROM sessions");
+  end_sessions_but(db, "");
   Reply r = ok_reply();
   r.extra.emplace_back("Set-Cookie", "lw_adm=; Path=/; Max-Age=0; SameSite=Lax");
   return r;

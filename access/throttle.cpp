@@ -51,6 +51,13 @@ ThrottleRecord after_budget_failure(const std::optional<ThrottleRecord>& r, int6
 
 std::string wait_text(int64_t seconds) {
   if (seconds < 60) return std::to_string(seconds) + "초";
+  // Waits of an hour or more (the growth bounds) are told to the minute.
+  if (seconds >= 3600) {
+    int64_t minutes = (seconds + 59) / 60;
+    std::string when = std::to_string(minutes / 60) + "시간";
+    if (minutes % 60) when += " " + std::to_string(minutes % 60) + "분";
+    return when;
+  }
   std::string when = std::to_string(seconds / 60) + "분";
   if (seconds % 60) when += " " + std::to_string(seconds % 60) + "초";
   return when;

@@ -43,7 +43,8 @@ int64_t budget_wait(const std::optional<ThrottleRecord>& r, int64_t now);
 // The budget after one more wrong PIN at now.
 ThrottleRecord after_budget_failure(const std::optional<ThrottleRecord>& r, int64_t now);
 
-// "30초", "1분", "14분 59초".
+// "30초", "1분", "14분 59초"; from an hour on to the minute, rounded up:
+// "1시간", "23시간 59분".
 std::string wait_text(int64_t seconds);
 // "PIN을 여러 번 틀렸습니다. 30초 후에 다시 시도하세요"
 std::string login_wait_message(int64_t seconds);

@@ -169,4 +169,5 @@ if __name__ == "__main__":
     result = unittest.main(verbosity=2, exit=False).result
     bad = len(result.failures) + len(result.errors) + len(result.unexpectedSuccesses)
     print(f"bench: {result.testsRun - bad - len(result.skipped)} passed, {bad} failed, {len(result.skipped)} skipped")
-    sys.exit(1 if bad else 0)
+    # A part that could not run is no pass: the reason was printed with it.
+    sys.exit(1 if bad or result.skipped else 0)

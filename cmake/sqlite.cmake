@@ -1,8 +1,10 @@
 # SQLite, compiled into the programs from the amalgamation of Debian's source
 # package with the options of cmake/sqlite_options.cmake, and linked
 # statically. The amalgamation is made once per checkout (in build-src/, kept
-# by `make clean`) by scripts/sqlite-amalgamation; LW_SQLITE_DIR may name a
-# folder that already holds sqlite3.c and sqlite3.h.
+# by `make clean`) by scripts/install-deps (through scripts/sqlite-amalgamation);
+# configuring only looks for it, so it fetches nothing and writes nothing
+# outside the build folder. LW_SQLITE_DIR may name a folder that already
+# holds sqlite3.c and sqlite3.h.
 # The Windows build links the library scripts/windows/build-deps made with
 # the same options.
 include(${CMAKE_CURRENT_LIST_DIR}/sqlite_options.cmake)
@@ -13,12 +15,9 @@ if(WIN32)
 endif()
 
 set(LW_SQLITE_DIR ${CMAKE_SOURCE_DIR}/build-src/sqlite CACHE PATH "Folder with SQLite's amalgamation")
-if(NOT EXISTS ${LW_SQLITE_DIR}/.lw-version)  # written last, once the files are whole
-  execute_process(COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/sqlite-amalgamation ${LW_SQLITE_DIR}
-                  RESULT_VARIABLE lw_sqlite_rc)
-  if(NOT lw_sqlite_rc EQUAL 0)
-    message(FATAL_ERROR "SQLite's amalgamation could not be made in ${LW_SQLITE_DIR}")
-  endif()
+# .lw-version is written last, once the files are whole.
+if(NOT EXISTS ${LW_SQLITE_DIR}/.lw-version OR NOT EXISTS ${LW_SQLITE_DIR}/sqlite3.c)
+  message(FATAL_ERROR "no SQLite amalgamation in ${LW_SQLITE_DIR}: run 'make deps' first")
 endif()
 
 add_library(lw_sqlite3 STATIC ${LW_SQLITE_DIR}/sqlite3.c)

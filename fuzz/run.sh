@@ -21,7 +21,7 @@ MALLOC_LIMIT_MB=128  # any single allocation
 # AddressSanitizer keeps freed memory aside (256 MB by default) to catch late
 # uses; so much of it would count against the limit as if the readers held it.
 export ASAN_OPTIONS="quarantine_size_mb=16${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-TARGETS=(http_request json delimited xlsx list_code)
+TARGETS=(http_request json delimited xlsx list_code export)
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLW_FUZZ=ON >/dev/null
 cmake --build "$BUILD" -j "${JOBS:-6}" --target fuzz_targets >/dev/null

@@ -32,11 +32,17 @@ GroupCtx open_group(Ctx& c, Db& db, int64_t group_id, const ActionEntry* a) {
 
 }  // namespace
 
+void check_read_gates(Ctx& c, int64_t group_id, const std::string& action, const std::vector<ActionEntry>& table) {
+  const ActionEntry* a = find_action(table, action);
+  if (!a || !a->read) return;
+  in_transaction(c.server.db_path, c.server.busy_give_up, TxKind::Read,
+                 [&](Db& db) { return open_group(c, db, group_id, a).editor; });
+}
+
 std::any read_action_input(Ctx& c, int64_t group_id, const std::string& action, const std::vector<ActionEntry>& table) {
   const ActionEntry* a = find_action(table, action);
   if (!a || !a->read) return {};
-  in_transaction(c.server.db_path, c.server.busy_give_up, TxKind::Read,
-                 [&](Db& db) { return open_group(c, db, group_id, a).editor; });
+  check_read_gates(c, group_id, action, table);
   return a->read(c);
 }
 

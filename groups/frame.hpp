@@ -43,6 +43,12 @@ struct ActionEntry {
   ReadFn read = nullptr;
 };
 
+// For an action with a read stage, the membership and edit gates in a read
+// transaction of their own; nothing for any other action. From the request's
+// head alone, so a refused visitor's body need not even be received. Throws
+// the gates' ApiErrors.
+void check_read_gates(Ctx& c, int64_t group_id, const std::string& action, const std::vector<ActionEntry>& table);
+
 // For an action with a read stage: the membership and edit gates, checked in
 // a read transaction of their own (a visitor they refuse costs no reading),
 // then the read stage with no transaction open. Returns its result for

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "access/admin.hpp"
+#include "access/growth.hpp"
 #include "access/throttle.hpp"
 #include "base/field_limits.hpp"
 #include "base/kinds.hpp"
@@ -157,6 +158,19 @@ Reply api_group_create(Ctx& c, Db& db) {
   if (nick.empty()) nick = "방장";
   if (name.empty()) throw ApiError{400, "그룹 이름을 입력하세요"};
 
+  // Growth bounds (access/growth.hpp); the administrator and the installing
+  // PC have none.
+  const Allowance allowed = growth_allowance(c, db, GROUP_CREATIONS);
+  if (!allowed.exempt) {
+    if (allowed.room <= 0) {
+      Reply r = error_reply(group_rate_message(allowed.wait), 429);
+      r.extra.emplace_back("Retry-After", std::to_string(allowed.wait));
+      return r;
+    }
+    if (db.execAndGet("SELECT COUNT(*) FROM groups").getInt64() >= GROUPS_MAX)
+      throw ApiError{400, groups_full_message()};
+  }
+
   std::string code = new_code(db);
   SQLite::Statement g(db, "INSERT INTO groups (name, code, created) VALUES (?, ?, ?)");
   g.bind(1, name);
@@ -175,6 +189,7 @@ Reply api_group_create(Ctx& c, Db& db) {
   m.exec();
 
   ensure_new_rows(db, id);
+  count_growth(db, allowed, 1);
   return ok_reply({{"group_id", id}, {"code", code}});
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "access/growth.hpp"
 #include "base/field_limits.hpp"
 #include "base/ints.hpp"
 #include "base/kinds.hpp"
@@ -119,13 +120,34 @@ std::string list_full_message(int64_t room) {
          "곳만 더 넣을 수 있는데, 새로 넣을 식당이 그보다 많아 아무것도 추가하지 않았습니다";
 }
 
-Merged add_within_max(Db& db, int64_t group_id, const std::vector<ListItem>& items, std::string_view default_kind) {
+namespace {
+
+// Merges within the list's room and, when given, what the address may still
+// add; a batch that does not fit is refused whole with the message of the
+// tighter bound (the list's when both are as tight).
+Merged merge_within(Db& db, int64_t group_id, const std::vector<ListItem>& items, std::string_view default_kind,
+                    const Allowance* by_address) {
   int64_t room = std::max<int64_t>(0, LIST_MAX - listed_count(db, group_id));
+  const bool address_tighter = by_address && !by_address->exempt && by_address->room < room;
   try {
-    return merge(db, group_id, items, default_kind, room);
+    return merge(db, group_id, items, default_kind, address_tighter ? by_address->room : room);
   } catch (const ListFull&) {
+    if (address_tighter) throw ApiError{429, place_rate_message(by_address->room, by_address->wait)};
     throw ApiError{400, list_full_message(room)};
   }
+}
+
+}  // namespace
+
+Merged add_within_max(Db& db, int64_t group_id, const std::vector<ListItem>& items, std::string_view default_kind) {
+  return merge_within(db, group_id, items, default_kind, nullptr);
+}
+
+Merged add_places(GroupCtx& g, const std::vector<ListItem>& items, std::string_view default_kind) {
+  const Allowance allowed = growth_allowance(g.c, g.db, PLACES_ADDED);
+  Merged m = merge_within(g.db, g.group.id, items, default_kind, &allowed);
+  count_growth(g.db, allowed, m.added);
+  return m;
 }
 
 JsonObject act_add(GroupCtx& g) {
@@ -135,7 +157,7 @@ JsonObject act_add(GroupCtx& g) {
   ListItem item{body_text(b, "name"), kind, body_text(b, "category"), body_text(b, "memo")};
   // Nothing added means the name was taken or unusable; the error reply also
   // undoes any blank filling of the entry that was met.
-  if (add_within_max(g.db, g.group.id, {item}).added == 0) throw ApiError{400, "이미 있거나 쓸 수 없는 이름입니다"};
+  if (add_places(g, {item}).added == 0) throw ApiError{400, "이미 있거나 쓸 수 없는 이름입니다"};
   return {};
 }
 

@@ -30,6 +30,12 @@ Merged add_rests(Db& db, int64_t group_id, const std::vector<ListItem>& items, s
 Merged add_within_max(Db& db, int64_t group_id, const std::vector<ListItem>& items,
                       std::string_view default_kind = "meal");
 
+// add_within_max for a visitor: also within the places the visitor's
+// address may still add this hour (access/growth.hpp), refused whole with
+// 429 and that bound's message when the batch does not fit it; what it adds
+// is counted against the address. Every way users add places goes through it.
+Merged add_places(GroupCtx& g, const std::vector<ListItem>& items, std::string_view default_kind = "meal");
+
 // Active entries of the group, NEW_NAME not counted.
 int64_t listed_count(Db& db, int64_t group_id);
 // The refusal's message, given how many places were still free.

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "access/admin.hpp"
 #include "access/same_origin.hpp"
 #include "base/text.hpp"
 #include "groups/groups.hpp"
@@ -17,6 +18,7 @@
 #include "store/backup.hpp"
 #include "store/backup_auto.hpp"
 #include "store/clock.hpp"
+#include "store/disk_reserve.hpp"
 #include "store/storage_error.hpp"
 #include "store/transaction.hpp"
 
@@ -101,7 +103,30 @@ Reply do_get(Ctx& c) {
   return error_reply(NOT_FOUND, 404);
 }
 
+// A clean-up that meets a full disk is tried once more with the reserve
+// given up; the reserve is then made again from the room it gave, so the
+// next clean-up finds it too.
+Reply run_cleanup(Ctx& c, const PostRoute& r) {
+  auto once = [&]() -> Reply {
+    if (r.own) return r.own(c);
+    return in_transaction(c.server.db_path, c.server.busy_give_up, TxKind::Write,
+                          [&](Db& db) { return committable(r.fn(c, db)); });
+  };
+  bool released = false;
+  Reply rep = guarded([&]() -> Reply {
+    try {
+      return once();
+    } catch (const std::exception& e) {
+      if (!is_disk_full(e) || !(released = release_reserve(c.server.data_dir))) throw;
+    }
+    return once();
+  });
+  ensure_reserve(c.server.data_dir, c.server.db_path, released);
+  return rep;
+}
+
 Reply run_post(Ctx& c, const PostRoute& r) {
+  if (r.cleanup) return run_cleanup(c, r);
   // A route that runs its own transactions answers through the same error path.
   if (r.own) return guarded([&] { return r.own(c); });
   if (r.fn)
@@ -168,6 +193,16 @@ Reply do_post(Ctx& c) {
   return do_post_routed(c);
 }
 
+// The refusal of a guarded route sent under a name that is not this
+// server's, or a reply of status 200 when it may go on. Its own short read:
+// the public address is a setting.
+Reply own_host_refusal(Ctx& c) {
+  return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Read, [&](Db& db) {
+    require_own_host(c, db);
+    return Reply{};
+  });
+}
+
 }  // namespace
 
 Reply run_endpoint(const std::string& db_path, std::chrono::milliseconds give_up, TxKind kind,
@@ -175,13 +210,49 @@ Reply run_endpoint(const std::string& db_path, std::chrono::milliseconds give_up
   return guarded([&] { return in_transaction(db_path, give_up, kind, [&](Db& db) { return committable(fn(db)); }); });
 }
 
+std::optional<Reply> refuse_before_body(const Request& head, const ServerInfo& server) {
+  // Another site's page gets the cross-site refusal from dispatch, without
+  // its body being received.
+  if (cross_site(head.header("Origin"), head.header("Sec-Fetch-Site"), head.header("Host")))
+    return error_reply(std::string(CROSS_SITE_MESSAGE), 403);
+  Ctx c(head, server, current_moment());
+  Target t = split_target(head.target);
+  c.path = std::move(t.path);
+  c.query = Query(t.query);
+  // A guarded route answers the refusals dispatch would give, in its order:
+  // another page first, then a name that is not this server's, then rights.
+  if (guarded_route(c.path)) {
+    if (foreign_page(head.header("Origin"), head.header("Sec-Fetch-Site"), head.header("Host")))
+      return error_reply(std::string(CROSS_SITE_MESSAGE), 403);
+    Reply refused = own_host_refusal(c);
+    if (refused.status >= 400) return refused;
+  }
+  for (const PostRoute& r : post_routes()) {
+    c.params.clear();
+    if (!match_route(r.pattern, c.path, c.params)) continue;
+    if (!r.gate) return std::nullopt;
+    Reply refused = guarded([&] {
+      r.gate(c);
+      return Reply{};
+    });
+    if (refused.status >= 400) return refused;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 Served dispatch(Incoming& in, const ServerInfo& server) {
   assert(in.kind == Incoming::Kind::Request || in.kind == Incoming::Kind::Refused);
   Served out;
   // A page of another site may not make this browser change anything: the
   // refusal comes before the visitor cookie, so it cannot replace one either.
+  // Routes that cost or reveal something refuse such pages on GET as well,
+  // and pages of the same site too (another program on this PC).
   const Request& req = in.req;
-  if (req.method == "POST" && cross_site(req.header("Origin"), req.header("Sec-Fetch-Site"), req.header("Host"))) {
+  Target t = split_target(in.req.target);
+  const bool guarded = guarded_route(t.path);
+  const std::string *origin = req.header("Origin"), *site = req.header("Sec-Fetch-Site"), *host = req.header("Host");
+  if ((req.method == "POST" && cross_site(origin, site, host)) || (guarded && foreign_page(origin, site, host))) {
     Reply refused = error_reply(std::string(CROSS_SITE_MESSAGE), 403);
     out.head = reply_head(refused, std::string());
     out.body = std::move(refused.body);
@@ -189,21 +260,21 @@ Served dispatch(Incoming& in, const ServerInfo& server) {
     return out;
   }
   Ctx c(in.req, server, current_moment());
-  Target t = split_target(in.req.target);
   c.path = std::move(t.path);
   c.query = Query(t.query);
   c.uid();  // every reply to a browser without the cookie carries the new id
 
   Reply rep;
-  if (in.kind == Incoming::Kind::Refused)
+  if (in.kind == Incoming::Kind::Refused) {
     rep = std::move(in.refusal);
-  else if (in.req.method == "GET")
-    rep = do_get(c);
-  else
-    rep = do_post(c);
+  } else {
+    rep = guarded ? own_host_refusal(c) : Reply{};
+    if (rep.status < 400) rep = in.req.method == "GET" ? do_get(c) : do_post(c);
+  }
 
   out.head = reply_head(rep, c.uid_new() ? c.uid() : std::string());
   out.body = std::move(rep.body);
+  out.file = std::move(rep.file);
   out.drain = in.drain;
   return out;
 }

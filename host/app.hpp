@@ -3,6 +3,8 @@
 // routing, and each endpoint run in its transaction with its error path.
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "http/ctx.hpp"
@@ -14,7 +16,8 @@ namespace lw {
 struct Served {
   std::string head;  // status line and headers, or empty to close without a reply
   std::string body;
-  bool drain = false;  // the client may still be sending bytes that were not read
+  std::shared_ptr<const ReplyFile> file;  // when set, the body instead of body
+  bool drain = false;                     // the client may still be sending bytes that were not read
 };
 
 // One endpoint's work as dispatch runs it: fn in a transaction of its own on
@@ -23,6 +26,12 @@ struct Served {
 // other error reply. Every failure becomes its error reply.
 Reply run_endpoint(const std::string& db_path, std::chrono::milliseconds give_up, TxKind kind,
                    const std::function<Reply(Db&)>& fn);
+
+// For a POST's head, before its body is read: the refusal of a visitor
+// without the right of a route that takes a large body (the administrator
+// for a restore; membership and the edit right for upload, paste and
+// import), or of a request another site's page sent. nullopt lets it on.
+std::optional<Reply> refuse_before_body(const Request& head, const ServerInfo& server);
 
 // in is a Request or a Refused one (the other kinds need no dispatch).
 Served dispatch(Incoming& in, const ServerInfo& server);

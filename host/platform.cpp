@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
@@ -18,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "host/private_files.hpp"
 
 extern char** environ;
 
@@ -59,7 +62,8 @@ std::optional<std::string> env_utf8(const char* name) {
 // group (a Ctrl+C meant for us does not reach the browser it starts), default
 // signal handling and an empty signal mask whatever this process has set up,
 // and reads from /dev/null. A small detached thread reaps it, so no zombie is
-// left however long the opener runs. When xdg-open is missing, nothing happens.
+// left however long the opener runs, with the umask the user gave this
+// program (user_umask). When xdg-open is missing, nothing happens.
 void open_url(const std::string& url) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
@@ -82,11 +86,16 @@ void open_url(const std::string& url) {
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
-  std::string program = "xdg-open";
-  std::string arg = url;
-  char* argv[] = {program.data(), arg.data(), nullptr};
+  // Through the shell, which sets the umask the user gave this program: the
+  // process's own keeps the data folder private, and a browser the opener
+  // starts would otherwise save the user's downloads with it.
+  char mask[8];
+  std::snprintf(mask, sizeof mask, "%03o", user_umask() & 0777);
+  std::string shell = "/bin/sh", dash_c = "-c", name = "sh", arg = url;
+  std::string script = "command -v xdg-open >/dev/null 2>&1 || exit 0; umask \"$1\" && exec xdg-open \"$2\"";
+  char* argv[] = {name.data(), dash_c.data(), script.data(), name.data(), mask, arg.data(), nullptr};
   pid_t pid = -1;
-  int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv, environ);
+  int rc = posix_spawn(&pid, shell.c_str(), &actions, &attr, argv, environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0 || pid <= 0) return;  // no opener on this machine: not our failure

@@ -10,6 +10,7 @@
 #include "groups/groups.hpp"
 #include "groups/list_edit.hpp"
 #include "groups/rules.hpp"
+#include "http/route_match.hpp"
 #include "lists/lists.hpp"
 #include "stats/stats.hpp"
 
@@ -62,14 +63,24 @@ const std::vector<PostRoute>& post_routes() {
       {"/api/admin/logout", api_admin_logout},
       {"/api/admin/logout_all", api_admin_logout_all},
       {"/api/admin/settings", api_admin_settings},
-      {"/api/admin/delgroup", api_admin_delgroup},
-      {"/api/admin/restore", nullptr, api_admin_restore, true},
+      {"/api/admin/delgroup", api_admin_delgroup, nullptr, false, nullptr, true},
+      {"/api/admin/restore", nullptr, api_admin_restore, true, require_restore_right, true},
       {"/api/view", api_view},
       {"/api/group", api_group_create},
       {"/api/join", api_join},
-      {"/api/g/<id>/<action>", nullptr},
+      {"/api/g/<id>/<action>", nullptr, nullptr, false, group_action_head_gate},
   };
   return routes;
+}
+
+bool guarded_route(std::string_view path) {
+  if (path == "/api/admin" || path.starts_with("/api/admin/")) return true;
+  static const std::string_view EXPORTS[] = {"/api/g/<id>/history.xlsx", "/api/g/<id>/history.csv",
+                                             "/api/g/<id>/list.xlsx", "/api/g/<id>/list.csv"};
+  std::vector<std::string> params;
+  for (std::string_view pattern : EXPORTS)
+    if (match_route(pattern, path, params)) return true;
+  return false;
 }
 
 const std::vector<ActionEntry>& group_actions() {
@@ -92,5 +103,7 @@ const std::vector<ActionEntry>& group_actions() {
   };
   return actions;
 }
+
+void group_action_head_gate(Ctx& c) { check_read_gates(c, path_group_id(c), c.params.at(1), group_actions()); }
 
 }  // namespace lw

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -14,14 +15,17 @@
 #include "host/admission.hpp"
 #include "host/app.hpp"
 #include "host/lan.hpp"
+#include "host/private_files.hpp"
 #include "host/socket_stream.hpp"
 #include "host/sockets.hpp"
 #include "host/threads.hpp"
+#include "base/fs_path.hpp"
 #include "http/limits.hpp"
 #include "http/read_request.hpp"
 #include "store/backup.hpp"
 #include "store/backup_auto.hpp"
 #include "store/db.hpp"
+#include "store/disk_reserve.hpp"
 
 namespace lw {
 
@@ -109,6 +113,7 @@ class Slots : public std::enable_shared_from_this<Slots> {
 
   void serve(const Conn& c);
   void reply(SocketStream& stream, const Conn& c, std::string_view head, std::string_view body);
+  void reply_file(SocketStream& stream, const Conn& c, std::string_view head, const ReplyFile& file);
 
   // The connection's thread is done with it: closes it, frees its slot and
   // starts the waiting connections that may now run.
@@ -136,7 +141,11 @@ void Slots::serve(const Conn& c) {
   SocketStream stream(c.sock, IDLE_SECONDS);
   if (limits_.send_buffer > 0) set_send_buffer(c.sock, limits_.send_buffer);
   RequestReader reader(stream, c.since + limits_.head, c.since + limits_.request);
-  Incoming in = read_request(reader, c.addr);
+  Incoming in = read_request(reader, c.addr, [&](const Request& head) {
+    Request visitor = head;
+    visitor.ip = address_text(c.addr);
+    return refuse_before_body(visitor, info_);
+  });
   {
     std::lock_guard<std::mutex> lock(m_);
     policy_.head_done(c.id);
@@ -147,7 +156,10 @@ void Slots::serve(const Conn& c) {
   } else if (in.kind == Incoming::Kind::Request || in.kind == Incoming::Kind::Refused) {
     in.req.ip = address_text(c.addr);
     Served out = dispatch(in, info_);
-    if (!out.head.empty()) reply(stream, c, out.head, out.body);
+    if (out.file)
+      reply_file(stream, c, out.head, *out.file);
+    else if (!out.head.empty())
+      reply(stream, c, out.head, out.body);
     drain = out.drain;
   }
   stream.finish(drain);
@@ -165,6 +177,33 @@ void Slots::reply(SocketStream& stream, const Conn& c, std::string_view head, st
     policy_.replying(c.id, Clock::now());
   }
   stream.send_all(head, body);
+  std::lock_guard<std::mutex> lock(m_);
+  policy_.reply_done(c.id);
+}
+
+// A file body goes out in pieces read one at a time. Its time is bounded by
+// progress, not as a whole: each piece must be taken within the reply's
+// time, so a large copy reaches a slow link and a client that stops reading
+// loses the connection.
+void Slots::reply_file(SocketStream& stream, const Conn& c, std::string_view head, const ReplyFile& file) {
+  constexpr size_t PIECE = 64u << 10;
+  std::ifstream in(utf8_path(file.path), std::ios::binary);
+  if (!in) return;  // nothing to send: the client sees the connection close
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    policy_.replying(c.id, Clock::now());
+  }
+  std::string piece(PIECE, '\0');
+  stream.send_by(Clock::now() + limits_.reply);
+  bool ok = stream.send_all(head, {});
+  for (int64_t left = file.size; ok && left > 0;) {
+    in.read(piece.data(), static_cast<std::streamsize>(std::min<int64_t>(left, PIECE)));
+    const auto got = static_cast<size_t>(in.gcount());
+    if (got == 0) break;  // shorter than announced: the client sees the cut
+    left -= static_cast<int64_t>(got);
+    stream.send_by(Clock::now() + limits_.reply);
+    ok = stream.send_all(std::string_view(piece.data(), got), {});
+  }
   std::lock_guard<std::mutex> lock(m_);
   policy_.reply_done(c.id);
 }
@@ -295,7 +334,9 @@ int find_port(int start) {
 std::unique_ptr<Server> make_server(int port, const Paths& paths, const ServerLimits& limits) {
   static std::once_flag tuned;
   std::call_once(tuned, tune_allocator);
+  make_data_private(paths.data);
   init_db(paths.db());
+  ensure_reserve(paths.data, paths.db());
   start_startup_copy(paths.db(), backups_dir(paths.data));
   int found = find_port(port);
   recent_lan_ips();  // the first request then finds the addresses ready

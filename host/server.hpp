@@ -29,7 +29,8 @@ struct ServerLimits {
   AdmissionLimits admission{MAX_CONNECTIONS, ADDRESS_SHARE, MAX_WAITING, std::chrono::milliseconds(HEAD_EVICT_MS)};
 };
 
-// Tunes the process once (allocator), runs init_db, find_port(port), then
+// Tunes the process once (allocator), makes the data folder private
+// (host/private_files.hpp), runs init_db, find_port(port), then
 // binds 0.0.0.0 on the port found (address reuse on; exclusive use on
 // Windows) and listens with the system's longest listen queue. Throws
 // std::runtime_error on failure, with "사용 가능한 포트가 없습니다" when no port

@@ -3,6 +3,8 @@
 // reply that refuses it, out. Knows the methods served, the Content-Length
 // rules and the body bound; knows nothing of routes or endpoints.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "http/body_limit.hpp"
@@ -37,6 +39,12 @@ struct Incoming {
 // address whose share of the budget the body takes (BodyLease). Methods
 // other than GET and POST get the 501 page. Setting req.ip is left to the
 // caller.
-Incoming read_request(RequestReader& reader, uint32_t peer);
+//
+// check, when given, looks at a POST's head before any of its body is read
+// or any budget is leased: a reply it returns refuses the request (as
+// Refused, the body left unread), so a visitor without the route's right
+// never holds a share of the budget.
+using HeadCheck = std::function<std::optional<Reply>(const Request&)>;
+Incoming read_request(RequestReader& reader, uint32_t peer, const HeadCheck& check = {});
 
 }  // namespace lw

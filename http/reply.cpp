@@ -2,10 +2,19 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
+#include "base/fs_path.hpp"
 #include "http/reply_writer.hpp"
 
 namespace lw {
+
+ReplyFile::~ReplyFile() {
+  if (!temporary) return;
+  std::error_code ec;
+  std::filesystem::remove(utf8_path(path), ec);
+}
 
 Reply json_reply(const Json& value, int status) {
   Reply r;
@@ -92,7 +101,8 @@ std::string reply_head(const Reply& r, const std::string& new_uid) {
   out.reserve(256);
   status_line(out, r.status);
   out += "Content-Type: " + r.ctype + "\r\n";
-  out += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+  const int64_t length = r.file ? r.file->size : static_cast<int64_t>(r.body.size());
+  out += "Content-Length: " + std::to_string(length) + "\r\n";
   const std::pair<std::string, std::string>* own_cache = nullptr;
   for (const auto& h : r.extra)
     if (is_cache_control(h.first)) {

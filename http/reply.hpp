@@ -1,5 +1,7 @@
 #pragma once
 // A reply before it becomes bytes; write_reply adds the fixed headers.
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +12,19 @@ namespace lw {
 
 inline constexpr const char* JSON_TYPE = "application/json; charset=utf-8";
 
+// A body that lies in a file and is sent from there in pieces, so that a
+// large one (a database copy) never sits in memory. A temporary file is
+// removed when the last holder lets go of it.
+struct ReplyFile {
+  std::string path;
+  int64_t size = 0;
+  bool temporary = false;
+  ReplyFile(std::string p, int64_t n, bool temp) : path(std::move(p)), size(n), temporary(temp) {}
+  ~ReplyFile();
+  ReplyFile(const ReplyFile&) = delete;
+  ReplyFile& operator=(const ReplyFile&) = delete;
+};
+
 struct Reply {
   int status = 200;
   std::string ctype = JSON_TYPE;
@@ -18,6 +33,8 @@ struct Reply {
   // An error reply whose request still commits (kept_error_reply in
   // http/api_error.hpp); never set on any other reply.
   bool keeps_writes = false;
+  // When set, the body is this file's bytes and body stays empty.
+  std::shared_ptr<const ReplyFile> file;
 };
 
 // A JSON reply of the value.

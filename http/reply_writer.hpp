@@ -17,7 +17,8 @@ const char* reason_phrase(int status);
 // (no-store unless extra has its own), the visitor cookie when new_uid is
 // not empty, the extra headers in order, a blank line, the body.
 std::string reply_bytes(const Reply& r, const std::string& new_uid);
-// The same without the body, so a large body can be sent from where it lies.
+// The same without the body, so a large body can be sent from where it lies
+// (a file body, Reply::file, is sent only this way).
 std::string reply_head(const Reply& r, const std::string& new_uid);
 
 // The HTTP layer's own error reply: a short HTML page with "Connection:

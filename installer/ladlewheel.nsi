@@ -259,6 +259,14 @@ Section "-Finish"
   ${EndIf}
 SectionEnd
 
+; An upgrade that failed (a file stayed in use) brings back the launcher it
+; closed all the same: the colleagues' server does not stay down.
+Function .onInstFailed
+  ${If} $WasLauncher == 1
+    Exec '"$INSTDIR\launcher.exe"'
+  ${EndIf}
+FunctionEnd
+
 Function .onInit
   ; A silent install takes the default folder unless /D= names another.
   SetShellVarContext current

@@ -101,7 +101,7 @@ std::any in_turn(Ctx& c) {
 // The write stage of every import: what was read, merged in one go.
 JsonObject merge_read(GroupCtx& g) {
   const auto& read = std::any_cast<const ReadList&>(*g.input);
-  return merged_members(add_within_max(g.db, g.group.id, read.items, read.default_kind));
+  return merged_members(add_places(g, read.items, read.default_kind));
 }
 
 }  // namespace

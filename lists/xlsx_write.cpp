@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/text.hpp"
 #include "lists/xlsx_read.hpp"
 
 namespace lw {
@@ -15,6 +16,57 @@ namespace lw {
 std::string col_letter(size_t index) {
   std::string out;
   for (size_t n = index + 1; n != 0; n = (n - 1) / 26) out.insert(out.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return out;
+}
+
+namespace {
+
+constexpr char32_t REPLACEMENT = 0xFFFD;
+
+// XML 1.0's Char production: tab, LF, CR, and U+0020 on except the
+// surrogates and U+FFFE, U+FFFF.
+bool xml_char(char32_t c) {
+  if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
+  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  return c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
+}
+
+// True when no byte can start a character XML forbids: no control byte, and
+// no lead byte of a surrogate (ED A0..BF), of U+FFFE/U+FFFF (EF BF BE/BF) or
+// of anything invalid. Almost every stored text passes, and is then copied.
+bool plainly_xml(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D) return false;
+    if (b == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+        static_cast<unsigned char>(s[i + 2]) >= 0xBE)
+      return false;
+  }
+  return valid_utf8(s);
+}
+
+}  // namespace
+
+std::string xml_safe(std::string_view s) {
+  if (plainly_xml(s)) return std::string(s);
+  // A surrogate in its three-byte form (as the JSON reader keeps a lone
+  // escape) is one character, so it becomes one U+FFFD; the decoder would
+  // see three bad bytes.
+  std::string whole;
+  whole.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    if (at(i) == 0xED && i + 2 < s.size() && at(i + 1) >= 0xA0 && at(i + 1) <= 0xBF && (at(i + 2) & 0xC0) == 0x80) {
+      append_utf8(whole, REPLACEMENT);
+      i += 2;
+    } else {
+      whole += s[i];
+    }
+  }
+  std::string out;
+  out.reserve(whole.size());
+  // Other invalid bytes come out of the decoder as U+FFFD already.
+  for (char32_t c : to_u32(whole)) append_utf8(out, xml_char(c) ? c : REPLACEMENT);
   return out;
 }
 
@@ -51,8 +103,8 @@ std::string cat(std::initializer_list<std::string_view> parts) {
 }  // namespace
 
 std::string cell(size_t row, size_t col, std::string_view value) {
-  return cat({"<c r=\"", col_letter(col), std::to_string(row + 1), "\" t=\"inlineStr\"><is><t>", escape_text(value),
-              "</t></is></c>"});
+  return cat({"<c r=\"", col_letter(col), std::to_string(row + 1), "\" t=\"inlineStr\"><is><t>",
+              escape_text(xml_safe(value)), "</t></is></c>"});
 }
 
 std::vector<std::pair<std::string, std::string>> xlsx_parts(const std::vector<std::vector<std::string>>& rows,

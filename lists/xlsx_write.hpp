@@ -11,7 +11,14 @@ namespace lw {
 // 701 -> ZZ, 702 -> AAA.
 std::string col_letter(size_t index);
 
-// One inline-string cell element of the worksheet, row and column from 0.
+// The text with every character XML 1.0 forbids (C0 controls other than
+// tab, LF and CR; lone surrogates; U+FFFE, U+FFFF) and every invalid byte
+// sequence replaced by U+FFFD, so that any stored text can stand in a
+// workbook; other text unchanged. Every cell value passes through it.
+std::string xml_safe(std::string_view s);
+
+// One inline-string cell element of the worksheet, row and column from 0;
+// the value made XML-safe and escaped.
 std::string cell(size_t row, size_t col, std::string_view value);
 
 // The worksheet's name in the workbook, unless another is given (a name

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <tuple>
 
 #include "base/fs_path.hpp"
+#include "store/disk_reserve.hpp"
 
 namespace lw {
 
@@ -36,6 +38,12 @@ std::string two(int v) {
 }
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
+
+int64_t file_bytes(const std::string& path) {
+  std::error_code ec;
+  const auto n = fs::file_size(utf8_path(path), ec);
+  return ec ? 0 : static_cast<int64_t>(n);
+}
 
 // How long a copy waits for a lock another connection holds; the same as a
 // request's statements.
@@ -117,33 +125,115 @@ std::vector<std::string> names_past_retention(const std::vector<std::string>& na
   return gone;
 }
 
+std::vector<std::string> names_past_retention(const std::vector<CopyFile>& files, const DiskBounds& bounds) {
+  std::vector<std::string> names;
+  for (const CopyFile& f : files) names.push_back(f.name);
+  std::vector<std::string> gone = names_past_retention(names);
+  const std::set<std::string> counted_out(gone.begin(), gone.end());
+
+  std::vector<std::pair<CopyName, const CopyFile*>> kept;  // oldest first
+  int64_t total = 0;
+  for (const CopyFile& f : files) {
+    auto n = parse_copy_name(f.name);
+    if (!n || counted_out.count(f.name)) continue;
+    kept.emplace_back(*n, &f);
+    total += f.size;
+  }
+  std::sort(kept.begin(), kept.end(),
+            [](const auto& a, const auto& b) { return order_key(a.first) < order_key(b.first); });
+  std::set<const CopyFile*> newest;  // of each kind
+  for (CopyKind k : {CopyKind::Daily, CopyKind::Delgroup, CopyKind::Restore})
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+      if (it->first.kind == k) {
+        newest.insert(it->second);
+        break;
+      }
+  int64_t free = bounds.free;
+  for (const auto& [n, f] : kept) {
+    if (total <= bounds.max_total && free >= bounds.free_floor) break;
+    if (newest.count(f)) continue;
+    gone.push_back(f->name);
+    total -= f->size;
+    free = free > INT64_MAX - f->size ? INT64_MAX : free + f->size;
+  }
+  return gone;
+}
+
 namespace {
 
-// Copies every page of src's main database into dest's in one step: a copy
-// in several steps starts over whenever another connection commits, which
-// under steady writes may never end.
-void run_backup(Db& dest, Db& src) {
-  sqlite3_backup* b = sqlite3_backup_init(dest.getHandle(), "main", src.getHandle(), "main");
-  if (!b) fail(sqlite3_errmsg(dest.getHandle()));
+// Pages per backup step: the copy's memory is these pages and the two
+// connections' small caches, whatever the database's size.
+constexpr int STEP_PAGES = 64;
+// The copy's own page cache, in KiB (a negative cache_size).
+constexpr int COPY_CACHE_KIB = 1024;
+
+// A step of the backup, looking again while another connection holds a lock.
+int backup_step(sqlite3_backup* b, int pages) {
   const auto started = std::chrono::steady_clock::now();
   int rc;
-  while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+  while ((rc = sqlite3_backup_step(b, pages)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
     if (std::chrono::steady_clock::now() - started > LOCK_WAIT) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  sqlite3_backup_finish(b);
-  if (rc != SQLITE_DONE) fail(sqlite3_errstr(rc));
+  return rc;
 }
 
-// src's state in memory. The read lock on src, which makes every writer's
-// commit wait, is held only while pages are copied in memory, not while a
-// file is written and synced.
-Db to_memory(Db& src) {
-  Db mem(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-  // An in-memory database takes pages of its own size only.
-  mem.exec("PRAGMA page_size = " + std::to_string(src.execAndGet("PRAGMA page_size").getInt()));
-  run_backup(mem, src);
-  return mem;
+// Holds a read transaction on src for the copy unless src is in one
+// already: no other connection can then commit, so a copy of many small
+// steps never has to start over, and it is one consistent state.
+class ReadLock {
+ public:
+  explicit ReadLock(Db& db) : db_(db), own_(sqlite3_get_autocommit(db.getHandle()) != 0) {
+    if (!own_) return;
+    db_.exec("BEGIN DEFERRED");
+    try {
+      db_.exec("SELECT count(*) FROM sqlite_schema");  // takes the shared lock now
+    } catch (...) {
+      db_.exec("ROLLBACK");
+      throw;
+    }
+  }
+  ~ReadLock() {
+    if (!own_) return;
+    try {
+      db_.exec("COMMIT");
+    } catch (...) {
+      // A read transaction has nothing to lose; the connection drops it.
+    }
+  }
+  ReadLock(const ReadLock&) = delete;
+  ReadLock& operator=(const ReadLock&) = delete;
+
+ private:
+  Db& db_;
+  bool own_;
+};
+
+// Writes src's pages into the new file at path, a few at a time: neither
+// side holds more than its small cache. The file is written without a
+// journal and without syncs (it is no database until it is renamed), and
+// synced once at the end, after src's read lock is gone.
+void backup_into_file(Db& src, const std::string& path) {
+  Db out(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  out.exec("PRAGMA journal_mode = OFF");
+  out.exec("PRAGMA synchronous = OFF");
+  out.exec("PRAGMA cache_size = -" + std::to_string(COPY_CACHE_KIB));
+  {
+    ReadLock lock(src);
+    sqlite3_backup* b = sqlite3_backup_init(out.getHandle(), "main", src.getHandle(), "main");
+    if (!b) fail(sqlite3_errmsg(out.getHandle()));
+    int rc;
+    while ((rc = backup_step(b, STEP_PAGES)) == SQLITE_OK) {
+    }
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) throw SQLite::Exception(sqlite3_errstr(rc), rc);
+  }
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(out.getHandle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+      file->pMethods) {
+    const int rc = file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+    if (rc != SQLITE_OK) throw SQLite::Exception(sqlite3_errstr(rc), rc);
+  }
 }
 
 }  // namespace
@@ -154,9 +244,7 @@ void copy_database(Db& src, const std::string& dest) {
   fs::remove(utf8_path(part), ec);
   fs::remove(utf8_path(part + "-journal"), ec);
   try {
-    Db mem = to_memory(src);
-    Db out(part, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    run_backup(out, mem);
+    backup_into_file(src, part);
   } catch (...) {
     fs::remove(utf8_path(part), ec);
     throw;
@@ -166,16 +254,6 @@ void copy_database(Db& src, const std::string& dest) {
     fs::remove(utf8_path(part), ec);
     fail("백업 파일의 이름을 바꾸지 못했습니다: " + ec.message());
   }
-}
-
-std::string snapshot_bytes(Db& src) {
-  Db mem = to_memory(src);
-  sqlite3_int64 size = 0;
-  unsigned char* bytes = sqlite3_serialize(mem.getHandle(), "main", &size, 0);
-  if (!bytes) fail("백업을 만들 메모리가 모자랍니다");
-  std::string out(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
-  sqlite3_free(bytes);
-  return out;
 }
 
 std::string make_copy(const std::string& db_path, const std::string& dir, CopyKind kind, const LocalTime& at) {
@@ -189,21 +267,34 @@ std::string make_copy(const std::string& db_path, const std::string& dir, CopyKi
   if (kind != CopyKind::Daily)
     while (fs::exists(utf8_path(dir + "/" + copy_file_name(n)), ec)) ++n.n;
   const std::string name = copy_file_name(n);
+  // A copy as large as the database must leave the floor free; on a disk
+  // that cannot say, the copy's own write finds out.
+  const std::optional<int64_t> free = free_bytes(dir);
+  if (free && *free < file_bytes(db_path) + FREE_FLOOR)
+    throw std::system_error(std::make_error_code(std::errc::no_space_on_device));
   Db src = open_db(db_path);
   copy_database(src, dir + "/" + name);
   return name;
 }
 
-void prune_copies(const std::string& dir) {
+void prune_copies(const std::string& dir, const std::string& db_path) {
   std::error_code ec;
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(utf8_path(dir), ec)) names.push_back(path_utf8(e.path().filename()));
-  for (const std::string& old : names_past_retention(names)) fs::remove(utf8_path(dir + "/" + old), ec);
+  std::vector<CopyFile> files;
+  for (const auto& e : fs::directory_iterator(utf8_path(dir), ec)) {
+    std::error_code size_ec;
+    const auto size = e.file_size(size_ec);
+    files.push_back({path_utf8(e.path().filename()), size_ec ? 0 : static_cast<int64_t>(size)});
+  }
+  DiskBounds bounds;
+  bounds.max_total = std::max(KEEP_TIMES_DATABASE * file_bytes(db_path), KEEP_BYTES_ANYWAY);
+  bounds.free = free_bytes(dir).value_or(INT64_MAX);
+  bounds.free_floor = FREE_FLOOR;
+  for (const std::string& old : names_past_retention(files, bounds)) fs::remove(utf8_path(dir + "/" + old), ec);
 }
 
 std::string take_copy(const std::string& db_path, const std::string& dir, CopyKind kind, const LocalTime& at) {
   std::string name = make_copy(db_path, dir, kind, at);
-  prune_copies(dir);
+  prune_copies(dir, db_path);
   return name;
 }
 

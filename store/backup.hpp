@@ -44,18 +44,41 @@ std::optional<CopyName> parse_copy_name(std::string_view file_name);
 // "daily", "delgroup" or "restore".
 std::string_view kind_word(CopyKind kind);
 
+// Besides their number, the copies are bounded on the disk: together at most
+// KEEP_TIMES_DATABASE times the database's size (or KEEP_BYTES_ANYWAY, so
+// that an office's database keeps its fortnight), and a copy is neither
+// taken nor kept when it would leave less than FREE_FLOOR free on the disk.
+// The newest copy of each kind stays whatever its size.
+inline constexpr int64_t KEEP_TIMES_DATABASE = 4;
+inline constexpr int64_t KEEP_BYTES_ANYWAY = int64_t{512} << 20;
+inline constexpr int64_t FREE_FLOOR = int64_t{64} << 20;
+
 // Of the given file names, those that retention removes. Names that are not
 // copies' names are never among them.
 std::vector<std::string> names_past_retention(const std::vector<std::string>& names);
 
+struct CopyFile {
+  std::string name;
+  int64_t size = 0;
+};
+struct DiskBounds {
+  int64_t max_total = INT64_MAX;  // bytes all copies kept may take together
+  int64_t free = INT64_MAX;       // bytes free on the disk now
+  int64_t free_floor = 0;         // what removing copies restores first
+};
+// The same, then further copies, oldest first, until the rest fit within
+// max_total and the disk has free_floor free, sparing the newest of each kind.
+std::vector<std::string> names_past_retention(const std::vector<CopyFile>& files, const DiskBounds& bounds);
+
 // Writes the main database of src, as one consistent state, into a new file
-// at dest through the backup API. It is written under dest + ".part" and
+// at dest through the backup API, a few pages at a time, so that memory stays
+// small whatever the database's size. It is written under dest + ".part" and
 // renamed when complete, so dest is never a half-written file. src may be in
-// a read transaction (the copy is then that transaction's state) or in none;
-// it must not hold the write lock. Throws std::runtime_error on failure.
+// a read transaction (the copy is then that transaction's state) or in none
+// (one is held for the copy); it must not hold the write lock. While the
+// pages are copied no other connection can commit. Throws SQLite::Exception
+// when the engine fails (a full disk among them), std::runtime_error else.
 void copy_database(Db& src, const std::string& dest);
-// The same state as the bytes of a database file.
-std::string snapshot_bytes(Db& src);
 
 // Takes a copy of the database at db_path into dir (made when missing) named
 // after the time at, then removes what retention no longer keeps. Opens a
@@ -64,8 +87,11 @@ std::string snapshot_bytes(Db& src);
 // from. Returns the file name. Throws std::runtime_error on failure.
 std::string take_copy(const std::string& db_path, const std::string& dir, CopyKind kind, const LocalTime& at);
 // The two halves of take_copy.
+// make_copy refuses (as a full disk, std::system_error) a copy that would
+// leave less than FREE_FLOOR free. prune_copies bounds what is kept by the
+// size of the database at db_path and the room left on the disk.
 std::string make_copy(const std::string& db_path, const std::string& dir, CopyKind kind, const LocalTime& at);
-void prune_copies(const std::string& dir);
+void prune_copies(const std::string& dir, const std::string& db_path);
 
 // True when dir holds a daily copy of that day ("YYYY-MM-DD").
 bool has_daily_copy(const std::string& dir, std::string_view day);

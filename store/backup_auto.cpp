@@ -6,7 +6,10 @@
 #include <thread>
 
 #include "base/text.hpp"
+#include "base/fs_path.hpp"
 #include "store/backup.hpp"
+#include "store/disk_reserve.hpp"
+#include "store/storage_error.hpp"
 #include "store/settings.hpp"
 
 namespace lw {
@@ -41,8 +44,10 @@ void run_copy(const std::string& db_path, const std::string& dir) {
   try {
     take_copy(db_path, dir, CopyKind::Daily, at);
   } catch (const std::exception& e) {
-    failure = e.what();
+    failure = storage_problem_or_what(e);
   }
+  // The clean-up's reserve grows with the database, as room allows.
+  ensure_reserve(path_utf8(utf8_path(db_path).parent_path()), db_path);
   try {
     Db db = open_db(db_path);
     // Only a change takes the write lock.

@@ -1,6 +1,7 @@
 #pragma once
-// Whether a file may become the database: an intact SQLite database of this
-// system, brought to the current layout as start-up brings an older file.
+// Whether a file may become the database, and the database made of it: the
+// file's rows, table by table, in a fresh file of this program's own schema.
+// Nothing of the file's own schema (keys, constraints, indexes) is adopted.
 #include <string>
 
 namespace lw {
@@ -10,12 +11,16 @@ struct BadCandidate {
   std::string message;
 };
 
-// Checks the file at path, which must be a private copy: it is changed
-// (rollback journal, missing columns and indexes added, as at start-up).
-// Refused, with a BadCandidate: anything without the SQLite header, a file
-// that fails the integrity check, and a database that lacks a table or a
-// column this system writes or holds triggers or views, which this system
-// never makes and which would run inside its own statements.
-void check_candidate(const std::string& path);
+// Reads the file at candidate, which is only read, and writes a new
+// database at fresh (which must not exist) holding its rows in the current
+// layout, as start-up brings an older file. The candidate is opened read
+// only, with schema functions untrusted, SQLite's limits lowered and a time
+// bound, so that nothing in it can run, grow memory or take long. Refused,
+// with a BadCandidate: anything without the SQLite header, a file that fails
+// the integrity check, and a database that lacks a table or a column this
+// program writes, or holds anything but tables and the indexes this program
+// makes (views, triggers, virtual tables, generated columns in its tables,
+// other indexes), or whose rows break this program's keys.
+void rebuild_candidate(const std::string& candidate, const std::string& fresh);
 
 }  // namespace lw

@@ -159,6 +159,13 @@ void init_db(const std::string& path) {
   const char* const OLD_PIN_RECORDS = "FROM settings WHERE k >= 'login_fail:' AND k < 'login_fail;'";
   if (db.execAndGet(std::string("SELECT count(*) ") + OLD_PIN_RECORDS).getInt() > 0)
     db.exec(std::string("DELETE ") + OLD_PIN_RECORDS);
+  // Sessions are kept as the digests of their tokens. Older files held the
+  // tokens themselves, in a file others could often read, so those sessions
+  // end here (their browsers log in with the PIN again) rather than live on
+  // under a digest of a token that may be known.
+  const char* const CLEAR_SESSIONS = "FROM sessions WHERE length(token) <> 64 OR token GLOB '*[^0-9a-f]*'";
+  if (db.execAndGet(std::string("SELECT count(*) ") + CLEAR_SESSIONS).getInt() > 0)
+    db.exec(std::string("DELETE ") + CLEAR_SESSIONS);
 }
 
 Tx::Tx(Db& db, TxKind kind) : db_(db) {

@@ -20,7 +20,9 @@ Db open_db(const std::string& path, std::chrono::milliseconds give_up = BUSY_GIV
 
 // Creates the tables that are missing (the nine of the data, then the
 // guessing records) and adds the category columns to
-// older files. Each statement commits on its own. Throws on any failure.
+// older files; ends the sessions an older file kept in the clear (rows that
+// are not a token's SHA-256 digest). Each statement commits on its own.
+// Throws on any failure.
 void init_db(const std::string& path);
 
 enum class TxKind {

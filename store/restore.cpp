@@ -71,14 +71,14 @@ std::string replace_database(const std::string& db_path, const std::string& cand
       rc = SQLITE_BUSY;  // moved on: try again
     sqlite3_backup_finish(b);
     if (rc == SQLITE_DONE) {
-      prune_copies(dir);
+      prune_copies(dir, db_path);
       return kept;
     }
     // A copy that misses a write is no copy of what was replaced; it must
     // not push an older action's copy out either.
     std::error_code ec;
     std::filesystem::remove(utf8_path(dir + "/" + kept), ec);
-    if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) throw std::runtime_error(sqlite3_errstr(rc));
+    if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) throw SQLite::Exception(sqlite3_errstr(rc), rc);
   }
   throw std::runtime_error("다른 요청이 계속 기록하고 있어 되돌리지 못했습니다");
 }

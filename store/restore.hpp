@@ -8,7 +8,7 @@ namespace lw {
 
 // Copies the current database at db_path into dir as a restore copy, then
 // replaces its content with the file at candidate_path (checked by
-// check_candidate) through the backup API in one write transaction: every
+// rebuild_candidate) through the backup API in one write transaction: every
 // request sees the old state or the new one, whole, and every write that
 // committed before the replacement is in the copy. Returns the copy's file
 // name. Throws std::runtime_error when the copy or the replacement fails;

@@ -65,6 +65,16 @@ std::string storage_problem(const std::exception& e) {
   return {};
 }
 
+bool is_disk_full(const std::exception& e) {
+  if (const auto* db = dynamic_cast<const SQLite::Exception*>(&e)) {
+    const int code = db->getExtendedErrorCode() >= 0 ? db->getExtendedErrorCode() : db->getErrorCode();
+    return code > 0 && (code & 0xff) == SQLITE_FULL;
+  }
+  if (const auto* sys = dynamic_cast<const std::system_error*>(&e))
+    return sys->code().default_error_condition() == std::errc::no_space_on_device;
+  return false;
+}
+
 std::string storage_problem_or_what(const std::exception& e) {
   std::string problem = storage_problem(e);
   return problem.empty() ? std::string(e.what()) : problem;

@@ -17,6 +17,9 @@ std::string storage_problem(const std::exception& e);
 // The sentence when there is one, else e's own text: for a start that failed.
 std::string storage_problem_or_what(const std::exception& e);
 
+// True when e says the disk is full (the engine's or the system's code).
+bool is_disk_full(const std::exception& e);
+
 // Why a folder could not be made (the system's error code), and what to do.
 std::string folder_problem(const std::error_code& ec);
 

@@ -64,3 +64,7 @@ lw_win_deps_key() {
 
 # Where this tree's libraries live: CACHE/win-KEY (prefix/ holds them).
 lw_win_deps_dir() { echo "$(lw_win_cache_root)/win-$(lw_win_deps_key)"; }
+
+# The Debian source packages the libraries are built from (build-deps
+# fetches the same list when they are missing).
+LW_WIN_SOURCES=(sqlite3 sqlitecpp expat libzip icu tcl8.6 tk8.6)

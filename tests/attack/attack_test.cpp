@@ -105,7 +105,8 @@ TEST_F(Attack, RebindingNameGetsNoAdministratorRight) {
   r = send_request(srv, "POST", "/api/admin/settings", "{\"pin\": \"0000\"}",
                    {"Host: " + evil, "Origin: http://" + evil, "Content-Type: text/plain"});
   EXPECT_EQ(r.status, 403);
-  EXPECT_EQ(r.error(), "관리자만 바꿀 수 있습니다");
+  // The administration answers nothing at all under a name not this server's.
+  EXPECT_EQ(r.error(), FOREIGN_HOST_MESSAGE);
   r = send_request(srv, "POST", "/api/admin/delgroup", "{\"group_id\": " + std::to_string(group_id) + "}",
                    {"Host: " + evil, "Origin: http://" + evil});
   EXPECT_EQ(r.status, 403);
@@ -231,7 +232,9 @@ TEST_F(Attack, HugeListIsRefusedAndTheStateAtTheMaximumStaysQuick) {
   r = send_request(srv, "POST", group_path("upload") + "?name=big.csv", many_places_csv(40000),
                    {own_host, owner_cookie}, "127.0.0.2");
   EXPECT_EQ(r.status, 400);
-  EXPECT_EQ(r.error(), list_full_message(LIST_MAX));
+  EXPECT_EQ(r.error(),
+            "목록에 자리가 모자랍니다: 한 그룹의 목록은 3000곳까지라 3000곳만 더 넣을 수 있는데, 새로 넣을 식당이 "
+            "그보다 많아 아무것도 추가하지 않았습니다");
   {
     Db db = open_db(srv.db_path());
     EXPECT_EQ(listed_count(db, group_id), 0);

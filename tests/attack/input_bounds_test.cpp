@@ -255,5 +255,46 @@ TEST_F(InputBounds, OneAddressHoldingBodiesLeavesRoomForOthers) {
             << " KiB upload: " << r.status << "\n";
 }
 
+// A visitor without the route's right is answered from the head of its
+// request: no byte of the body is waited for and no budget is held, so the
+// bodies it announces keep nobody else's upload out.
+TEST_F(InputBounds, AVisitorWithoutTheRightIsRefusedBeforeItsBody) {
+  struct Case {
+    std::string target;
+    size_t length;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"/api/admin/restore", RESTORE_BODY_MAX, "관리자만 되돌릴 수 있습니다"},
+      {group_path("upload") + "?name=x.csv", UPLOAD_BODY_MAX, "이 그룹의 구성원이 아닙니다"},
+      {group_path("paste"), UPLOAD_BODY_MAX, "이 그룹의 구성원이 아닙니다"},
+      {group_path("import"), CODE_BODY_MAX, "이 그룹의 구성원이 아닙니다"},
+  };
+  std::vector<int> open;
+  for (const Case& c : cases) {
+    // From an address that is no administrator's, with no cookie: neither
+    // the administrator nor a member of the group.
+    int fd = connect_from(srv.port(), "127.0.0.4");
+    ASSERT_GE(fd, 0);
+    open.push_back(fd);
+    ASSERT_TRUE(send_bytes(fd, "POST " + c.target + " HTTP/1.0\r\n" + host +
+                                   "\r\nContent-Length: " + std::to_string(c.length) + "\r\n\r\n"));
+    // The reply comes with the body still unsent.
+    const std::string reply = read_all(fd, 10000);
+    EXPECT_EQ(reply.rfind("HTTP/1.0 403", 0), 0u) << c.target << ": " << reply.substr(0, 300);
+    EXPECT_NE(reply.find(c.message), std::string::npos) << c.target << ": " << reply.substr(0, 300);
+  }
+  // With the restore refused, an owner holding two of the largest uploads
+  // leaves room for a colleague's.
+  HeldBodies held(srv.port(), largest_upload_head(), 2, [](int) { return std::string("127.0.0.2"); });
+  std::string csv;
+  for (int i = 0; csv.size() <= 80 * 1024; ++i)
+    csv += "colleague" + std::to_string(i) + std::string(PLACE_NAME_MAX - 16, 'x') + "\n";
+  auto r = post(group_path("upload") + "?name=colleague.csv", csv, {host, owner}, "127.0.0.3");
+  EXPECT_EQ(r.status, 200) << r.body.substr(0, 300);
+  EXPECT_EQ(held.refused(), 0);
+  for (int fd : open) ::close(fd);
+}
+
 }  // namespace
 }  // namespace lw::test

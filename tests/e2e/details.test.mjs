@@ -4,7 +4,7 @@
 // the statistics tab without a connection.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { URL, LAN_URL, PHONE, newUser, closeBrowser, eventually, button, link, makeGroup, joinGroup, api, textOf, waitText, sleep, step } from './lib.mjs';
+import { URL, LAN_URL, PHONE, newUser, closeBrowser, eventually, button, link, makeGroup, joinGroup, api, textOf, waitText, step } from './lib.mjs';
 
 let A, B, g;
 
@@ -115,15 +115,36 @@ test('the manual is a page of its own, readable on a phone, with the text file b
   for (const dev of ['make run', 'LW_DATA', 'cmake']) assert.ok(!txt.includes(dev), 'the manual mentions ' + dev);
 }));
 
-test('the statistics tab without a connection: one message with a retry, at most one toast', step(async () => {
+test('the statistics tab without a connection: one message with a retry, and the failure said once', step(async () => {
+  const NO_SERVER = '서버에 연결하지 못했습니다. 라들휠이 실행 중인지, 같은 네트워크인지 확인하세요';
+  const PANEL = '통계를 불러오지 못했습니다. 서버에 연결되면 다시 시도하세요.';
   await B.page.goto(LAN_URL + '/#/g/' + g.id);
   await B.page.locator('.stage').waitFor();
-  await B.page.route('**/api/g/*/stats', route => route.abort('connectionrefused'));
+  // Every toast shown from here on, also one that has gone again by the time it is looked at.
+  await B.page.evaluate(() => {
+    window.__toasts = [];
+    new MutationObserver(recs => { for (const r of recs) for (const n of r.addedNodes) window.__toasts.push(n.textContent); })
+      .observe(document.querySelector('#toasts'), { childList: true });
+  });
+  let refused = 0;
+  await B.page.route('**/api/g/*/stats', route => { refused++; return route.abort('connectionrefused'); });
   await link(B.page, '통계').click();
+  // The failed request's toast comes first and the panel after it, in one go:
+  // once the panel is there, everything the failure makes the page say is said.
   await B.page.locator('.stats-error').waitFor();
-  await button(B.page, '다시 시도').waitFor();
-  await sleep(500);
-  assert.ok(await B.page.locator('#toasts .toast').count() <= 1, 'toasts: ' + (await B.page.locator('#toasts .toast').allTextContents()).join(' | '));
+  assert.equal(await textOf(B.page, '.stats-error .form-msg'), PANEL);
+  assert.deepEqual(await B.page.evaluate(() => window.__toasts), [NO_SERVER]);
+  assert.equal(refused, 1);
+  // A retry that fails again draws the panel anew, still one, and the toast still
+  // on the screen is not said a second time.
+  await B.page.evaluate(() => { document.querySelector('.stats-error').dataset.before = '1'; });
+  await button(B.page, '다시 시도').click();
+  await eventually(() => B.page.evaluate(() => { const p = document.querySelector('.stats-error'); return !!p && !p.dataset.before; }), 'the panel of the retry');
+  assert.equal(refused, 2);
+  assert.equal(await B.page.locator('.stats-error').count(), 1);
+  assert.equal(await textOf(B.page, '.stats-error .form-msg'), PANEL);
+  const shown = await B.page.locator('#toasts .toast:not(.out)').allTextContents();
+  assert.ok(shown.filter(t => t === NO_SERVER).length <= 1 && shown.every(t => t === NO_SERVER), 'toasts: ' + shown.join(' | '));
   await B.page.unroute('**/api/g/*/stats');
   await button(B.page, '다시 시도').click();
   await waitText(B.page, '.tiles', '확정률');

@@ -65,6 +65,7 @@ async function chromiumScreen(base, size, name) {
   const u = await newUser(base, { viewport: size, name });
   return { engine: 'chromium', name, size, user: u,
     goto: url => u.page.goto(url),
+    reload: () => u.page.reload(),
     run: (fn, arg) => u.page.evaluate(fn, arg),
     close: () => u.context.close() };
 }
@@ -85,6 +86,7 @@ async function firefoxScreen(base, size, name) {
   page.on('pageerror', e => errors.push('page error: ' + e.message));
   return { engine: 'firefox', name, size, errors,
     goto: url => page.goto(url, { waitUntil: 'load' }),
+    reload: () => page.reload({ waitUntil: 'load' }),
     run: (fn, arg) => page.evaluate(fn, arg),
     close: () => browser.close() };
 }
@@ -144,6 +146,7 @@ async function webkitScreen(base, size, name) {
   };
   return { engine: 'webkit', name, size: { width: w, height: h },
     goto: url => call('POST', s + '/url', { url }),
+    reload: () => call('POST', s + '/refresh', {}),
     run,
     close: () => call('DELETE', s) };
 }

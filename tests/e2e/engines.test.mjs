@@ -108,19 +108,22 @@ for (const engine of others) {
     assert.ok((await api(A.page, '/api/g/' + g.id + '/spin', { kind: 'dessert', category: '' })).ok);
     const spin = (await api(A.page, '/api/g/' + g.id + '/state?kind=dessert')).spin;
     assert.ok((await api(A.page, '/api/g/' + g.id + '/vote', { spin_id: spin.id, vote: 1 })).ok);
-    await X.run(() => { localStorage.setItem('lw.kind', 'dessert'); location.reload(); });
+    await X.run(() => { localStorage.setItem('lw.kind', 'dessert'); });
+    await X.reload();
     await until(X, () => ((document.querySelector('.hint') || {}).textContent || '').startsWith('좋아요가 더 많아요'), null, 'the open dessert draw');
     // The day moves on under the draw, and the page remembers seeing it yesterday.
     execFileSync('sqlite3', [process.env.LW_DB, "UPDATE spins SET d = date('now', 'localtime', '-1 day') WHERE id = " + spin.id]);
-    await X.run(([key, d]) => { const o = JSON.parse(localStorage.getItem(key)); o.d = d; localStorage.setItem(key, JSON.stringify(o)); location.reload(); },
+    await X.run(([key, d]) => { const o = JSON.parse(localStorage.getItem(key)); o.d = d; localStorage.setItem(key, JSON.stringify(o)); },
       ['lw.open.' + g.id + '.dessert', execFileSync('date', ['-d', 'yesterday', '+%F']).toString().trim()]);
+    await X.reload();
     const offer = await until(X, () => { const o = document.querySelector('.offer'); return o ? o.textContent : false; }, null, 'the offer');
     assert.ok(offer.includes('어제 뽑은 ‘' + spin.name + '’') && offer.includes('오늘 간 곳으로 기록에 남습니다'), offer);
     await X.run(() => { document.querySelector('[data-fk="offer-confirm"]').click(); return true; });
     const st = await eventually(async () => { const x = await api(A.page, '/api/g/' + g.id + '/state?kind=dessert'); return x.confirmed ? x : false; }, 'the confirmation');
     assert.equal(st.confirmed.spin_id, spin.id);
     assert.equal(st.confirmed.d, st.now.slice(0, 10));
-    await X.run(() => { localStorage.setItem('lw.kind', 'meal'); location.reload(); });
+    await X.run(() => { localStorage.setItem('lw.kind', 'meal'); });
+    await X.reload();
     await until(X, () => !!document.querySelector('[aria-selected="true"][data-fk="kind-meal"]'), null, 'the meal tab again');
   }));
 

@@ -438,25 +438,42 @@ test('with reduced motion the draw fades in without spinning; a hidden tab stops
   await waitText(C.page, 'main', '아직 참여한 그룹이 없습니다');
 }));
 
-test('screenshots of the main screens at phone and desktop sizes, light and dark', step(async () => {
+/* A picture of a main screen: besides fitting its width (shot), it shows its subject
+   on the part of the page the picture holds, in the theme asked for (the page's
+   background: light #f7f4f0, dark #121316). */
+const THEME_BG = { light: 'rgb(247, 244, 240)', dark: 'rgb(18, 19, 22)' };
+async function picture(page, name, subject, { theme = 'light', full = true, doc = false } = {}) {
+  await shot(page, name, { full, doc });
+  const seen = await page.evaluate(sel => {
+    const e = document.querySelector(sel);
+    const b = e && e.getBoundingClientRect();
+    return { box: b && { top: b.top, bottom: b.bottom, width: b.width, height: b.height }, height: innerHeight,
+      bg: getComputedStyle(document.body).backgroundColor };
+  }, subject);
+  assert.ok(seen.box && seen.box.width > 0 && seen.box.height > 0, name + ': ' + subject + ' is drawn');
+  if (!full) assert.ok(seen.box.top < seen.height && seen.box.bottom > 0, name + ': ' + subject + ' is on the first screen (' + seen.box.top + '–' + seen.box.bottom + ' of ' + seen.height + ')');
+  assert.equal(seen.bg, THEME_BG[theme], name + ': the ' + theme + ' theme');
+}
+
+test('the main screens at phone and desktop sizes, light and dark: each fits its width and shows its subject in its theme', step(async () => {
   // The pictures show what the steps before made; without it they would show empty screens.
   assert.ok(A && B, 'the browsers were started');
   assert.ok(G1.id && G1.code && G1.confirmed, 'the group, its code and a confirmed draw were made');
   await B.page.goto(LAN_URL + '/#/');
   await waitText(B.page, 'main h1', '우리 점심');
-  await shot(B.page, 'phone-home');
+  await picture(B.page, 'phone-home', 'main h1');
   await B.page.goto(LAN_URL + '/#/g/' + G1.id + '/list');
   await waitText(B.page, 'main .list', '김밥천국');
-  await shot(B.page, 'phone-list', { full: false });
+  await picture(B.page, 'phone-list', 'main .list', { full: false });
   await B.page.goto(LAN_URL + '/#/g/' + G1.id + '/info');
   await B.page.locator('.qr svg').waitFor();
-  await shot(B.page, 'phone-invite', { full: false, doc: true });
+  await picture(B.page, 'phone-invite', '.qr svg', { full: false, doc: true });
   await B.page.goto(LAN_URL + '/#/g/' + G1.id + '/stats');
   await waitText(B.page, '.tiles', '확정률');
-  await shot(B.page, 'phone-stats');
+  await picture(B.page, 'phone-stats', '.tiles');
   await B.page.goto(LAN_URL + '/#/manual');
   await waitText(B.page, 'article#manual h1', '라들휠 사용 설명서');
-  await shot(B.page, 'phone-manual', { full: false, doc: true });
+  await picture(B.page, 'phone-manual', 'article#manual h1', { full: false, doc: true });
 
   const D = await newUser(LAN_URL, { viewport: PHONE, colorScheme: 'dark', name: 'D' });
   await D.open('/j/' + G1.code);
@@ -464,11 +481,11 @@ test('screenshots of the main screens at phone and desktop sizes, light and dark
   await button(D.page, '참여하기').click();
   await waitText(D.page, 'main h1', '개발팀 점심');
   await waitText(D.page, '.result .kicker', '확정');
-  await shot(D.page, 'phone-dark-draw', { full: false, doc: true });
+  await picture(D.page, 'phone-dark-draw', '.result .kicker', { theme: 'dark', full: false, doc: true });
   await D.page.setViewportSize(DESKTOP);
   await D.page.goto(LAN_URL + '/#/g/' + G1.id + '/history');
   await waitText(D.page, 'main .list', G1.confirmed);
-  await shot(D.page, 'desktop-dark-history', { full: false, doc: true });
+  await picture(D.page, 'desktop-dark-history', 'main .list', { theme: 'dark', full: false, doc: true });
   assert.deepEqual(D.errors, []);
 }, { mustRun: true }));
 

@@ -189,7 +189,9 @@ test('the roulette wheel stops together too', step(async () => {
     assert.ok(r.ok);
   }
   await openAll();
-  for (const s of screens) await s.run(() => location.reload());
+  // Reloaded through the browser, which waits for the new page: a reload
+  // started inside the page ends the very script that started it.
+  for (const s of screens) await s.reload();
   for (const s of screens) assert.ok(await s.run(stageReady), s.name + ' shows the wheel');
   await drawer.user.page.getByRole('button', { name: '다시 뽑기', exact: true }).waitFor();
   judge('roulette', await watchOneDraw(() => drawer.user.page.getByRole('button', { name: '다시 뽑기', exact: true }).click()));

@@ -5,6 +5,8 @@
 # LW_SERVER_CMD replaces the command that starts the server (the port is added
 # as its last word), e.g. LW_SERVER_CMD="wine build-win/ladlewheel.exe".
 # LW_TEST_PORTS=LO-HI bounds the ports taken (default 20000-49999).
+# The server's output is kept in test-logs/e2e/server.log (LW_E2E_LOGS names
+# another folder), whatever the outcome.
 # A socat forwarder makes a second browser an ordinary LAN visitor: the server
 # sees its connections come from 127.0.0.2, which is neither local nor admin.
 #
@@ -41,6 +43,8 @@ fi
 [ -d "$here/node_modules/playwright-core" ] || { echo "e2e: playwright-core is missing; run 'npm ci' in tests/e2e" >&2; exit 1; }
 
 data=$(mktemp -d "${TMPDIR:-/tmp}/lw-e2e.XXXXXX")
+logs=${LW_E2E_LOGS:-${LW_TEST_LOGS:-$root/test-logs}/e2e}
+mkdir -p "$logs"
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -59,12 +63,12 @@ port_free() { python3 "$root/tests/support/ports.py" free "$1" 127.0.0.1; }
 port=""
 for attempt in 1 2 3 4 5; do
   start=$(random_port 20)
-  : >"$data/server.out"
-  LW_DATA="$data/lw" "${server_cmd[@]}" "$start" >"$data/server.out" 2>&1 &
+  : >"$logs/server.log"
+  LW_DATA="$data/lw" "${server_cmd[@]}" "$start" >"$logs/server.log" 2>&1 &
   server_pid=$!
   pids+=("$server_pid")
   for _ in $(seq 1 600); do
-    port=$(sed -n 's/.*http:\/\/localhost:\([0-9]\+\).*/\1/p' "$data/server.out" | head -n1)
+    port=$(sed -n 's/.*http:\/\/localhost:\([0-9]\+\).*/\1/p' "$logs/server.log" | head -n1)
     [ -n "$port" ] && break
     kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.1
@@ -73,7 +77,7 @@ for attempt in 1 2 3 4 5; do
   kill "$server_pid" 2>/dev/null || true
   wait "$server_pid" 2>/dev/null || true
 done
-if [ -z "$port" ]; then echo "e2e: the server did not start:" >&2; cat "$data/server.out" >&2; exit 1; fi
+if [ -z "$port" ]; then echo "e2e: the server did not start:" >&2; cat "$logs/server.log" >&2; exit 1; fi
 # The server must take a port of the range it was given.
 if (( port < port_lo || port > port_hi )); then echo "e2e: the server took port $port outside $ports" >&2; exit 1; fi
 

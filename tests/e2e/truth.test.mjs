@@ -49,10 +49,19 @@ test('a screen showing another category follows a category draw, and may then ch
   await eventually(async () => (await B.page.locator('#draw-result .fair').getAttribute('data-pool')) === '2', 'B to count the draw\'s pool');
   assert.match(await textOf(B.page, '#draw-result .fair'), /^‘분식’ 카테고리의 후보 2곳 중에서 뽑았습니다/);
   assert.equal(await B.page.locator('#cat-filter').inputValue(), '분식');
-  // A choice made afterwards stays through the polls.
+  // A choice made afterwards stays through the polls, which still bring the
+  // 분식 draw. A poll starts only once the one before it was answered and
+  // shown, so four requests of the state after the choice mean that at least
+  // two polls were shown after it (the first may be the choice's own fetch).
+  const asked = [];
+  const count = r => { if (r.url().includes('/api/g/' + g.id + '/state')) asked.push(r.url()); };
+  B.page.on('request', count);
   await B.page.locator('#cat-filter').selectOption('일식');
-  await sleep(2500);
+  await eventually(() => asked.length >= 4, 'four fetches of the state after the choice', 30000);
+  B.page.off('request', count);
   assert.equal(await B.page.locator('#cat-filter').inputValue(), '일식');
+  // What the screen shows is what it asked for: 일식 every time, never the draw's 분식 again.
+  assert.deepEqual(asked.map(u => new globalThis.URL(u).searchParams.get('category')), asked.map(() => '일식'));
   await B.page.locator('#cat-filter').selectOption('');
 }));
 
@@ -150,10 +159,10 @@ test('an import says how many went to each kind, and which rows were skipped and
   assert.ok(said.endsWith('3곳 건너뜀: 본죽(이미 목록에 있음), 새집(같은 이름이 두 번), 안 가본 데 가기(기본 후보).'), said);
 }));
 
-// Against the Windows server under wine the banner stays after the network is
-// back (seen at 4 s and more): not yet understood, so that run leaves it out.
-const UNDER_WINE = process.env.LW_SERVER_CMD ? 'the offline banner does not clear against the server under wine yet' : false;
-test('offline, the buttons that need the server wait; the page looks again as soon as the network is back', { skip: UNDER_WINE }, step(async () => {
+test('offline, the buttons that need the server wait; the page looks again as soon as the network is back', step(async () => {
+  // The browser must believe it is online to begin with, or going offline and
+  // back fires no event (a network namespace needs more than its loopback).
+  assert.equal(await B.page.evaluate(() => navigator.onLine), true, 'navigator.onLine at the start');
   await drawTab(B, LAN_URL);
   await B.page.getByRole('tab', { name: '디저트·커피' }).click();
   await waitText(B.page, '#draw-result', '확정');

@@ -10,6 +10,7 @@
 #include "access/host_check.hpp"
 #include "access/throttle.hpp"
 #include "host/lan.hpp"
+#include "base/hash.hpp"
 #include "base/json.hpp"
 #include "store/settings.hpp"
 #include "tests/support/checks.hpp"
@@ -331,8 +332,10 @@ TEST(AccessLogin, RightPinMakesASessionThatGrantsAdministratorFromAnotherPc) {
   std::string token = cookies[1].substr(7, 32);
   {
     Db db = srv.db();
+    // The file holds the token's digest, not the token.
+    EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM sessions WHERE token = '" + token + "'"), 0);
     SQLite::Statement q(db, "SELECT created FROM sessions WHERE token = ?");
-    q.bind(1, token);
+    q.bind(1, sha256_hex(token));
     ASSERT_TRUE(q.executeStep());
     EXPECT_TRUE(
         std::regex_match(q.getColumn(0).getString(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?)")));
@@ -365,7 +368,7 @@ TEST(AccessLogin, UnknownOrMalformedSessionCookieGivesNoRights) {
   {
     Db db = srv.db();
     known = "00112233445566778899aabbccddeeff";
-    db.exec("INSERT INTO sessions (token, created) VALUES ('" + known + "', '2025-01-01T12:00:00')");
+    db.exec("INSERT INTO sessions (token, created) VALUES ('" + sha256_hex(known) + "', '2025-01-01T12:00:00')");
   }
   for (std::string cookie :
        {std::string("lw_adm=ffeeddccbbaa99887766554433221100"), std::string("lw_adm=00112233445566778899AABBCCDDEEFF"),
@@ -381,6 +384,21 @@ TEST(AccessLogin, UnknownOrMalformedSessionCookieGivesNoRights) {
   Client c(srv, "127.0.0.2");
   c.set_cookie_header("lw_adm=" + known);
   EXPECT_TRUE(me_is_admin(c));
+
+  // What the file holds is worth nothing as a cookie: neither the digest
+  // (nor its first 32 digits) nor a token an older file kept in the clear.
+  std::string digest = sha256_hex(known);
+  {
+    Db db = srv.db();
+    db.exec("INSERT INTO sessions (token, created) VALUES ('ffeeddccbbaa99887766554433221100', '2025-01-01')");
+  }
+  for (std::string cookie :
+       {"lw_adm=" + digest, "lw_adm=" + digest.substr(0, 32), std::string("lw_adm=ffeeddccbbaa99887766554433221100")}) {
+    Client thief(srv, "127.0.0.2");
+    thief.set_cookie_header(cookie);
+    EXPECT_FALSE(me_is_admin(thief)) << cookie;
+    EXPECT_EQ(thief.get("/api/admin").status, 403) << cookie;
+  }
 }
 
 TEST(AccessLogin, LogoutEndsTheSessionEverywhereAndDropsTheCookie) {
@@ -682,6 +700,80 @@ TEST(AccessCrossSite, PostFromAnotherSiteIsRefusedBeforeAnythingAndWithoutACooki
   EXPECT_EQ(r.status, 200);
 }
 
+// The administration and the exports cost memory or reveal data, so a page
+// elsewhere may not even GET them: an <img> on a hostile page opened on the
+// installing PC (an administrator by address) is such a GET.
+TEST(AccessCrossSite, CostlyRoutesRefuseOtherPagesOnGetToo) {
+  TestServer srv;
+  srv.mark_setup_done();
+  Client owner(srv, "127.0.0.1");
+  const std::string g = "/api/g/" + std::to_string(make_group(owner)) + "/";
+  const std::string port = std::to_string(srv.port());
+  const std::string host = "Host: localhost:" + port, cookie = "Cookie: lw_uid=" + owner.uid();
+  struct Route {
+    const char* method;
+    std::string target, body;
+  } routes[] = {
+      {"GET", "/api/admin", ""},
+      {"GET", "/api/admin/backup", ""},
+      {"GET", "/api/admin/backups", ""},
+      {"GET", "/api/admin/stats", ""},
+      {"GET", g + "history.xlsx", ""},
+      {"GET", g + "history.csv", ""},
+      {"GET", g + "list.xlsx?x=1", ""},
+      {"GET", g + "list.csv", ""},
+      {"POST", "/api/admin/settings", "{\"title\": \"남의 제목\"}"},
+      {"POST", "/api/admin/delgroup", "{\"group_id\": 999}"},
+      {"POST", "/api/admin/logout_all", ""},
+      {"POST", "/api/admin/login", "{\"pin\": \"1\"}"},
+      {"POST", "/api/admin/restore", ""},
+  };
+  const std::string cross = "{\"ok\": false, \"error\": \"다른 사이트에서 보낸 요청은 받지 않습니다\"}";
+  struct Hostile {
+    std::vector<std::string> headers;
+    std::string error;
+  } hostile[] = {
+      {{host, cookie, "Sec-Fetch-Site: cross-site"}, cross},
+      {{host, cookie, "Sec-Fetch-Site: Same-Site"}, cross},  // another program on this PC
+      {{host, cookie, "Origin: https://ads.example"}, cross},
+      {{host, cookie, "Origin: http://localhost:" + std::to_string(srv.port() + 1)}, cross},
+      {{host, cookie, "Origin: null"}, cross},
+      {{"Host: ads.example:" + port, cookie},
+       "{\"ok\": false, \"error\": \"" + std::string(FOREIGN_HOST_MESSAGE) + "\"}"},
+      {{"Host: ", cookie}, "{\"ok\": false, \"error\": \"" + std::string(FOREIGN_HOST_MESSAGE) + "\"}"},
+  };
+  for (const Route& r : routes)
+    for (const Hostile& h : hostile) {
+      auto reply = by_hand(srv, r.method, r.target, r.body, h.headers);
+      EXPECT_EQ(reply.status, 403) << r.target << " " << h.headers.back() << " " << h.headers.front();
+      EXPECT_EQ(reply.body, h.error) << r.target << " " << h.headers.back() << " " << h.headers.front();
+    }
+  EXPECT_EQ(setting(srv.db_path(), "title"), "<absent>");
+
+  // The page's own requests, a plain navigation (typed, a bookmark) and
+  // programs that send neither header still get through.
+  const std::vector<std::string> fine[] = {
+      {host, cookie},
+      {host, cookie, "Sec-Fetch-Site: none"},
+      {host, cookie, "Sec-Fetch-Site: same-origin"},
+      {host, cookie, "Sec-Fetch-Site: same-origin", "Origin: http://localhost:" + port},
+      {"Host: 127.0.0.1:" + port, cookie},
+      {cookie},
+  };
+  for (const Route& r : routes) {
+    if (r.target == "/api/admin/login" || r.target == "/api/admin/restore") continue;  // no PIN, no file
+    for (const auto& headers : fine) {
+      auto reply = by_hand(srv, r.method, r.target, r.body, headers);
+      EXPECT_EQ(reply.status, 200) << r.target << " " << headers.back() << " " << reply.body.substr(0, 200);
+    }
+  }
+  // Other reads stay open to any page: it cannot read their replies.
+  auto me = by_hand(srv, "GET", "/api/me", "", {host, "Origin: https://ads.example", "Sec-Fetch-Site: cross-site"});
+  EXPECT_EQ(me.status, 200);
+  auto state = by_hand(srv, "GET", g + "state", "", {host, cookie, "Sec-Fetch-Site: same-site"});
+  EXPECT_EQ(state.status, 200);
+}
+
 TEST(AccessHostCheck, AddressRightOnlyForRequestsSentToThisServer) {
   TestServer srv;
   srv.mark_setup_done();
@@ -710,7 +802,7 @@ TEST(AccessHostCheck, AddressRightOnlyForRequestsSentToThisServer) {
     auto adm = by_hand(srv, "GET", "/api/admin", "", c.headers);
     EXPECT_EQ(adm.status, c.admin ? 200 : 403) << shown;
     if (!c.admin) {
-      EXPECT_EQ(adm.error(), "관리자만 볼 수 있습니다");
+      EXPECT_EQ(adm.error(), FOREIGN_HOST_MESSAGE);
     }
     auto del = by_hand(srv, "POST", "/api/admin/delgroup", "{\"group_id\": 1}", c.headers);
     EXPECT_EQ(del.status, c.admin ? 200 : 403) << shown;
@@ -743,12 +835,11 @@ TEST(AccessHostCheck, AddressRightOnlyForRequestsSentToThisServer) {
   // A PIN session holds under any name.
   put_setting(srv, "pin_hash", hash_pin("2468"));
   Client lan(srv, "127.0.0.2");
-  ASSERT_EQ(lan.post("/api/admin/login", JsonObject{{"pin", "2468"}}).status, 200);
+  auto login = lan.post("/api/admin/login", JsonObject{{"pin", "2468"}});
+  ASSERT_EQ(login.status, 200);
   std::string token;
-  {
-    Db db = srv.db();
-    token = db.execAndGet("SELECT token FROM sessions").getString();
-  }
+  for (const auto& [name, value] : login.headers)
+    if (name == "Set-Cookie" && value.starts_with("lw_adm=")) token = value.substr(7, 32);
   auto me = by_hand(srv, "GET", "/api/me", "", {"Host: evil.example", "Cookie: lw_adm=" + token});
   EXPECT_TRUE(me.json().get("is_admin")->as_bool());
 }

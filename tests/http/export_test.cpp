@@ -98,6 +98,32 @@ TEST_F(Exports, CsvIsUtf8WithAMarkAndNoCellRunsAsAFormula) {
   EXPECT_EQ(read_delimited(owner.get(path("history.csv")).body.substr(3), ','), HISTORY);
 }
 
+// A control character in one memo must not spoil the workbook for the whole
+// group: the download imports again, with U+FFFD in that place, and the
+// stored text stays as it was typed.
+TEST_F(Exports, ControlCharactersInStoredTextsStillExportAWorkbookThatImports) {
+  const std::string memo = "참치\x02김밥\xEF\xBF\xBE";
+  ASSERT_EQ(owner.post(path("add"), JsonObject{{"name", "제어\x1F문자"}, {"memo", memo}}).status, 200);
+  for (const char* what : {"list.xlsx", "history.xlsx"}) {
+    HttpResponse r = owner.get(path(what));
+    ASSERT_EQ(r.status, 200) << what;
+    int64_t other = make_group(owner, std::string("다른팟") + what);
+    HttpResponse up = owner.post_text("/api/g/" + std::to_string(other) + "/upload?name=x.xlsx", r.body);
+    EXPECT_EQ(up.status, 200) << what << " " << up.body;
+  }
+  Db db = srv.db();
+  SQLite::Statement q(db, "SELECT memo FROM restaurants WHERE group_id = ? AND name = ?");
+  q.bind(1, gid);
+  q.bind(2, "제어\x1F문자");
+  ASSERT_TRUE(q.executeStep());
+  EXPECT_EQ(q.getColumn(0).getString(), memo);
+  SQLite::Statement moved(db, "SELECT name, memo FROM restaurants WHERE group_id <> ? AND name LIKE '제어%'");
+  moved.bind(1, gid);
+  ASSERT_TRUE(moved.executeStep());
+  EXPECT_EQ(moved.getColumn(0).getString(), "제어\xEF\xBF\xBD문자");
+  EXPECT_EQ(moved.getColumn(1).getString(), "참치\xEF\xBF\xBD김밥\xEF\xBF\xBD");
+}
+
 // A real spreadsheet program opens all four downloads with the rows above;
 // the workbooks' cells are text, so "=1+1" stays a name there.
 TEST_F(Exports, LibreOfficeReadsTheRows) {

@@ -2,6 +2,7 @@
 // and leaving.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "access/throttle.hpp"
@@ -251,8 +252,24 @@ TEST(Groups, JoinNeedsNoSetup) {
     Db db = srv.db();
     db.exec("DELETE FROM settings WHERE k = 'setup_done'");
   }
+  // A lower-case code with blanks around it, and no nick: the guest is in
+  // as "손님", an ordinary member, and the installation stays not set up.
   Client guest(srv);
-  EXPECT_EQ(guest.post("/api/join", JsonObject{{"code", group_code(srv, gid)}}).status, 200);
+  std::string code = group_code(srv, gid);
+  for (char& ch : code) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  HttpResponse r = guest.post("/api/join", JsonObject{{"code", "  " + code + " "}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "{\"ok\": true, \"group_id\": " + std::to_string(gid) + "}");
+  {
+    Db db = srv.db();
+    SQLite::Statement m(db, "SELECT role, nick FROM members WHERE group_id = ? AND uid = ?");
+    m.bind(1, gid);
+    m.bind(2, guest.uid());
+    ASSERT_TRUE(m.executeStep());
+    EXPECT_EQ(m.getColumn(0).getString(), "member");
+    EXPECT_EQ(m.getColumn(1).getString(), "손님");
+  }
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM settings WHERE k = 'setup_done'"), 0);
 }
 
 TEST(Groups, MembershipGateComesFirst) {

@@ -38,27 +38,34 @@ class ListMax : public ::testing::Test {
   int64_t gid = 0;
 };
 
+// The two refusals, as the user reads them.
+const std::string FULL =
+    "목록이 가득 찼습니다: 한 그룹의 목록은 3000곳까지입니다. 아무것도 추가하지 않았습니다. 쓰지 않는 식당을 지운 "
+    "뒤에 다시 해 보세요";
+std::string short_of_room(const std::string& room) {
+  return "목록에 자리가 모자랍니다: 한 그룹의 목록은 3000곳까지라 " + room +
+         "곳만 더 넣을 수 있는데, 새로 넣을 식당이 그보다 많아 아무것도 추가하지 않았습니다";
+}
+
 TEST_F(ListMax, EveryWayOfAddingStopsAtTheMaximumAndAddsNothingThatDoesNotFit) {
+  ASSERT_EQ(LIST_MAX, 3000);
   fill_to(LIST_MAX - 3);
-  const std::string short_of_room = list_full_message(3);
-  EXPECT_EQ(short_of_room,
-            "목록에 자리가 모자랍니다: 한 그룹의 목록은 3000곳까지라 3곳만 더 넣을 수 있는데, 새로 넣을 식당이 그보다 "
-            "많아 아무것도 추가하지 않았습니다");
+  const std::string three_left = short_of_room("3");
 
   // Four new places where three fit: upload, paste and import all refuse the
   // whole batch and leave the list as it was.
   const std::string four = "새집1\n새집2\n새집3\n새집4\n";
   auto r = owner.post_text(act("upload") + "?name=list.csv", four);
   EXPECT_EQ(r.status, 400);
-  EXPECT_EQ(r.error(), short_of_room);
+  EXPECT_EQ(r.error(), three_left);
   r = owner.post(act("paste"), JsonObject{{"text", four}});
   EXPECT_EQ(r.status, 400);
-  EXPECT_EQ(r.error(), short_of_room);
+  EXPECT_EQ(r.error(), three_left);
   std::string code = encode_list_code(
       {{"새집1", "meal", "", ""}, {"새집2", "meal", "", ""}, {"새집3", "meal", "", ""}, {"새집4", "dessert", "", ""}});
   r = owner.post(act("import"), JsonObject{{"code", code}});
   EXPECT_EQ(r.status, 400);
-  EXPECT_EQ(r.error(), short_of_room);
+  EXPECT_EQ(r.error(), three_left);
   EXPECT_EQ(listed(), LIST_MAX - 3);
 
   // Places already listed take no room: a batch of three new ones and many
@@ -72,10 +79,7 @@ TEST_F(ListMax, EveryWayOfAddingStopsAtTheMaximumAndAddsNothingThatDoesNotFit) {
   // already listed still gets its own answer.
   r = owner.post(act("add"), JsonObject{{"name", "하나 더"}});
   EXPECT_EQ(r.status, 400);
-  EXPECT_EQ(r.error(), list_full_message(0));
-  EXPECT_EQ(r.error(),
-            "목록이 가득 찼습니다: 한 그룹의 목록은 3000곳까지입니다. 아무것도 추가하지 않았습니다. 쓰지 않는 식당을 "
-            "지운 뒤에 다시 해 보세요");
+  EXPECT_EQ(r.error(), FULL);
   r = owner.post(act("add"), JsonObject{{"name", "새집1"}});
   EXPECT_EQ(r.error(), "이미 있거나 쓸 수 없는 이름입니다");
   r = owner.post_text(act("upload") + "?name=list.csv", "filler7\n새집2\n");
@@ -91,7 +95,7 @@ TEST_F(ListMax, EveryWayOfAddingStopsAtTheMaximumAndAddsNothingThatDoesNotFit) {
   EXPECT_EQ(owner.post(act("add"), JsonObject{{"name", "하나 더"}}).status, 200);
   ASSERT_EQ(owner.post(act("del"), JsonObject{{"id", id}}).status, 200);  // already removed: no change
   r = owner.post(act("add"), JsonObject{{"name", "filler5"}});
-  EXPECT_EQ(r.error(), list_full_message(0));
+  EXPECT_EQ(r.error(), FULL);
   EXPECT_EQ(listed(), LIST_MAX);
 }
 
@@ -102,7 +106,7 @@ TEST_F(ListMax, AHugeUploadIsRefusedQuicklyAndWritesNothing) {
   for (int i = 0; i < 45000; ++i) csv += "place" + std::to_string(i) + "\n";
   auto r = owner.post_text(act("upload") + "?name=big.csv", csv);
   EXPECT_EQ(r.status, 400);
-  EXPECT_EQ(r.error(), list_full_message(LIST_MAX));
+  EXPECT_EQ(r.error(), short_of_room("3000"));
   EXPECT_EQ(listed(), 0);
 }
 

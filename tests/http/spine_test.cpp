@@ -565,23 +565,31 @@ TEST(Bounds, TheReplyMustBeTakenInTime) {
 
 // Stopping the server does not wait for a poll to run out. Between
 // connections the serving loop sleeps without a time limit, so only the stop's
-// wake-up can end it: shutdown returning at all shows the loop was woken. The
+// wake-up can end it; shut down returns once the loop has stopped, well within
+// the half second in which the loop must notice a stop request at the latest
+// (a loop that only looked every half second or slower fails here). The
 // watchdog only keeps a lost wake-up from hanging the whole run.
 TEST(ServerStop, ShutdownReturnsAtOnce) {
+  constexpr auto HALF_SECOND = std::chrono::milliseconds(500);
   std::optional<TestServer> srv;
   srv.emplace();
   EXPECT_EQ(raw_exchange(srv->port(), "GET /api/me HTTP/1.0\r\n\r\n").status, 200);
-  std::promise<void> stopped;
-  std::future<void> done = stopped.get_future();
+  // Long enough for the serving loop to be asleep again after that request.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::promise<std::chrono::steady_clock::duration> stopped;
+  std::future<std::chrono::steady_clock::duration> done = stopped.get_future();
   std::thread stopper([&] {
-    srv.reset();
-    stopped.set_value();
+    auto t0 = std::chrono::steady_clock::now();
+    srv->stop();
+    stopped.set_value(std::chrono::steady_clock::now() - t0);
   });
   if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
     std::fprintf(stderr, "ServerStop: shutdown did not wake the sleeping serving loop\n");
     std::_Exit(1);  // the stopper still uses srv: the test cannot return
   }
   stopper.join();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(done.get());
+  EXPECT_LT(took, HALF_SECOND) << "shut down took " << took.count() << " ms";
 }
 
 // A restart gets its port back although the last run's connections still

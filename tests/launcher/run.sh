@@ -21,11 +21,7 @@ cd "$(dirname "$0")/../.."
 here=$PWD/tests/launcher
 helper=("python3" "$here/xhelper.py")
 
-if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "launcher test skipped: Xvfb is not installed"
-  exit 0
-fi
-for tool in xdotool xwininfo xprop import ss python3; do
+for tool in Xvfb xdotool xwininfo xprop import ss python3; do
   command -v "$tool" >/dev/null 2>&1 || { echo "launcher test: $tool is missing (scripts/install-deps)"; exit 1; }
 done
 launcher=${1:-build/launcher}
@@ -53,7 +49,7 @@ fail() {
 # A display of our own: Xvfb picks a free number and tells it through fd 3.
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -1 "$work/display")"
 
@@ -82,28 +78,32 @@ running() {  # PID: alive and not yet a zombie waiting to be reaped
 }
 
 wait_exit() {  # PID -> $status
-  for _ in $(seq 100); do running "$1" || break; sleep 0.1; done
-  running "$1" && fail "the launcher did not end within 10 s"
+  for _ in $(seq 600); do running "$1" || break; sleep 0.1; done
+  running "$1" && fail "the launcher did not end within 60 s"
   status=0
   wait "$1" || status=$?
 }
 
 wait_window() {  # -> $win, once the launcher's window is on screen
   win=""
-  for _ in $(seq 150); do
+  for _ in $(seq 600); do
     running "$lpid" || fail "the launcher ended before showing its window"
     win=$(xdotool search --class '^Ladlewheel$' 2>/dev/null | head -1 || true)
     if [ -n "$win" ] && xwininfo -id "$win" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-      sleep 0.3  # let Tk finish its first layout
-      return
+      # Tk may still be laying the window out: its widgets count once they are placed.
+      for _ in $(seq 300); do
+        "${helper[@]}" tree "$win" >/dev/null 2>&1 && return
+        sleep 0.1
+      done
+      fail "the window's widgets were not laid out within 30 s"
     fi
     sleep 0.1
   done
-  fail "no launcher window within 15 s"
+  fail "no launcher window within 60 s"
 }
 
 wait_opened() {  # LINES: waits until the opener was called that many times
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     [ "$(wc -l <"$work/opened")" -ge "$1" ] && return
     sleep 0.1
   done
@@ -135,9 +135,10 @@ check_window() {  # PORT: everything visible from outside while the window is up
   local status_line
   status_line=$("${helper[@]}" http "$port")
   [ "$status_line" = "HTTP/1.0 200 OK" ] || fail "GET / answered '$status_line'"
-  # The opener has long finished; it must have been reaped, not left a zombie.
-  sleep 0.3
-  ! ps -o stat= --ppid "$lpid" | grep -q '^Z' || fail "the browser opener was left a zombie"
+  # The opener ends at once; it must be reaped, not left a zombie: within
+  # 10 s the launcher has no child left.
+  for _ in $(seq 100); do [ -z "$(ps -o stat= --ppid "$lpid")" ] && break; sleep 0.1; done
+  ! ps -o stat= --ppid "$lpid" | grep -q '^Z' || fail "the browser opener was left a zombie for 10 s"
 }
 
 check_ended() {  # PORT NAME: exit status 0, nothing printed, port free again

@@ -189,9 +189,15 @@ TestServer::TestServer(int start_port, const ServerLimits& limits) {
   thread_ = std::thread([this] { server_->serve_forever(); });
 }
 
-TestServer::~TestServer() {
+void TestServer::stop() {
+  if (stopped_) return;
   server_->shutdown();
   thread_.join();
+  stopped_ = true;
+}
+
+TestServer::~TestServer() {
+  stop();
   wait_for_background_copy();  // a daily copy may still be writing into the folder
   std::error_code ec;
   std::filesystem::remove_all(data_dir_, ec);

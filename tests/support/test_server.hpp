@@ -71,12 +71,16 @@ class TestServer {
   Db db() const { return open_db(db_path()); }
   // Marks the first-run setup as done (setting "setup_done" = "1").
   void mark_setup_done() const;
+  // Shuts the server down and waits for its serving thread (the destructor
+  // does so when this was not called).
+  void stop();
 
  private:
   std::string data_dir_;
   int port_ = 0;
   std::unique_ptr<Server> server_;
   std::thread thread_;
+  bool stopped_ = false;
 };
 
 // A browser: keeps the cookies the server sets (lw_uid, lw_adm) and sends

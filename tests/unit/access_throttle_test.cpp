@@ -74,6 +74,11 @@ TEST(Throttle, Messages) {
       {login_wait_message(899), "PIN을 여러 번 틀렸습니다. 14분 59초 후에 다시 시도하세요"},
       {join_wait_message(30), "공유코드를 여러 번 틀렸습니다. 30초 후에 다시 시도하세요"},
       {budget_wait_message(600), "PIN을 틀린 시도가 너무 많아 PIN 확인을 잠시 멈췄습니다. 10분 후에 다시 시도하세요"},
+      {wait_text(3599), "59분 59초"},
+      {wait_text(3600), "1시간"},
+      {wait_text(3601), "1시간 1분"},
+      {wait_text(24 * 3600 - 1), "24시간"},
+      {wait_text(23 * 3600 + 59 * 60), "23시간 59분"},
   };
   for (const Case& k : cases) EXPECT_EQ(k.got, k.want);
 }

@@ -70,6 +70,35 @@ TEST(Retention, NewestOfFourteenDaysAndSevenActionsStay) {
   EXPECT_EQ(std::count(gone.begin(), gone.end(), "ladlewheel.db"), 0);
 }
 
+// Past their number, copies go oldest first while together they exceed the
+// size bound or leave the disk below its floor; the newest of each kind
+// stays even when it alone breaks a bound, and other files are never gone.
+TEST(Retention, SizeAndFreeSpaceBoundWhatIsKept) {
+  const std::string d1 = "ladlewheel-2026-12-01T0900.db", d2 = "ladlewheel-2026-12-02T0900.db",
+                    d3 = "ladlewheel-2026-12-03T0900.db", g1 = "ladlewheel-2026-12-01T1200-delgroup.db",
+                    g2 = "ladlewheel-2026-12-02T1200-delgroup.db", r1 = "ladlewheel-2026-12-01T1300-restore.db";
+  const std::vector<CopyFile> files{
+      {d1, 100}, {d2, 100}, {d3, 100}, {g1, 100}, {g2, 100}, {r1, 100}, {"ladlewheel.db", 5000}};
+  struct Case {
+    const char* what;
+    DiskBounds bounds;
+    std::set<std::string> gone;
+  };
+  const std::vector<Case> cases{
+      {"no bound met", {600, 1000, 0}, {}},
+      {"total over by one copy", {500, 1000, 0}, {d1}},
+      {"total over by three", {300, 1000, 0}, {d1, g1, d2}},
+      {"the newest of each kind exceed it alone", {50, 1000, 0}, {d1, g1, d2}},
+      {"free space below the floor", {INT64_MAX, 50, 200}, {d1, g1}},
+      {"free space far below the floor", {INT64_MAX, 0, 100000}, {d1, g1, d2}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> gone = names_past_retention(files, c.bounds);
+    EXPECT_EQ(std::set<std::string>(gone.begin(), gone.end()), c.gone) << c.what;
+    EXPECT_EQ(gone.size(), c.gone.size()) << c.what;
+  }
+}
+
 int64_t count(Db& db, const std::string& sql) { return db.execAndGet(sql).getInt64(); }
 
 // Writers commit rows as fast as they can while the copy is taken: the copy
@@ -132,9 +161,10 @@ std::string make_ours(const test::TempDir& dir, const std::string& name = "ours.
   return path;
 }
 
+// The refusal of the file at path, "" when it was rebuilt into path + ".fresh".
 std::string refusal(const std::string& path) {
   try {
-    check_candidate(path);
+    rebuild_candidate(path, path + ".fresh");
   } catch (const BadCandidate& bad) {
     return bad.message;
   }
@@ -188,9 +218,36 @@ TEST(Candidate, FilesThatAreNotThisSystemsIntactDatabaseAreRefused) {
     q.exec();
   }
 
+  // Schema objects this program never makes, each of which would run the
+  // file's own code inside the check or the server's statements: an
+  // expression index that asks for a gigabyte per row, an index of its own,
+  // a view, a generated column.
+  auto with = [&](const std::string& name, const std::string& sql) {
+    std::string path = make_ours(dir, name);
+    Db(path, SQLite::OPEN_READWRITE).exec(sql);
+    return path;
+  };
+  std::string expression_index = with("expr.db", "CREATE INDEX big ON prefs (length(printf('%.*c', 1000000000, 'x')))");
+  std::string own_index = with("index.db", "CREATE INDEX by_name ON groups (name)");
+  std::string view = with("view.db", "CREATE VIEW v AS SELECT * FROM groups");
+  std::string generated = with("generated.db", "ALTER TABLE groups ADD COLUMN g TEXT AS (printf('%.*c', 9, 'x'))");
+  // Rows that break this program's keys (a table made without its key).
+  std::string duplicates = make_ours(dir, "duplicates.db");
+  {
+    Db db(duplicates, SQLite::OPEN_READWRITE);
+    db.exec("DROP TABLE settings");
+    db.exec("CREATE TABLE settings (k TEXT, v TEXT)");
+    db.exec("INSERT INTO settings VALUES ('pin_hash', 'a'), ('pin_hash', 'b')");
+  }
+
   const std::vector<std::pair<std::string, std::string>> cases{
-      {text, NOT_SQLITE}, {empty, NOT_SQLITE},       {header_only, DAMAGED}, {cut, DAMAGED},  {scribbled, DAMAGED},
-      {other, FOREIGN},   {missing_column, FOREIGN}, {trigger, FOREIGN},     {deep, DAMAGED},
+      {text, NOT_SQLITE},        {empty, NOT_SQLITE},
+      {header_only, DAMAGED},    {cut, DAMAGED},
+      {scribbled, DAMAGED},      {other, FOREIGN},
+      {missing_column, FOREIGN}, {trigger, FOREIGN},
+      {deep, DAMAGED},           {expression_index, FOREIGN},
+      {own_index, FOREIGN},      {view, FOREIGN},
+      {generated, FOREIGN},      {duplicates, FOREIGN},
   };
   for (const auto& [path, message] : cases) EXPECT_EQ(refusal(path), message) << path;
   EXPECT_EQ(refusal(good), "");
@@ -207,10 +264,33 @@ TEST(Candidate, OlderAndWalFilesAreBroughtToTheCurrentLayout) {
     db.exec("PRAGMA journal_mode = WAL");
   }
   EXPECT_EQ(refusal(old), "");
-  Db db(old, SQLite::OPEN_READONLY);
+  Db db(old + ".fresh", SQLite::OPEN_READONLY);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_table_info('restaurants') WHERE name = 'category'"), 1);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM restaurants WHERE category = ''"), 400);
   EXPECT_EQ(db.execAndGet("PRAGMA journal_mode").getString(), "delete");
+}
+
+// A file whose tables lack their keys gets this program's keys: the PIN's
+// guessing records and the settings work as in any database it made.
+TEST(Candidate, TablesWithoutTheirKeysComeBackWithThem) {
+  test::TempDir dir;
+  std::string keyless = make_ours(dir);
+  {
+    Db db(keyless, SQLite::OPEN_READWRITE);
+    db.exec("DROP TABLE settings");
+    db.exec("CREATE TABLE settings (k TEXT, v TEXT)");
+    db.exec("INSERT INTO settings VALUES ('setup_done', '1')");
+    db.exec("DROP TABLE throttle");
+    db.exec("CREATE TABLE throttle (k TEXT, failures INTEGER, until INTEGER, last_failure INTEGER)");
+  }
+  ASSERT_EQ(refusal(keyless), "");
+  Db db(keyless + ".fresh", SQLite::OPEN_READONLY);
+  for (const char* table : {"settings", "throttle"})
+    EXPECT_EQ(count(db, std::string("SELECT COUNT(*) FROM pragma_table_info('") + table + "') WHERE pk = 1"), 1)
+        << table;
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM settings WHERE k = 'setup_done'"), 1);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM restaurants"), 400);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL"), 4);
 }
 
 // While others commit, a replacement loses nothing: every write that

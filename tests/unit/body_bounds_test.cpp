@@ -22,18 +22,35 @@
 namespace lw {
 namespace {
 
+// The figures as docs/security.md gives them to administrators.
+constexpr size_t KB = 1024, MB = 1024 * KB;
+
 TEST(BodyBounds, EachRouteHasItsBound) {
   struct Case {
     const char* target;
     size_t limit;
   } cases[] = {
-      {"/api/view", JSON_BODY_MAX},           {"/api/admin/settings", JSON_BODY_MAX},
-      {"/api/g/5/add", JSON_BODY_MAX},        {"/api/g/5/upload?name=x.xlsx", UPLOAD_BODY_MAX},
-      {"//api/g/12/upload", UPLOAD_BODY_MAX}, {"/api/g/5/paste", UPLOAD_BODY_MAX},
-      {"/api/g/5/import#x", CODE_BODY_MAX},   {"/api/g/x/upload", JSON_BODY_MAX},  // no route: nothing large is taken
-      {"/api/upload", JSON_BODY_MAX},         {"/api/g/5/upload/more", JSON_BODY_MAX},
+      {"/api/view", 64 * KB},          {"/api/admin/settings", 64 * KB},
+      {"/api/g/5/add", 64 * KB},       {"/api/g/5/upload?name=x.xlsx", 4 * MB},
+      {"//api/g/12/upload", 4 * MB},   {"/api/g/5/paste", 4 * MB},
+      {"/api/g/5/import#x", 3 * MB},   {"/api/g/x/upload", 64 * KB},  // no route: nothing large is taken
+      {"/api/upload", 64 * KB},        {"/api/g/5/upload/more", 64 * KB},
+      {"/api/admin/restore", 40 * MB},
   };
   for (const Case& c : cases) EXPECT_EQ(body_limit(c.target), c.limit) << c.target;
+}
+
+// 48 MB of large bodies at once, 12 MB of them from one address: twelve
+// uploads of 4 MB, three per address.
+TEST(BodyBounds, TheBudgetHoldsTwelveUploadsThreeFromEachAddress) {
+  std::vector<BodyLease> held;
+  for (uint32_t address = 1; address <= 4; ++address)
+    for (int i = 0; i < 4; ++i) held.emplace_back(4 * MB, address);
+  std::vector<int> taken(5, 0);
+  for (size_t i = 0; i < held.size(); ++i) taken[1 + i / 4] += held[i].ok() ? 1 : 0;
+  EXPECT_EQ(taken, (std::vector<int>{0, 3, 3, 3, 3}));
+  EXPECT_FALSE(BodyLease(4 * MB, 5).ok());  // 4 x 12 MB: the whole 48 MB is held
+  EXPECT_FALSE(BodyLease(64 * KB + 1, 5).ok());
 }
 
 TEST(BodyBounds, LargeBodiesShareOneBudget) {

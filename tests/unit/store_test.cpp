@@ -99,19 +99,25 @@ TEST(Schema, OldFileGainsCategoriesOnceAndKeepsRows) {
 
 // Opening a current file needs no write lock (so a data folder that cannot
 // be written still starts): it goes through while another connection holds
-// the lock. The PIN records older files kept among the settings go once.
-TEST(Schema, CurrentFileOpensWithoutTheWriteLockAndOldPinRecordsGo) {
+// the lock. The PIN records older files kept among the settings go once, and
+// so do the sessions they kept in the clear; sessions kept as digests stay.
+TEST(Schema, CurrentFileOpensWithoutTheWriteLockAndOldPinRecordsAndClearSessionsGo) {
   test::TempDir dir;
   const std::string path = dir.file("ladlewheel.db");
   init_db(path);
+  const std::string digest(64, 'a');
   {
     Db db = open_db(path);
     db.exec("INSERT INTO settings (k, v) VALUES ('login_fail:10.0.0.1', '3'), ('title', 'x')");
+    db.exec("INSERT INTO sessions (token, created) VALUES ('00112233445566778899aabbccddeeff', '2025-01-01'), ('" +
+            digest + "', '2025-01-01'), ('" + std::string(64, 'A') + "', '2025-01-01'), ('" + std::string(63, 'a') +
+            "g', '2025-01-01')");
   }
   init_db(path);
   Db db = open_db(path);
   EXPECT_EQ(db.execAndGet("SELECT count(*) FROM settings WHERE k LIKE 'login_fail:%'").getInt(), 0);
   EXPECT_EQ(db.execAndGet("SELECT count(*) FROM settings WHERE k = 'title'").getInt(), 1);
+  EXPECT_EQ(db.execAndGet("SELECT group_concat(token) FROM sessions").getString(), digest);
   db.exec("BEGIN IMMEDIATE");
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_NO_THROW(init_db(path));
