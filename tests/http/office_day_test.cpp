@@ -457,5 +457,30 @@ TEST_F(OfficeDay, ImportFindsTheClosedDaysColumnByItsHeaderAndRefusesUnreadableD
             0);
 }
 
+// ---- a group's deletion ----
+
+TEST_F(OfficeDay, DeletingAGroupTakesItsAttendanceClosedDaysAndRulesWithIt) {
+  place("김밥천국");
+  ok(owner, "closed", JsonObject{{"id", place_id("김밥천국")}, {"days", JsonArray{1, 2}}});
+  ok(owner, "attend", JsonObject{{"going", true}});
+  ok(owner, "rules", JsonObject{{"recent_days", 2}});
+  Client other(srv, "127.0.0.2");
+  int64_t kept = make_group(other, "옆팀", "남");
+  {
+    Db db = srv.db();
+    add_place(db, kept, "옆집");
+  }
+  HttpResponse k = other.post(
+      "/api/g/" + std::to_string(kept) + "/closed",
+      JsonObject{{"id", scalar(srv, "SELECT id FROM restaurants WHERE name = '옆집'")}, {"days", JsonArray{5}}});
+  ASSERT_EQ(k.status, 200) << k.body;
+  Client local(srv, "127.0.0.1");  // the installing PC: an administrator
+  HttpResponse r = local.post("/api/admin/delgroup", JsonObject{{"group_id", gid}});
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM attendance"), 0);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM group_rules"), 0);
+  EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM closed_days"), 1);  // the other group's
+}
+
 }  // namespace
 }  // namespace lw::test
