@@ -29,17 +29,18 @@ namespace {
 const std::string NOT_FOUND = "없는 주소입니다";
 
 // Read from disk on every request, so an edited client is served at once.
-// A browser that accepts gzip gets the precompressed form where there is one;
-// every other request gets the file's own bytes.
-// A missing page file is a fault of the install (500); a missing asset is an
-// address that names nothing (404).
+// A browser that accepts gzip gets the precompressed form where the build
+// made one (in the twin folder, see Paths); every other request gets the
+// file's own bytes. A missing page file is a fault of the install (500); a
+// missing asset is an address that names nothing (404).
 Reply static_file(const Ctx& c, const GetRoute& r) {
   bool asset = r.kind == GetRoute::Kind::Asset;
   std::string name = asset ? std::string(r.target) + "/" + c.params.at(0) : std::string(r.target);
   Reply rep;
   std::string path = c.server.static_dir + "/" + name;
   const std::string* accept = c.req.header("Accept-Encoding");
-  bool packed = accept && accepts_gzip(*accept) && read_precompressed(path, rep.body);
+  bool packed = accept && accepts_gzip(*accept) &&
+                read_precompressed(path, c.server.twin_dir + "/" + name + ".gz", rep.body);
   if (!packed && !read_file(path, rep.body)) {
     if (asset) return error_reply(NOT_FOUND, 404);
     throw std::runtime_error("파일을 찾을 수 없습니다: " + name);

@@ -11,6 +11,9 @@
 #ifndef LW_SOURCE_DIR
 #define LW_SOURCE_DIR "."
 #endif
+#ifndef LW_TWIN_DIR
+#define LW_TWIN_DIR ""
+#endif
 
 namespace lw {
 
@@ -29,6 +32,7 @@ Paths source_paths() {
 #else
   Paths p;
   p.base = LW_SOURCE_DIR;
+  p.twins = LW_TWIN_DIR;
   std::optional<std::string> d = data_override();
   p.data = d ? *d : p.base + "/data";
   return p;

@@ -7,12 +7,17 @@ namespace lw {
 struct Paths {
   std::string base;  // BASE: resource base directory
   std::string data;  // DATA: data directory
+  // Where the gzip twins of STATIC's files lie, in STATIC's own layout: the
+  // build folder's for a source run; empty when they lie beside the files (an
+  // install).
+  std::string twins;
   std::string static_dir() const { return base + "/static"; }
+  std::string twin_dir() const { return twins.empty() ? static_dir() : twins; }
   std::string db() const { return data + "/ladlewheel.db"; }
 };
 
 // Source run: BASE is the checkout (fixed at build time); DATA is LW_DATA when
-// set and not empty, else BASE/data. A packaged build (LW_PACKAGED, the
+// set and not empty, else BASE/data; the twins are the build folder's. A packaged build (LW_PACKAGED, the
 // Windows programs) has no checkout: there the console server follows the
 // packaged rules, so it finds the web client beside itself and shares the
 // window program's data folder.

@@ -64,11 +64,11 @@ bool read_file(const std::string& path, std::string& out) {
 
 namespace lw {
 
-bool read_precompressed(const std::string& path, std::string& out) {
+bool read_precompressed(const std::string& path, const std::string& twin, std::string& out) {
   std::error_code e1, e2;
-  auto packed = std::filesystem::last_write_time(utf8_path(path + ".gz"), e1);
+  auto packed = std::filesystem::last_write_time(utf8_path(twin), e1);
   auto plain = std::filesystem::last_write_time(utf8_path(path), e2);
-  return !e1 && !e2 && packed >= plain && read_file(path + ".gz", out);
+  return !e1 && !e2 && packed >= plain && read_file(twin, out);
 }
 
 }  // namespace lw

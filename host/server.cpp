@@ -220,6 +220,7 @@ class SocketServer : public Server {
     set_blocking(listener_, false);
     ServerInfo info;
     info.static_dir = paths.static_dir();
+    info.twin_dir = paths.twin_dir();
     info.db_path = paths.db();
     info.data_dir = paths.data;
     info.port = port_;

@@ -14,6 +14,7 @@ namespace lw {
 // Fixed at start-up, shared read-only by all requests.
 struct ServerInfo {
   std::string static_dir;                         // STATIC
+  std::string twin_dir;                           // the gzip twins, in STATIC's layout
   std::string db_path;                            // DB
   std::string data_dir;                           // DATA
   int port = 0;                                   // the bound port

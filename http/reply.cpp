@@ -7,6 +7,7 @@
 
 #include "base/fs_path.hpp"
 #include "http/reply_writer.hpp"
+#include "http/security_headers.hpp"
 
 namespace lw {
 
@@ -116,6 +117,7 @@ std::string reply_head(const Reply& r, const std::string& new_uid) {
   if (!new_uid.empty()) out += "Set-Cookie: lw_uid=" + new_uid + "; Path=/; Max-Age=315360000; SameSite=Lax\r\n";
   for (const auto& h : r.extra)
     if (&h != own_cache) out += h.first + ": " + h.second + "\r\n";
+  append_security_headers(out, r.ctype);
   out += "\r\n";
   return out;
 }
@@ -129,7 +131,9 @@ std::string error_page(int status, const std::string& explain, bool head_only) {
   status_line(out, status);
   out += "Connection: close\r\n";
   out += "Content-Type: text/html; charset=utf-8\r\n";
-  out += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  append_security_headers(out, "text/html");
+  out += "\r\n";
   if (!head_only) out += body;
   return out;
 }

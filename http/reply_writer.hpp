@@ -15,14 +15,16 @@ const char* reason_phrase(int status);
 
 // Status line, Server, Date, Content-Type, Content-Length, Cache-Control
 // (no-store unless extra has its own), the visitor cookie when new_uid is
-// not empty, the extra headers in order, a blank line, the body.
+// not empty, the extra headers in order, the security headers
+// (http/security_headers.hpp), a blank line, the body.
 std::string reply_bytes(const Reply& r, const std::string& new_uid);
 // The same without the body, so a large body can be sent from where it lies
 // (a file body, Reply::file, is sent only this way).
 std::string reply_head(const Reply& r, const std::string& new_uid);
 
 // The HTTP layer's own error reply: a short HTML page with "Connection:
-// close", no visitor cookie and no JSON envelope. head_only leaves out the body.
+// close" and the security headers, no visitor cookie and no JSON envelope.
+// head_only leaves out the body.
 std::string error_page(int status, const std::string& explain, bool head_only = false);
 
 }  // namespace lw

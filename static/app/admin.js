@@ -9,9 +9,6 @@ import { loadMe, render, route, setTitle } from './nav.js';
 import { settingsFields } from './settings-form.js';
 import { S } from './state.js';
 
-/* ====================================================================
-   Administration
-   ==================================================================== */
 export async function renderAdmin(main) {
   setTitle('관리');
   const me = S.me;

@@ -2,9 +2,6 @@
 import { setOnline } from './net.js';
 import { S } from './state.js';
 
-/* ====================================================================
-   Talking to the server
-   ==================================================================== */
 export class ApiError extends Error {
   constructor(message, status) { super(message); this.status = status; }
 }

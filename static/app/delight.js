@@ -3,9 +3,6 @@ import { el } from './dom.js';
 import { reducedMotion } from './motion.js';
 import { remember, remembered, SOUND_KEY } from './state.js';
 
-/* ====================================================================
-   Delight: a tick of vibration, an optional sound, confetti on confirm
-   ==================================================================== */
 export const Delight = {
   soundOn() { return remembered(SOUND_KEY) === '1'; },
   setSound(on) { remember(SOUND_KEY, on ? '1' : '0'); if (on) this.audio(); },

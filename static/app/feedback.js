@@ -3,9 +3,6 @@ import { ApiError } from './api.js';
 import { $, el, fill } from './dom.js';
 import { S } from './state.js';
 
-/* ====================================================================
-   Feedback: toasts, announcements, busy buttons, dialogs, copying
-   ==================================================================== */
 export function toast(msg, type) {
   // The same message twice in a row (two failing requests at once) shows once.
   for (const old of $('#toasts').children) if (old.textContent === msg && !old.classList.contains('out')) return;

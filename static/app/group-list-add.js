@@ -4,7 +4,7 @@ import { el, enc } from './dom.js';
 import { act, say } from './feedback.js';
 import { trimWs } from './format.js';
 import { msgLine, textField } from './forms.js';
-import { catSuggestions, runImport } from './group-parts.js';
+import { catSuggestions, runImport } from './group-list-parts.js';
 import { fetchState } from './group-state.js';
 import { decodeUpload, importItems } from './import-text.js';
 import { quoted } from './josa.js';

@@ -3,7 +3,7 @@ import { get, post } from './api.js';
 import { el, fill } from './dom.js';
 import { act, copyButton } from './feedback.js';
 import { msgLine, textField } from './forms.js';
-import { runImport } from './group-parts.js';
+import { runImport } from './group-list-parts.js';
 
 export function shareCard(g) {
   const st = g.state;

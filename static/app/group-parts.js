@@ -1,10 +1,9 @@
-// Pieces more than one group tab uses: naming a visit, download links, category suggestions, running an import.
+// Pieces more than one group tab uses: naming a visit, download links.
 import { post } from './api.js';
 import { el } from './dom.js';
-import { act, say, toast } from './feedback.js';
+import { act, toast } from './feedback.js';
 import { msgLine, textField } from './forms.js';
 import { fetchState } from './group-state.js';
-import { importReport } from './import-text.js';
 
 /* With onCancel, the form has a 취소 button (and Escape) that hands it back. */
 export function renameForm(g, visit, lead, onCancel) {
@@ -30,7 +29,6 @@ export function renameForm(g, visit, lead, onCancel) {
   return form;
 }
 
-
 /* The group's whole list or history as a workbook or CSV. */
 export function downloadLinks(g, what, label) {
   const base = '/api/g/' + g.id + '/' + what;
@@ -39,18 +37,3 @@ export function downloadLinks(g, what, label) {
     el('a', { href: base + '.csv', download: '', text: 'CSV' }));
 }
 
-export function catSuggestions(st) {
-  const set = new Set(st.presets);
-  for (const r of st.rests) if (r.category) set.add(r.category);
-  return [...set];
-}
-
-/* Runs an import request and says what it did, with the list from before and after. */
-export async function runImport(g, btn, msg, request, items, defaultKind, prefix) {
-  const before = g.state.rests.slice();
-  const res = await act(btn, request, msg);
-  if (!res) return null;
-  await fetchState(g);
-  say(msg, (prefix || '') + importReport(res, before, g.state.rests, items, defaultKind), 'ok');
-  return res;
-}

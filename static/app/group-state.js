@@ -157,20 +157,26 @@ function celebrate(g, st) {
 }
 
 
-/* The tabs by name, each {mount(g, body), update(g)}: the group screen fills this in
-   (the tabs sit above this module). A mount may return a promise (a tab loaded on first use). */
+/* The tabs by name, each {mount(g, body), update(g)}, or {load()} that resolves to those
+   two once the tab's module has come: the group screen fills this in (the tabs sit above
+   this module). Until a tab is mounted, states are kept but not shown. */
 export const TABS = {};
 
 export function mountTab(g) {
-  const body = g.ui.body;
+  const ui = g.ui, body = ui.body, tab = TABS[g.tab];
   clear(body);
-  g.ui.mounted = true;
-  const loading = TABS[g.tab].mount(g, body);
+  if (!tab.mount) {
+    // Mounted when its module has come, unless the screen moved on meanwhile.
+    tab.load().then(parts => { Object.assign(tab, parts); if (S.g === g && g.ui === ui) mountTab(g); },
+      e => { if (g.ui === ui) fill(body, el('p', { class: 'form-msg err', text: errText(e) })); });
+    return;
+  }
+  ui.mounted = true;
+  tab.mount(g, body);
   updateTab(g);
   if (S.offline) netButtons(body);
-  if (loading) loading.then(() => { if (S.offline) netButtons(body); });
 }
-export function updateTab(g) { TABS[g.tab].update(g); }
+export function updateTab(g) { const tab = TABS[g.tab]; if (tab.update) tab.update(g); }
 
 export function kindTabs(g) {
   const box = el('div', { class: 'seg-ctl kind-tabs', role: 'tablist', 'aria-label': '종류' });

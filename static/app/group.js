@@ -1,33 +1,37 @@
 // The group screen: its header, tab bar and the tab shown.
 import { loadModule } from './api.js';
 import { el, fill } from './dom.js';
-import { errText } from './feedback.js';
 import { mountDraw, updateDraw } from './group-draw.js';
-import { mountHistory, updateHistory } from './group-history.js';
-import { mountInfo, updateInfo } from './group-info.js';
-import { mountList, updateList } from './group-list.js';
 import { fetchState, groupCtx, mountTab, renderHead, TABS } from './group-state.js';
 import { lunchLine, startLunchClock } from './lunch-ring.js';
 import { GROUP_TABS } from './nav.js';
 import { schedulePoll } from './poll.js';
 import { S } from './state.js';
 
-/* ====================================================================
-   Group screen: header, tabs, and the state that all tabs share
-   ==================================================================== */
-
-// Statistics load on first use; a tab that cannot load says so in its place.
+// The draw tab comes with the page; the others load later (see fetchTabsLater).
 Object.assign(TABS, {
   draw: { mount: mountDraw, update: updateDraw },
-  list: { mount: mountList, update: updateList },
-  history: { mount: mountHistory, update: updateHistory },
-  stats: { mount: mountStatsLater, update: () => {} },
-  info: { mount: mountInfo, update: updateInfo },
+  list: later(() => import('./group-list.js'), m => ({ mount: m.mountList, update: m.updateList })),
+  history: later(() => import('./group-history.js'), m => ({ mount: m.mountHistory, update: m.updateHistory })),
+  stats: later(() => import('./group-stats.js'), m => ({ mount: m.mountStats, update: () => {} })),
+  info: later(() => import('./group-info.js'), m => ({ mount: m.mountInfo, update: m.updateInfo })),
 });
 
-function mountStatsLater(g, body) {
-  return loadModule(import('./group-stats.js')).then(m => { if (g.ui && g.ui.body === body) m.mountStats(g, body); },
-    e => { if (g.ui && g.ui.body === body) fill(body, el('p', { class: 'form-msg err', text: errText(e) })); });
+function later(load, parts) { return { load: () => loadModule(load()).then(parts) }; }
+
+/* Once a group is shown, the list, history and group tabs come in the background: they
+   then open at once, and still open while the server cannot be reached. Statistics need
+   the server anyway and load when asked for. */
+let fetchingTabs = false;
+function fetchTabsLater() {
+  if (fetchingTabs) return;
+  fetchingTabs = true;
+  setTimeout(() => {
+    for (const name of ['list', 'history', 'info']) {
+      const tab = TABS[name];
+      if (!tab.mount) tab.load().then(parts => Object.assign(tab, parts), () => { fetchingTabs = false; });
+    }
+  }, 0);
 }
 
 export async function renderGroup(main, r) {
@@ -51,6 +55,7 @@ export async function renderGroup(main, r) {
     if (!ok || S.g !== g || g.ui.body !== body) return;
   }
   mountTab(g);
+  fetchTabsLater();
   if (!fresh) fetchState(g, { quiet: true });
   schedulePoll();
 }

@@ -8,10 +8,6 @@ import { quoted } from './josa.js';
 import { go, loadMe, setTitle } from './nav.js';
 import { S } from './state.js';
 
-/* ====================================================================
-   Home: my groups, join, create, addresses
-   ==================================================================== */
-
 /* The join form; with a code (from an invite link) it is filled in and says so. */
 function joinForm(code) {
   const jc = textField('공유코드', { value: code, maxlength: 12, autocomplete: 'off', autocapitalize: 'characters', spellcheck: 'false', placeholder: '예) K7QM2X', class: 'code' });

@@ -5,14 +5,13 @@ import { errText, toast } from './feedback.js';
 import { renderGroup } from './group.js';
 import { renderHome, renderJoin } from './home.js';
 import { loadMe, render, setScreens } from './nav.js';
-import { renderSetup } from './setup.js';
 import { S } from './state.js';
 
 // The manual and the administration load on first use.
 setScreens({
   home: renderHome,
   join: renderJoin,
-  setup: renderSetup,
+  setup: async main => (await loadModule(import('./setup.js'))).renderSetup(main),
   group: renderGroup,
   manual: async (main, r) => (await loadModule(import('./manual.js'))).renderManual(main, r),
   admin: async main => (await loadModule(import('./admin.js'))).renderAdmin(main),

@@ -1,10 +1,7 @@
 // The manual's plain text read into blocks: headings, paragraphs, lists, contents, questions.
 
-/* ====================================================================
-   Manual: /manual.txt shown as a page. The text is read line by line
-   into headings, paragraphs and lists, built as DOM nodes.
-   ==================================================================== */
-/* Turns the manual's plain text into blocks: {h: 1|2|3, text, id} for headings,
+/* Turns the manual's plain text (/manual.txt), line by line, into blocks that the
+   manual screen builds as DOM nodes: {h: 1|2|3, text, id} for headings,
    {p: text}, {ul: [{text, sub: [text]}]}, {toc: [[number, text]]} and {qa: [[q, a]]}. */
 export function manualBlocks(text) {
   const lines = String(text).replace(/\r\n?/g, '\n').split('\n');

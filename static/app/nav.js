@@ -43,7 +43,7 @@ export async function render() {
   // Only the group screen watches the connection; elsewhere no button waits for it.
   if (r.name !== 'group') S.offline = false;
   if (r.name === 'manual') await screens.manual(main, r);
-  else if (!S.me.setup_done) screens.setup(main);
+  else if (!S.me.setup_done) await screens.setup(main);
   else if (r.name === 'group') await screens.group(main, r);
   else if (r.name === 'admin') await screens.admin(main);
   else if (r.name === 'join' && r.code) screens.join(main, r.code);

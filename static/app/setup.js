@@ -7,10 +7,6 @@ import { go, loadMe, render, setTitle } from './nav.js';
 import { settingsFields } from './settings-form.js';
 import { S } from './state.js';
 
-/* ====================================================================
-   First-run setup
-   ==================================================================== */
-
 export function renderSetup(main) {
   setTitle('초기 설정');
   const me = S.me;

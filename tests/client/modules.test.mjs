@@ -52,7 +52,7 @@ test('the first screen\'s modules are preloaded, those loaded on first use are n
   const preloaded = [...html.matchAll(/<link rel="modulepreload" href="\/app\/([\w-]+)\.js">/g)].map(m => m[1]);
   assert.deepEqual([...preloaded].sort(), [...closure].sort());
   assert.equal(new Set(preloaded).size, preloaded.length, 'each once');
-  for (const later of ['admin', 'backup', 'manual', 'group-stats']) assert.ok(!closure.has(later), later + '.js loads on first use');
+  for (const later of ['admin', 'backup', 'manual', 'setup', 'group-list', 'group-history', 'group-info', 'group-stats']) assert.ok(!closure.has(later), later + '.js loads on first use');
   // Nothing lies unused in the folder.
   const lazy = new Set(modules.flatMap(m => [...source(m).matchAll(LAZY_IMPORT)].map(x => x[1])));
   const reach = new Set(closure);

@@ -170,7 +170,8 @@ export async function joinGroup(user, code, nick) {
    control's accessible name contains its visible text. */
 const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 export async function axeViolations(page) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ path: axePath });
+  // Evaluated, not added as a script element: the page's content policy refuses inline scripts.
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(fs.readFileSync(axePath, 'utf8'));
   const found = await page.evaluate(async () => {
     const r = await window.axe.run(document, {
       resultTypes: ['violations'],

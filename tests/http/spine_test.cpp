@@ -20,6 +20,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "host/threads.hpp"
 #include "http/limits.hpp"
@@ -225,6 +226,54 @@ TEST_F(Spine, PageRoutesServeIndexAndOthersAreNotFound) {
   }
 }
 
+// The client's modules and stylesheet: their own bytes and type, no-store like
+// the page, so an edit shows at the next load; any other name under /app/ is
+// no address, a missing file included.
+TEST_F(Spine, ClientAssetsByStrictNamesOnly) {
+  Client c(srv);
+  c.get("/");
+  for (auto [path, file, type] : {std::tuple{"/app/main.js", "app/main.js", "text/javascript; charset=utf-8"},
+                                  std::tuple{"/app/style.css", "app/style.css", "text/css; charset=utf-8"},
+                                  std::tuple{"/app/group-draw.js;x", "app/group-draw.js", "text/javascript; charset=utf-8"}}) {
+    HttpResponse r = c.get(path);
+    EXPECT_EQ(r.status, 200) << path;
+    EXPECT_EQ(r.body, static_file(file)) << path;
+    EXPECT_EQ(*r.header("Content-Type"), type) << path;
+    EXPECT_EQ(*r.header("Cache-Control"), "no-store") << path;
+    EXPECT_EQ(*r.header("X-Content-Type-Options"), "nosniff") << path;
+    EXPECT_EQ(r.header("Content-Security-Policy"), nullptr) << path;
+  }
+  for (const char* path : {"/app/nope.js", "/app/main.mjs", "/app/main.JS", "/app/a.b.js", "/app/.js", "/app/",
+                           "/app", "/app/../index.html", "/app/%2e%2e/index.html", "/app/..%2findex.html",
+                           "/app/x/../main.js", "/app//main.js", "/app/main.js/", "/app/main.js.gz", "/app/main",
+                           "/static/app/main.js"}) {
+    HttpResponse r = raw_exchange(srv.port(), std::string("GET ") + path + " HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(r.status, 404) << path;
+    EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"없는 주소입니다\"}") << path;
+  }
+}
+
+// The page's replies forbid framing and run only the page's own files.
+TEST_F(Spine, PageRepliesCarryTheContentPolicy) {
+  Client c(srv);
+  for (const char* path : {"/", "/index.html", "/abc123", "/j/ABC123"}) {
+    HttpResponse r = c.get(path);
+    ASSERT_EQ(r.status, 200) << path;
+    std::vector<std::string> names = header_names(r);
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+              (std::vector<std::string>{"X-Content-Type-Options", "X-Frame-Options", "Content-Security-Policy"}))
+        << path;
+    EXPECT_EQ(*r.header("X-Frame-Options"), "DENY");
+    EXPECT_EQ(*r.header("Content-Security-Policy"),
+              "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; frame-ancestors 'none'");
+  }
+  // Error replies are JSON: nosniff, and nothing only a page needs.
+  HttpResponse nf = c.get("/nowhere");
+  EXPECT_EQ(*nf.header("X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(nf.header("X-Frame-Options"), nullptr);
+}
+
 TEST_F(Spine, StaticFilesByteForByteWithTheirTypesAndCaching) {
   struct Case {
     const char* path;
@@ -247,7 +296,8 @@ TEST_F(Spine, StaticFilesByteForByteWithTheirTypesAndCaching) {
     EXPECT_EQ(*r.header("Content-Type"), k.type);
     EXPECT_EQ(*r.header("Cache-Control"), k.cache);
     EXPECT_EQ(header_names(r),
-              (std::vector<std::string>{"Server", "Date", "Content-Type", "Content-Length", "Cache-Control"}));
+              (std::vector<std::string>{"Server", "Date", "Content-Type", "Content-Length", "Cache-Control",
+                                        "X-Content-Type-Options"}));
     EXPECT_EQ(*r.header("Content-Length"), std::to_string(r.body.size()));
   }
 }
@@ -257,7 +307,7 @@ TEST_F(Spine, JsonReplyFormAndHeaderOrder) {
   HttpResponse r = c.get("/api/me");
   EXPECT_EQ(r.status_line, "HTTP/1.0 200 OK");
   EXPECT_EQ(header_names(r), (std::vector<std::string>{"Server", "Date", "Content-Type", "Content-Length",
-                                                       "Cache-Control", "Set-Cookie"}));
+                                                       "Cache-Control", "Set-Cookie", "X-Content-Type-Options"}));
   EXPECT_EQ(*r.header("Content-Type"), "application/json; charset=utf-8");
   EXPECT_EQ(*r.header("Cache-Control"), "no-store");
   EXPECT_EQ(*r.header("Date"), r.header("Date")->substr(0, 26) + "GMT");
@@ -347,6 +397,11 @@ TEST_F(Spine, HttpLayerErrorsAreShortPagesWithoutCookieOrEnvelope) {
     EXPECT_EQ(r.header("Set-Cookie"), nullptr);
     ASSERT_NE(r.header("Content-Type"), nullptr) << k.request.substr(0, 40);
     EXPECT_EQ(r.header("Content-Type")->rfind("text/html", 0), 0u);
+    ASSERT_NE(r.header("X-Content-Type-Options"), nullptr) << k.request.substr(0, 40);
+    EXPECT_EQ(*r.header("X-Content-Type-Options"), "nosniff");
+    ASSERT_NE(r.header("X-Frame-Options"), nullptr) << k.request.substr(0, 40);
+    EXPECT_EQ(*r.header("X-Frame-Options"), "DENY");
+    ASSERT_NE(r.header("Content-Security-Policy"), nullptr) << k.request.substr(0, 40);
     bool head = k.request.rfind("HEAD", 0) == 0;  // a HEAD reply has no body
     EXPECT_EQ(r.body.find("<html") != std::string::npos, !head) << k.request.substr(0, 40);
   }

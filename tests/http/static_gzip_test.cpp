@@ -1,9 +1,11 @@
-// The page, the manual and the icon go out gzip-compressed to browsers that
-// accept it, from the twins the build made; every other request gets the
-// file's own bytes, and JSON is never compressed.
+// The page, its modules and stylesheet, the manual and the icon go out
+// gzip-compressed to browsers that accept it, from the twins the build made in
+// its own folder; every other request gets the file's own bytes, and JSON is
+// never compressed.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -64,19 +66,24 @@ TEST_F(StaticGzip, AcceptingBrowsersGetTheCompressedFiles) {
   } cases[] = {
       {"/",
        "index.html",
-       {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary"}},
+       {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary",
+        "X-Content-Type-Options", "X-Frame-Options", "Content-Security-Policy"}},
       {"/index.html",
        "index.html",
-       {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary"}},
+       {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary",
+        "X-Content-Type-Options", "X-Frame-Options", "Content-Security-Policy"}},
       {"/j/ABC234",
        "index.html",
-       {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary"}},
+       {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary",
+        "X-Content-Type-Options", "X-Frame-Options", "Content-Security-Policy"}},
       {"/manual.txt",
        "manual.txt",
-       {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary"}},
+       {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary",
+        "X-Content-Type-Options"}},
       {"/favicon.ico",
        "favicon.ico",
-       {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary"}},
+       {"Server", "Date", "Content-Type", "Content-Length", "Cache-Control", "Content-Encoding", "Vary",
+        "X-Content-Type-Options"}},
   };
   for (const Case& k : cases) {
     HttpResponse r = get(k.path, "gzip, deflate, br");
@@ -90,6 +97,17 @@ TEST_F(StaticGzip, AcceptingBrowsersGetTheCompressedFiles) {
   }
   HttpResponse page = get("/", "gzip");
   EXPECT_LT(page.body.size(), 50u * 1024) << "the page a phone loads first";
+  // Every module and the stylesheet have their twin too.
+  size_t assets = 0;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(LW_SOURCE_DIR) + "/static/app")) {
+    std::string name = "app/" + e.path().filename().string();
+    HttpResponse r = get("/" + name, "gzip");
+    ASSERT_EQ(r.status, 200) << name;
+    ASSERT_NE(r.header("Content-Encoding"), nullptr) << name << " has no twin";
+    EXPECT_EQ(gunzip(r.body), static_file(name)) << name;
+    ++assets;
+  }
+  EXPECT_GT(assets, 10u);
   EXPECT_EQ(*get("/favicon.ico", "gzip").header("Cache-Control"), "public, max-age=86400");
 }
 

@@ -169,6 +169,7 @@ TestServer::TestServer(int start_port, const ServerLimits& limits) {
   data_dir_ = ::mkdtemp(tmpl.data());
   Paths paths;
   paths.base = LW_SOURCE_DIR;
+  paths.twins = LW_TWIN_DIR;
   paths.data = data_dir_;
   if (start_port) {
     server_ = make_server(start_port, paths, limits);

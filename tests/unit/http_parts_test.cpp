@@ -1,12 +1,14 @@
 // The plain pieces of the HTTP layer: targets, queries, cookies, route patterns.
 #include <gtest/gtest.h>
 
+#include "http/asset_name.hpp"
 #include "http/cookie.hpp"
 #include "http/path.hpp"
 #include "http/query.hpp"
 #include "http/reply.hpp"
 #include "http/reply_writer.hpp"
 #include "http/route_match.hpp"
+#include "http/security_headers.hpp"
 
 using namespace lw;
 
@@ -85,6 +87,10 @@ TEST(RoutePattern, Placeholders) {
       {"/api/g/<id>/<action>", "/api/g/7/spin_2", true, {"7", "spin_2"}},
       {"/api/g/<id>/<action>", "/api/g/7/spin-2", false, {}},
       {"/api/g/<id>/<action>", "/api/g/7/", false, {}},
+      {"/app/<asset>", "/app/group-draw.js", true, {"group-draw.js"}},
+      {"/app/<asset>", "/app/style.css", true, {"style.css"}},
+      {"/app/<asset>", "/app/sub/x.js", false, {}},
+      {"/app/<asset>", "/app/", false, {}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> params;
@@ -106,13 +112,77 @@ TEST(ReplyBytes, HeaderOrderAndOwnCacheControl) {
   }
   EXPECT_EQ(bytes.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
   EXPECT_EQ(names, (std::vector<std::string>{"Server", "Date", "Content-Type", "Content-Length", "Cache-Control",
-                                             "Set-Cookie", "X-One"}));
+                                             "Set-Cookie", "X-One", "X-Content-Type-Options"}));
   EXPECT_NE(bytes.find("Cache-Control: public, max-age=86400\r\n"), std::string::npos);
   EXPECT_EQ(bytes.find("no-store"), std::string::npos);
   EXPECT_NE(bytes.find("Set-Cookie: lw_uid=0123456789abcdef; Path=/; Max-Age=315360000; SameSite=Lax\r\n"),
             std::string::npos);
   EXPECT_EQ(bytes.substr(bytes.find("\r\n\r\n") + 4), "{\"ok\": true, \"n\": 1}");
   EXPECT_NE(bytes.find("Content-Length: 20\r\n"), std::string::npos);
+}
+
+// Letters, digits, '-' and '_', then one extension of the list: nothing else
+// names a file, so no name leaves the folder.
+TEST(AssetName, TypesByExtensionAndRefusesEverythingElse) {
+  struct Case {
+    const char* name;
+    const char* type;
+  } cases[] = {
+      {"main.js", "text/javascript; charset=utf-8"},
+      {"group-list_2.js", "text/javascript; charset=utf-8"},
+      {"style.css", "text/css; charset=utf-8"},
+      {"A-Z_09.css", "text/css; charset=utf-8"},
+      {"", ""},
+      {".js", ""},
+      {"main", ""},
+      {"main.", ""},
+      {"main.mjs", ""},
+      {"main.JS", ""},
+      {"main.js.gz", ""},
+      {"a.b.js", ""},
+      {"..js", ""},
+      {"../x.js", ""},
+      {"x/y.js", ""},
+      {"x\\y.js", ""},
+      {"%2e%2e.js", ""},
+      {"x y.js", ""},
+      {"x.js ", ""},
+      {"김밥.js", ""},
+      {"index.html", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(asset_type(c.name), c.type) << c.name;
+}
+
+// Every reply says nosniff; an HTML reply also forbids framing and carries the content policy.
+TEST(ReplyBytes, SecurityHeadersComeLast) {
+  Reply page;
+  page.ctype = "text/html; charset=utf-8";
+  page.body = "<!doctype html>";
+  std::string bytes = reply_bytes(page, "");
+  std::string head = bytes.substr(0, bytes.find("\r\n\r\n") + 2);
+  EXPECT_EQ(head.substr(head.find("Cache-Control")),
+            "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\n"
+            "Content-Security-Policy: default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
+            "frame-ancestors 'none'\r\n");
+  for (const char* type : {"application/json; charset=utf-8", "text/plain; charset=utf-8", "text/javascript; charset=utf-8",
+                           "image/png", "text/htmlx", "application/xhtml"}) {
+    Reply r;
+    r.ctype = type;
+    std::string b = reply_bytes(r, "");
+    EXPECT_NE(b.find("\r\nX-Content-Type-Options: nosniff\r\n\r\n"), std::string::npos) << type;
+    EXPECT_EQ(b.find("X-Frame-Options"), std::string::npos) << type;
+    EXPECT_EQ(b.find("Content-Security-Policy"), std::string::npos) << type;
+  }
+  for (const char* type : {"text/html", "TEXT/HTML;charset=utf-8", "text/html ; charset=utf-8"}) {
+    Reply r;
+    r.ctype = type;
+    EXPECT_NE(reply_bytes(r, "").find("X-Frame-Options: DENY\r\n"), std::string::npos) << type;
+  }
+  std::string err = error_page(501, "no");
+  EXPECT_NE(err.find("Content-Length: "), std::string::npos);
+  EXPECT_NE(err.find("X-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\nContent-Security-Policy: "),
+            std::string::npos);
+  EXPECT_NE(err.find(std::string(CONTENT_SECURITY_POLICY) + "\r\n\r\n<!DOCTYPE html>"), std::string::npos);
 }
 
 TEST(ReplyBytes, HttpDate) {

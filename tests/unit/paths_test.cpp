@@ -36,11 +36,16 @@ TEST(Paths, DataDirectoryChoice) {
 #ifndef LW_PACKAGED
   EXPECT_EQ(source_paths().data, source_paths().base + "/data");
   EXPECT_EQ(source_paths().static_dir(), source_paths().base + "/static");
+  // A source run finds the gzip twins in the build folder, not in the checkout.
+  EXPECT_EQ(source_paths().twin_dir(), LW_TWIN_DIR);
+  EXPECT_NE(source_paths().twin_dir(), source_paths().static_dir());
 #else
   // The packaged console server keeps its data where the window program does.
   EXPECT_EQ(source_paths().data, packaged_paths().data);
   EXPECT_EQ(slashed(source_paths().static_dir()), slashed(executable_dir()) + "/static");
 #endif
+  // An install carries the twins beside the files.
+  EXPECT_EQ(packaged_paths().twin_dir(), packaged_paths().static_dir());
   unset_env("LOCALAPPDATA");
   set_env("HOME", "/home/someone");
   EXPECT_EQ(slashed(packaged_paths().data), "/home/someone/Ladlewheel");

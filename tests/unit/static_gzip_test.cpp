@@ -46,26 +46,27 @@ TEST(AcceptEncoding, GzipOnlyWhereTheHeaderAllowsIt) {
 TEST(Precompressed, TheTwinServesOnlyWhileItIsNotOlderThanTheFile) {
   test::TempDir dir;
   std::string plain = dir.file("index.html");
+  std::string twin = dir.file("index.html.gz");
   auto write = [](const std::string& path, const char* text) {
     std::ofstream(utf8_path(path), std::ios::binary) << text;
   };
   std::string out;
   write(plain, "<html>");
-  EXPECT_FALSE(read_precompressed(plain, out));  // no twin
+  EXPECT_FALSE(read_precompressed(plain, twin, out));  // no twin
 
-  write(plain + ".gz", "GZ");
+  write(twin, "GZ");
   // The temporary folder may carry a Hangul user name: paths go through UTF-8.
-  const auto plain_path = utf8_path(plain), twin_path = utf8_path(plain + ".gz");
+  const auto plain_path = utf8_path(plain), twin_path = utf8_path(twin);
   auto t = std::filesystem::last_write_time(plain_path);
   std::filesystem::last_write_time(twin_path, t + std::chrono::seconds(1));
-  ASSERT_TRUE(read_precompressed(plain, out));
+  ASSERT_TRUE(read_precompressed(plain, twin, out));
   EXPECT_EQ(out, "GZ");
   std::filesystem::last_write_time(twin_path, t);  // made in the same instant
-  EXPECT_TRUE(read_precompressed(plain, out));
+  EXPECT_TRUE(read_precompressed(plain, twin, out));
 
   // The file edited after the build: its twin is stale.
   std::filesystem::last_write_time(plain_path, t + std::chrono::seconds(5));
-  EXPECT_FALSE(read_precompressed(plain, out));
+  EXPECT_FALSE(read_precompressed(plain, twin, out));
   std::filesystem::remove(plain_path);
-  EXPECT_FALSE(read_precompressed(plain, out));  // a twin without its file
+  EXPECT_FALSE(read_precompressed(plain, twin, out));  // a twin without its file
 }

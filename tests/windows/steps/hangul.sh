@@ -16,5 +16,13 @@ read -r sum status < <(python3 "$here/wire.py" get "$srv_port" /) || fail "GET /
 [ "$sum" = "$(sha256sum <"$root/static/index.html" | cut -d' ' -f1)" ] || fail "GET / did not serve static/index.html"
 read -r _ status < <(python3 "$here/wire.py" get "$srv_port" /api/me) || fail "GET /api/me got no reply"
 [ "$status" = "HTTP/1.0 200 OK" ] || fail "GET /api/me answered '$status'"
+# The page's modules, and the gzip twins the build made for them, came with the programs.
+for f in app/main.js app/style.css index.html; do
+  curl -s --max-time 30 -H 'Accept-Encoding: gzip' -D "$logs/gz-head" -o "$logs/gz-body" "http://127.0.0.1:$srv_port/${f#index.html}" ||
+    fail "GET /$f got no reply"
+  grep -qi '^Content-Encoding: gzip' "$logs/gz-head" || fail "GET /$f was not sent from its gzip twin"
+  [ "$(gunzip -c <"$logs/gz-body" | sha256sum | cut -d' ' -f1)" = "$(sha256sum <"$root/static/$f" | cut -d' ' -f1)" ] ||
+    fail "GET /$f did not serve static/$f"
+done
 stop_server
 ok

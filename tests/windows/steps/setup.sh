@@ -36,7 +36,8 @@ run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 # yes), and with the start at log-on.
 wine_run 300 "$setup_exe" /S /FIREWALL /AUTOSTART >"$logs/setup.log" 2>&1 || fail "the silent install failed"
 for f in launcher.exe ladlewheel.exe tcl86.dll tk86.dll zlib1.dll uninstall.exe lib/tcl8.6/init.tcl \
-         lib/tk8.6/tk.tcl lib/tcl8.6/encoding/cp949.enc static/index.html; do
+         lib/tk8.6/tk.tcl lib/tcl8.6/encoding/cp949.enc static/index.html static/index.html.gz \
+         static/app/main.js static/app/main.js.gz static/app/style.css.gz; do
   [ -e "$installed/$f" ] || fail "$f was not installed"
 done
 [ ! -e "$installed/unit_tests.exe" ] || fail "the tests were installed"
