@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -236,49 +237,64 @@ void copy_sequences(Db& cand, Db& fresh) {
   }
 }
 
+// A failure of the disk or the machine, not of the file: it goes on as it
+// is, so that the caller reports it (and a full disk can be retried).
+bool not_the_files_fault(const SQLite::Exception& e) {
+  switch (e.getErrorCode() & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_NOMEM: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 void rebuild_candidate(const std::string& candidate, const std::string& fresh) {
   if (!has_sqlite_header(candidate)) throw NOT_SQLITE;
-  bool too_slow = false;
+  // Declared before the watchdog, so that they close after it has stopped.
+  std::optional<Db> out, cand;
+  std::optional<Watchdog> watchdog;
   try {
     init_db(fresh);
-    Db out = open_db(fresh);
+    out.emplace(open_db(fresh));
     // A private file until it replaces the database: no journal, no syncs
     // (the replacement reads it through the engine, not from the disk).
-    out.exec("PRAGMA journal_mode = OFF");
-    out.exec("PRAGMA synchronous = OFF");
-    out.exec("PRAGMA foreign_keys = OFF");  // rows are taken as the file holds them
-    out.exec("PRAGMA cache_size = -" + std::to_string(CACHE_KIB));
+    out->exec("PRAGMA journal_mode = OFF");
+    out->exec("PRAGMA synchronous = OFF");
+    out->exec("PRAGMA foreign_keys = OFF");  // rows are taken as the file holds them
+    out->exec("PRAGMA cache_size = -" + std::to_string(CACHE_KIB));
 
-    Db cand(candidate, SQLite::OPEN_READONLY);
-    guard(cand);
-    Watchdog watchdog({cand.getHandle(), out.getHandle()}, Clock::now() + TIME_BOUND);
-    struct Fired {
-      Watchdog& w;
-      bool& flag;
-      ~Fired() { flag = w.fired(); }
-    } note{watchdog, too_slow};
-    check_schema(cand, out);
+    cand.emplace(candidate, SQLite::OPEN_READONLY);
+    guard(*cand);
+    watchdog.emplace(std::vector<sqlite3*>{cand->getHandle(), out->getHandle()}, Clock::now() + TIME_BOUND);
+    check_schema(*cand, *out);
     {
-      SQLite::Statement check(cand, "PRAGMA integrity_check(1)");
+      SQLite::Statement check(*cand, "PRAGMA integrity_check(1)");
       if (!check.executeStep() || check.getColumn(0).getString() != "ok") throw DAMAGED;
     }
-    out.exec("BEGIN");
-    for (const TableColumns& t : TABLES) copy_rows(cand, out, t.table);
-    if (has_table(cand, OPTIONAL_TABLE)) copy_rows(cand, out, OPTIONAL_TABLE);
-    copy_sequences(cand, out);
-    out.exec("COMMIT");
+    out->exec("BEGIN");
+    for (const TableColumns& t : TABLES) copy_rows(*cand, *out, t.table);
+    if (has_table(*cand, OPTIONAL_TABLE)) copy_rows(*cand, *out, OPTIONAL_TABLE);
+    copy_sequences(*cand, *out);
+    out->exec("COMMIT");
   } catch (const SQLite::Exception& e) {
-    if (too_slow) throw TOO_SLOW;
+    if (watchdog && watchdog->fired()) throw TOO_SLOW;
+    if (not_the_files_fault(e)) throw;
     // A row that breaks this program's keys: not a file it wrote.
     if ((e.getErrorCode() & 0xff) == SQLITE_CONSTRAINT) throw FOREIGN;
     // "file is not a database", "database disk image is malformed", ...
     throw DAMAGED;
   }
+  watchdog.reset();
+  cand.reset();
+  out.reset();
   try {
     init_db(fresh);  // what start-up does to an older file's rows
-  } catch (const SQLite::Exception&) {
+  } catch (const SQLite::Exception& e) {
+    if (not_the_files_fault(e)) throw;
     throw DAMAGED;
   }
 }

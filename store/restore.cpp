@@ -10,6 +10,7 @@
 #include "base/fs_path.hpp"
 #include "store/backup.hpp"
 #include "store/db.hpp"
+#include "store/storage_error.hpp"
 
 namespace lw {
 
@@ -41,7 +42,7 @@ int step(sqlite3_backup* b, int pages) {
 }  // namespace
 
 std::string replace_database(const std::string& db_path, const std::string& candidate_path, const std::string& dir,
-                             const LocalTime& at) {
+                             const LocalTime& at, std::string* no_room) {
   Db source(candidate_path, SQLite::OPEN_READONLY);
   Db live = open_db(db_path);
   for (int attempt = 0; attempt < TRIES; ++attempt) {
@@ -51,9 +52,12 @@ std::string replace_database(const std::string& db_path, const std::string& cand
     std::string kept;
     try {
       kept = make_copy(db_path, dir, CopyKind::Restore, at);
-    } catch (...) {
-      live.exec("ROLLBACK");
-      throw;
+    } catch (const std::exception& e) {
+      if (!no_room || !is_disk_full(e)) {
+        live.exec("ROLLBACK");
+        throw;
+      }
+      *no_room = storage_problem(e);
     }
     live.exec("COMMIT");
     const int64_t seen = data_version(live);
@@ -77,7 +81,7 @@ std::string replace_database(const std::string& db_path, const std::string& cand
     // A copy that misses a write is no copy of what was replaced; it must
     // not push an older action's copy out either.
     std::error_code ec;
-    std::filesystem::remove(utf8_path(dir + "/" + kept), ec);
+    if (!kept.empty()) std::filesystem::remove(utf8_path(dir + "/" + kept), ec);
     if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) throw SQLite::Exception(sqlite3_errstr(rc), rc);
   }
   throw std::runtime_error("다른 요청이 계속 기록하고 있어 되돌리지 못했습니다");

@@ -13,7 +13,10 @@ namespace lw {
 // committed before the replacement is in the copy. Returns the copy's file
 // name. Throws std::runtime_error when the copy or the replacement fails;
 // the database is then unchanged.
+//
+// With no_room given, a disk without room for the copy does not stop the
+// replacement: it goes on without one, returns "", and no_room says why.
 std::string replace_database(const std::string& db_path, const std::string& candidate_path, const std::string& dir,
-                             const LocalTime& at);
+                             const LocalTime& at, std::string* no_room = nullptr);
 
 }  // namespace lw

@@ -75,7 +75,8 @@ export async function renderAdmin(main) {
             if (!yes) return;
             const ok = await act(b, () => post('/api/admin/delgroup', { group_id: gr.id }));
             if (!ok) return;
-            toast('그룹을 지웠습니다: ' + gr.name);
+            toast(ok.copy_error ? '그룹을 지웠습니다: ' + gr.name + '. 지우기 전 상태는 백업하지 못했습니다: ' + ok.copy_error
+              : '그룹을 지웠습니다: ' + gr.name);
             if (S.g && S.g.id === gr.id) S.g = null;
             await loadMe().catch(() => {});
             render();

@@ -19,7 +19,8 @@ async function restoreFrom(btn, question, send) {
   if (!yes) return;
   const r = await act(btn, send);
   if (!r) return;
-  toast('되돌렸습니다. 되돌리기 전 상태는 ' + r.kept + ' 백업으로 남았습니다');
+  toast(r.kept ? '되돌렸습니다. 되돌리기 전 상태는 ' + r.kept + ' 백업으로 남았습니다'
+    : '되돌렸습니다. 되돌리기 전 상태는 백업하지 못했습니다: ' + r.copy_error);
   S.g = null;
   await loadMe().catch(() => {});
   render();

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""On a full disk the administrator can still delete a group.
+"""On a full disk the administrator can still delete a group and restore.
 
 The server program runs with its data folder on a small tmpfs mounted in a
 private mount namespace (so nothing outside this process tree sees it). The
 disk is filled to the last byte; an ordinary write then fails, and the
 administrator's deletions still succeed, without their safety copy and
 saying so, twice in a row (the room given up for the first is held back
-again for the second).
+again for the second), and so does going back to a copy taken earlier.
 
   tests/attack/full_disk.py build/ladlewheel
 
@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.join(ROOT, "bench"))
 from lwbench import http1, procs  # noqa: E402
 
 INNER = "LW_FULL_DISK_INNER"
-DISK_MB = 24
+DISK_MB = 96  # room for a copy beside the 64 MB the copies leave free
 GROUPS = 3
 PLACES = 60
 DISK_FULL = "디스크 공간이 부족해"
@@ -71,6 +71,19 @@ def groups(port):
     return [g["id"] for g in reply["groups"]]
 
 
+def backups(port):
+    status, reply = http1.call(port, "GET", "/api/admin/backups")
+    expect(status == 200 and reply, f"GET /api/admin/backups answered {status}")
+    return reply["backups"]
+
+
+def wait_until(cond, what, seconds=30):
+    deadline = time.monotonic() + seconds
+    while not cond():
+        expect(time.monotonic() < deadline, f"{what}: not within {seconds} s")
+        time.sleep(0.05)
+
+
 def inner(server):
     disk = tempfile.mkdtemp(prefix="lw-full-disk-")
     subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={DISK_MB}m", "tmpfs", disk], check=True)
@@ -88,6 +101,8 @@ def inner(server):
                 http1.must(port, "POST", f"/api/g/{made['group_id']}/add", owner,
                            {"name": f"식당{i}", "memo": "메모" * 40})
         expect(os.path.exists(os.path.join(data, "ladlewheel.reserve")), "no reserve was made at start-up")
+        # The day's copy of the small database, taken in the background.
+        wait_until(lambda: any(c["kind"] == "daily" for c in backups(port)), "the day's copy")
 
         fill(os.path.join(disk, "filler"))
         free = shutil.disk_usage(disk).free
@@ -108,8 +123,17 @@ def inner(server):
         status, reply = http1.call(port, "GET", "/api/admin/backups")
         expect(status == 200 and DISK_FULL in ((reply or {}).get("failure") or {}).get("message", ""),
                f"the administrator does not see the missing copy: {reply}")
-        print(f"ok: {len(ids[:2])} deletions on a full {DISK_MB} MB disk answered 200, each without its copy",
-              flush=True)
+        # Going back to the copy taken before the disk filled up works too,
+        # without a copy of the state it replaces.
+        copies = [c for c in reply["backups"] if c["kind"] == "daily"]
+        expect(copies, f"no daily copy to go back to: {reply}")
+        status, back = http1.call(port, "POST", "/api/admin/restore?name=" + copies[0]["name"])
+        expect(status == 200 and back and back.get("kept") is None and DISK_FULL in back.get("copy_error", ""),
+               f"restoring on the full disk answered {status}: {back}")
+        expect(len(groups(port)) == copies[0]["groups"], "the restored state is not the copy's")
+        expect(os.path.exists(os.path.join(data, "ladlewheel.reserve")), "the reserve was not made again")
+        print(f"ok: {len(ids[:2])} deletions and a restore on a full {DISK_MB} MB disk answered 200, "
+              "each without its copy", flush=True)
     finally:
         if proc:
             procs.stop(proc)

@@ -838,8 +838,8 @@ TEST(AccessHostCheck, AddressRightOnlyForRequestsSentToThisServer) {
   auto login = lan.post("/api/admin/login", JsonObject{{"pin", "2468"}});
   ASSERT_EQ(login.status, 200);
   std::string token;
-  for (const auto& [name, value] : login.headers)
-    if (name == "Set-Cookie" && value.starts_with("lw_adm=")) token = value.substr(7, 32);
+  for (const auto& [header, value] : login.headers)
+    if (header == "Set-Cookie" && value.starts_with("lw_adm=")) token = value.substr(7, 32);
   auto me = by_hand(srv, "GET", "/api/me", "", {"Host: evil.example", "Cookie: lw_adm=" + token});
   EXPECT_TRUE(me.json().get("is_admin")->as_bool());
 }
