@@ -39,8 +39,8 @@ Reply static_file(const Ctx& c, const GetRoute& r) {
   Reply rep;
   std::string path = c.server.static_dir + "/" + name;
   const std::string* accept = c.req.header("Accept-Encoding");
-  bool packed = accept && accepts_gzip(*accept) &&
-                read_precompressed(path, c.server.twin_dir + "/" + name + ".gz", rep.body);
+  bool packed =
+      accept && accepts_gzip(*accept) && read_precompressed(path, c.server.twin_dir + "/" + name + ".gz", rep.body);
   if (!packed && !read_file(path, rep.body)) {
     if (asset) return error_reply(NOT_FOUND, 404);
     throw std::runtime_error("파일을 찾을 수 없습니다: " + name);

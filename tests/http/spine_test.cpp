@@ -232,9 +232,10 @@ TEST_F(Spine, PageRoutesServeIndexAndOthersAreNotFound) {
 TEST_F(Spine, ClientAssetsByStrictNamesOnly) {
   Client c(srv);
   c.get("/");
-  for (auto [path, file, type] : {std::tuple{"/app/main.js", "app/main.js", "text/javascript; charset=utf-8"},
-                                  std::tuple{"/app/style.css", "app/style.css", "text/css; charset=utf-8"},
-                                  std::tuple{"/app/group-draw.js;x", "app/group-draw.js", "text/javascript; charset=utf-8"}}) {
+  for (auto [path, file, type] :
+       {std::tuple{"/app/main.js", "app/main.js", "text/javascript; charset=utf-8"},
+        std::tuple{"/app/style.css", "app/style.css", "text/css; charset=utf-8"},
+        std::tuple{"/app/group-draw.js;x", "app/group-draw.js", "text/javascript; charset=utf-8"}}) {
     HttpResponse r = c.get(path);
     EXPECT_EQ(r.status, 200) << path;
     EXPECT_EQ(r.body, static_file(file)) << path;
@@ -243,10 +244,9 @@ TEST_F(Spine, ClientAssetsByStrictNamesOnly) {
     EXPECT_EQ(*r.header("X-Content-Type-Options"), "nosniff") << path;
     EXPECT_EQ(r.header("Content-Security-Policy"), nullptr) << path;
   }
-  for (const char* path : {"/app/nope.js", "/app/main.mjs", "/app/main.JS", "/app/a.b.js", "/app/.js", "/app/",
-                           "/app", "/app/../index.html", "/app/%2e%2e/index.html", "/app/..%2findex.html",
-                           "/app/x/../main.js", "/app//main.js", "/app/main.js/", "/app/main.js.gz", "/app/main",
-                           "/static/app/main.js"}) {
+  for (const char* path : {"/app/nope.js", "/app/main.mjs", "/app/main.JS", "/app/a.b.js", "/app/.js", "/app/", "/app",
+                           "/app/../index.html", "/app/%2e%2e/index.html", "/app/..%2findex.html", "/app/x/../main.js",
+                           "/app//main.js", "/app/main.js/", "/app/main.js.gz", "/app/main", "/static/app/main.js"}) {
     HttpResponse r = raw_exchange(srv.port(), std::string("GET ") + path + " HTTP/1.0\r\n\r\n");
     EXPECT_EQ(r.status, 404) << path;
     EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"없는 주소입니다\"}") << path;
@@ -295,9 +295,8 @@ TEST_F(Spine, StaticFilesByteForByteWithTheirTypesAndCaching) {
     EXPECT_FALSE(r.body.empty()) << k.path;
     EXPECT_EQ(*r.header("Content-Type"), k.type);
     EXPECT_EQ(*r.header("Cache-Control"), k.cache);
-    EXPECT_EQ(header_names(r),
-              (std::vector<std::string>{"Server", "Date", "Content-Type", "Content-Length", "Cache-Control",
-                                        "X-Content-Type-Options"}));
+    EXPECT_EQ(header_names(r), (std::vector<std::string>{"Server", "Date", "Content-Type", "Content-Length",
+                                                         "Cache-Control", "X-Content-Type-Options"}));
     EXPECT_EQ(*r.header("Content-Length"), std::to_string(r.body.size()));
   }
 }

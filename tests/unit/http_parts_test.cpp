@@ -164,8 +164,8 @@ TEST(ReplyBytes, SecurityHeadersComeLast) {
             "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\n"
             "Content-Security-Policy: default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
             "frame-ancestors 'none'\r\n");
-  for (const char* type : {"application/json; charset=utf-8", "text/plain; charset=utf-8", "text/javascript; charset=utf-8",
-                           "image/png", "text/htmlx", "application/xhtml"}) {
+  for (const char* type : {"application/json; charset=utf-8", "text/plain; charset=utf-8",
+                           "text/javascript; charset=utf-8", "image/png", "text/htmlx", "application/xhtml"}) {
     Reply r;
     r.ctype = type;
     std::string b = reply_bytes(r, "");
