@@ -1,5 +1,5 @@
 // The draw tab: the stage, its tools, the result, votes and actions, and the offer to confirm an earlier draw.
-import { post } from './api.js';
+import { loadModule, post } from './api.js';
 import { Clock } from './clock.js';
 import { Delight } from './delight.js';
 import { $, add, el } from './dom.js';
@@ -7,7 +7,6 @@ import { categoryOptions, confirmReady, detailLine, drawHint, drawnClaim, voters
 import { announce, copyButton, errText, toast } from './feedback.js';
 import { dayWord, nowDay, timeLabel } from './format.js';
 import { confirmSpin, doSpin, drawAction, vote } from './group-actions.js';
-import { attendOf, attendParts } from './group-attend.js';
 import { closedToday, poolCard, recentCard, todayCard } from './group-draw-cards.js';
 import { fetchState, kindTabs, updateTab } from './group-state.js';
 import { icon, ICON_DOWN, ICON_MUTE, ICON_SOUND, ICON_UP } from './icons.js';
@@ -177,7 +176,7 @@ function drawParts(g, spinning, landed) {
   patch(u.voters, JSON.stringify(named), () => [
     named[0].length ? el('p', { class: 'voters-up', text: votersLine(named[0], '좋아요') }) : null,
     named[1].length ? el('p', { class: 'voters-down', text: votersLine(named[1], '싫어요') }) : null]);
-  patch(u.attend, JSON.stringify(attendOf(st)), () => attendParts(g));
+  patch(u.attend, JSON.stringify([!!attendView, st.attend || null]), () => attendView ? attendView.attendParts(g) : loadAttend(g));
 
   const earlier = spinning ? null : earlierOpenDraw(g, st);
   patch(u.offer, JSON.stringify(earlier), () => earlier ? offerCard(g, earlier) : []);
@@ -211,6 +210,16 @@ function drawParts(g, spinning, landed) {
   patch(u.recent, JSON.stringify([st.hist.slice(0, 5), st.members.length, nowDay(st)]), () => recentCard(g));
 }
 
+
+/* Who is coming loads in the background with the other parts; the card shows it once here. */
+let attendView = null;
+function loadAttend(g) {
+  loadModule(import('./group-attend.js')).then(m => {
+    attendView = m;
+    if (S.g === g && g.ui && g.ui.attend && g.ui.attend.isConnected) patch(g.ui.attend, JSON.stringify([true, g.state.attend || null]), () => m.attendParts(g));
+  }, () => { /* shown at the next visit */ });
+  return [];
+}
 
 /* When must this draw come to rest here (performance.now() time)? Every screen
    answers the same: SPIN_MS after the server drew it, on the server's clock. */

@@ -105,7 +105,8 @@ test('votes show by name, and the confirmation waits for the second like', step(
 
 test('the lunch time counts down and rings once, and nothing is sent for it', step(async () => {
   // The installing PC's screen, with its clock in the test's hands: the page's clock
-  // (Playwright's) and the server's time the state replies tell it, from 11:00 today.
+  // (Playwright's) and the server's time the state replies tell it, from 11:00 of the
+  // next day, so that today's draws, whenever the test runs, lie behind it and rest.
   D = await newUser(URL, { viewport: PHONE, name: 'D' });
   await D.page.addInitScript(() => {
     window.__rang = { notes: [], vibrations: [], sounds: 0 };
@@ -120,7 +121,7 @@ test('the lunch time counts down and rings once, and nothing is sent for it', st
     localStorage.setItem('lw.sound', '1');
   });
   const [y, m, d] = today.split('-').map(Number);
-  await D.context.clock.install({ time: new Date(y, m - 1, d, 11, 0, 0) });
+  await D.context.clock.install({ time: new Date(y, m - 1, d + 1, 11, 0, 0) });
   await D.context.route(/\/api\/g\/\d+\/state/, async route => {
     try {
       const response = await route.fetch();
