@@ -16,7 +16,7 @@ STAGE = bash scripts/test-stage
 # its stages draws from make's one pool of JOBS jobs instead.
 BUILD_J ?= -j $(JOBS)
 
-.PHONY: all deps deps-test build configure run check test test-stages test-ctest test-unit test-asan test-werror test-fuzz test-launcher test-service test-e2e test-bench fuzz bench bench-slow bench-storm bench-office install clean windows test-windows soak
+.PHONY: all deps deps-test build configure run check test test-stages test-ctest test-unit test-asan test-werror test-fuzz test-launcher test-service test-e2e test-bench fuzz bench bench-slow bench-storm bench-office bench-scale install clean windows test-windows soak
 
 all: build
 
@@ -82,8 +82,9 @@ fuzz: deps-test
 test-launcher: build
 	$(STAGE) launcher tests/launcher/run.sh
 
-# The Debian package's systemd service: the unit verified, the packaged
-# server run with the unit's command line and environment.
+# The Debian package: lintian, dpkg -S owning every file it places (installed
+# and removed in a copy of the system), the unit verified and hardened, the
+# packaged server run as the unit runs it and under its restrictions.
 test-service: build
 	$(STAGE) service tests/service/run.sh
 
@@ -96,10 +97,17 @@ test-bench: build
 
 # The benchmark table (settings: DURATION ROUNDS CONNECTIONS ROWS BASE PIN_SERVER PIN_WRK ...,
 # see bench/bench.py), then the office instrument (PHONES SECONDS_EACH PIN_SERVER PIN_LOAD, see
-# bench/office.py); bench-slow, bench-storm and bench-office run one instrument alone.
+# bench/office.py), then the growth rows (BASE_BIN ROUNDS SCALE_ROWS PIN_SERVER PIN_LOAD, see
+# bench/scale.py); bench-slow, bench-storm, bench-office and bench-scale run one instrument alone.
 bench: build
 	bash bench/run.sh
 	bash bench/run.sh office
+	bash bench/run.sh scale
+
+# CPU per request as history and lists grow, beside BASE_BIN (an earlier
+# build's server) and the floor programs (bench/scale.py --help).
+bench-scale: build
+	bash bench/run.sh scale
 
 bench-slow: build
 	bash bench/run.sh slow

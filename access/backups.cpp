@@ -114,7 +114,7 @@ Reply api_admin_backups(Ctx& c, Db& db) {
   Json failure;
   if (auto f = copy_failure(db)) failure = JsonObject{{"at", f->at}, {"message", f->message}};
   return ok_reply({{"backups", std::move(copies)},
-                   {"dir", dir},
+                   {"dir", shown_path(dir)},
                    {"keep_daily", static_cast<int64_t>(KEEP_DAILY_DAYS)},
                    {"keep_actions", static_cast<int64_t>(KEEP_DESTRUCTIVE)},
                    {"failure", std::move(failure)}});

@@ -15,6 +15,7 @@
 #include "http/api_error.hpp"
 #include "store/backup.hpp"
 #include "store/backup_auto.hpp"
+#include "store/disk_space.hpp"
 #include "store/settings.hpp"
 #include "store/storage_error.hpp"
 
@@ -117,12 +118,18 @@ Reply api_admin_get(Ctx& c, Db& db) {
                                    {"rests", q.getColumn("rests").getInt64()}});
   }
 
+  // What the administrator should act on (after the reply's own members).
+  JsonArray warnings;
+  std::string low_disk = low_disk_warning(c.server.data_dir, c.server.db_path);
+  if (!low_disk.empty()) warnings.emplace_back(std::move(low_disk));
+
   return ok_reply({{"admin_ips", ip_array(stored_admin_ips(s))},
                    {"has_pin", !s.get("pin_hash").empty()},
                    {"title", s.get("title", APP_NAME)},
                    {"public_url", s.get("public_url")},
                    {"open_create", open_create(s)},
-                   {"groups", std::move(groups)}});
+                   {"groups", std::move(groups)},
+                   {"warnings", std::move(warnings)}});
 }
 
 Reply api_setup(Ctx& c, Db& db) {
@@ -165,12 +172,13 @@ Reply api_admin_delgroup(Ctx& c, Db& db) {
     // for, does not stop the deletion: the reply and the list of copies say
     // so, so that junk can be removed from a full disk.
     const LocalTime at = local_now();
+    const std::string dir = backups_dir(c.server.data_dir);
     try {
-      take_copy(c.server.db_path, backups_dir(c.server.data_dir), CopyKind::Delgroup, at);
+      take_copy(c.server.db_path, dir, CopyKind::Delgroup, at);
       if (copy_failure(db)) clear_copy_failure(db);
     } catch (const std::exception& e) {
-      const std::string message = storage_problem_or_what(e);
-      record_copy_failure(db, message, at);
+      const std::string message = copy_problem(e, dir);
+      record_copy_failure(db, message, at, e.what());
       copy_error = message;
     }
   }

@@ -6,6 +6,7 @@
 
 #include "access/admin.hpp"
 #include "access/rules.hpp"
+#include "base/json_out.hpp"
 #include "base/kinds.hpp"
 #include "http/api_error.hpp"
 
@@ -24,40 +25,38 @@ Reply api_me(Ctx& c, Db& db) {
   // One read of the settings serves every member below.
   const Settings s = Settings::read(db);
 
-  JsonArray groups;
-  SQLite::Statement q(db,
-                      "SELECT g.id AS id, g.name AS name, g.code AS code, m.role AS role, m.nick AS nick "
-                      "FROM members m JOIN groups g ON g.id = m.group_id "
-                      "WHERE m.uid = ? ORDER BY g.id");
-  q.bind(1, c.uid());
-  while (q.executeStep()) {
-    groups.emplace_back(JsonObject{{"id", q.getColumn("id").getInt64()},
-                                   {"name", q.getColumn("name").getString()},
-                                   {"code", q.getColumn("code").getString()},
-                                   {"role", q.getColumn("role").getString()},
-                                   {"nick", q.getColumn("nick").getString()}});
-  }
-
   std::string view = "slot";
   SQLite::Statement pv(db, "SELECT view FROM prefs WHERE uid = ?");
   pv.bind(1, c.uid());
-  if (pv.executeStep()) view = pv.getColumn("view").getString();
+  if (pv.executeStep()) view = pv.getColumn(0).getString();
 
-  JsonObject kinds;
-  for (const Kind& k : KINDS) kinds.emplace_back(std::string(k.code), Json(k.label));
-
-  return ok_reply({{"uid", c.uid()},
-                   {"ip", c.ip()},
-                   {"title", s.get("title", APP_NAME)},
-                   {"setup_done", s.get("setup_done") == "1"},
-                   {"is_admin", is_admin(c, db, s)},
-                   {"is_local", is_loopback_ip(c.ip()) && !relayed_by_proxy(c)},
-                   {"view", view},
-                   {"groups", std::move(groups)},
-                   {"kinds", std::move(kinds)},
-                   {"new_name", NEW_NAME},
-                   {"open_create", open_create(s)},
-                   {"urls", urls(c, s)}});
+  Reply reply;
+  JsonOut out(reply.body);
+  out.open_object().key("ok").boolean(true);
+  out.member("uid", c.uid()).member("ip", c.ip()).member("title", s.get("title", APP_NAME));
+  out.key("setup_done").boolean(s.get("setup_done") == "1");
+  out.key("is_admin").boolean(is_admin(c, db, s));
+  out.key("is_local").boolean(is_loopback_ip(c.ip()) && !relayed_by_proxy(c));
+  out.member("view", view);
+  // The visitor's groups, written as they are read.
+  SQLite::Statement q(db,
+                      "SELECT g.id, g.name, g.code, m.role, m.nick "
+                      "FROM members m JOIN groups g ON g.id = m.group_id "
+                      "WHERE m.uid = ? ORDER BY g.id");
+  q.bind(1, c.uid());
+  out.key("groups").open_array();
+  while (q.executeStep()) {
+    out.open_object().member("id", q.getColumn(0).getInt64()).member("name", q.getColumn(1).getString());
+    out.member("code", q.getColumn(2).getString()).member("role", q.getColumn(3).getString());
+    out.member("nick", q.getColumn(4).getString()).close_object();
+  }
+  out.close_array();
+  out.key("kinds").open_object();
+  for (const Kind& k : KINDS) out.member(k.code, k.label);
+  out.close_object();
+  out.member("new_name", NEW_NAME).key("open_create").boolean(open_create(s));
+  out.key("urls").value(urls(c, s)).close_object();
+  return reply;
 }
 
 Reply api_view(Ctx& c, Db& db) {

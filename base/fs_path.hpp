@@ -2,6 +2,7 @@
 // A filesystem path from UTF-8 text, and back. Every file the program opens
 // goes through these: a path built from a plain std::string is read in the
 // ANSI code page on Windows, which garbles non-ASCII folder names.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,6 +15,15 @@ inline std::filesystem::path utf8_path(std::string_view utf8) {
 inline std::string path_utf8(const std::filesystem::path& p) {
   std::u8string s = p.u8string();
   return std::string(s.begin(), s.end());
+}
+
+// A path as people read it on this system: with backslashes on Windows,
+// where the program joins its own parts with '/'.
+inline std::string shown_path(std::string p) {
+#ifdef _WIN32
+  std::replace(p.begin(), p.end(), '/', '\\');
+#endif
+  return p;
 }
 
 }  // namespace lw

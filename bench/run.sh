@@ -7,6 +7,8 @@
 #   bash bench/run.sh slow [options]        slow clients (bench/slow_clients.py --help)
 #   bash bench/run.sh storm [options]       reconnecting clients (bench/reconnect_storm.py --help)
 #   bash bench/run.sh office [options]      phones polling the state (bench/office.py --help)
+#   bash bench/run.sh scale [options]       CPU per request as the data grows (bench/scale.py --help)
+#   bash bench/run.sh threshold [options]   the file size from which sendfile pays (bench/floor/sendfile_threshold.py)
 # It runs in a network namespace of its own where the machine allows one, so
 # the kernel's listen-drop counters count this benchmark alone and its ports
 # cannot meet anybody else's; NETNS=0 runs it in the machine's namespace.
@@ -22,6 +24,8 @@ case "${1:-}" in
   slow) script=bench/slow_clients.py; shift ;;
   storm) script=bench/reconnect_storm.py; shift ;;
   office) script=bench/office.py; shift ;;
+  scale) script=bench/scale.py; shift ;;
+  threshold) script=bench/floor/sendfile_threshold.py; shift ;;
   *) script=bench/bench.py ;;
 esac
 

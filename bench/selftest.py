@@ -164,6 +164,22 @@ class TinyRuns(unittest.TestCase):
         # third poll of a phone in), and the owner's draw.
         self.assertRegex(text, r"\n\| 12 \| (2[4-9]|3[0-6]) \| [\d.]+ / [\d.]+ \| 1 \| [\d.]+ / [\d.]+ \| 0 \| ", text)
 
+    def test_scale_measures_every_subject(self):
+        rc, text = run([sys.executable, "bench/scale.py", "--bin", BIN, "--base", BIN, "--rows", "state-1m page",
+                        "--rounds", "1", "--scale", "0.02"])
+        self.assertEqual(rc, 0, text)
+        # A figure for this server, the earlier build and the floor, and both ratios.
+        for row in ("state-1m", "page"):
+            self.assertRegex(text, rf"\n\| {row} \| [\d.]+; [\d.]+ \| [\d.]+; [\d.]+ \| [\d.]+; [\d.]+ "
+                                   rf"\| [\d.]+ \| [\d.]+ \|", text)
+
+    def test_threshold_compares_both_ways_of_sending(self):
+        rc, text = run([sys.executable, "bench/floor/sendfile_threshold.py", "--sizes", "2 64", "--rounds", "1",
+                        "--requests", "100"])
+        self.assertEqual(rc, 0, text)
+        self.assertRegex(text, r"\n\| 2 KB \| [\d.]+ \| [\d.]+ \| [\d.]+ \|")
+        self.assertRegex(text, r"\n\| 64 KB \| [\d.]+ \| [\d.]+ \| [\d.]+ \|")
+
 
 if __name__ == "__main__":
     result = unittest.main(verbosity=2, exit=False).result

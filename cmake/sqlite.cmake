@@ -27,6 +27,13 @@ target_compile_definitions(lw_sqlite3 PRIVATE ${LW_SQLITE_OPTIONS})
 # optimised in every build, the sanitizer build's too, because the tests
 # spend most of their time in it.
 target_compile_options(lw_sqlite3 PRIVATE -w -O2)
+# Its page balancing picks one of two arrays by a condition and then
+# indexes it within both, which UBSan's object-size check reports once a
+# table's interior pages split (a file of 50 groups x 3 years does): SQLite is
+# built with AddressSanitizer only.
+if(LW_SANITIZE)
+  target_compile_options(lw_sqlite3 PRIVATE -fno-sanitize=undefined)
+endif()
 set_target_properties(lw_sqlite3 PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(lw_sqlite3 PUBLIC ${CMAKE_DL_LIBS} Threads::Threads m)
 

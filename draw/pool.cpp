@@ -41,8 +41,9 @@ std::vector<std::string> pool(Db& db, const GroupRow& group, std::string_view ki
                         "AND d >= ? AND d < ?");
     q.bind(1, group.id);
     q.bind(2, std::string(kind));
-    q.bind(3, add_days(today, -static_cast<int>(std::max<int64_t>(6, group.recent_days))));
-    q.bind(4, add_days(today, 7));
+    const DayRange days = pool_visit_days(group, today);
+    q.bind(3, days.from);
+    q.bind(4, days.until);
     while (q.executeStep()) {
       VisitRow v;
       v.kind = kind;
@@ -52,6 +53,10 @@ std::vector<std::string> pool(Db& db, const GroupRow& group, std::string_view ki
     }
   }
   return pool_of(group, kind, category, today, places, visits);
+}
+
+DayRange pool_visit_days(const GroupRow& group, std::string_view today) {
+  return {add_days(today, -static_cast<int>(std::max<int64_t>(6, group.recent_days))), add_days(today, 7)};
 }
 
 std::vector<std::string> pool_of(const GroupRow& group, std::string_view kind, std::string_view category,

@@ -41,6 +41,14 @@ struct VisitRow {
 std::vector<std::string> pool(Db& db, const GroupRow& group, std::string_view kind, std::string_view category,
                               std::string_view today);
 
+// The days whose visits the rules above can look at, from <= d < until:
+// today's week reaches six days either side, the recent days back from
+// today. Visits outside never change the pool, so they need not be read.
+struct DayRange {
+  std::string from, until;
+};
+DayRange pool_visit_days(const GroupRow& group, std::string_view today);
+
 // The same rule over rows already read: places are the group's active
 // entries in ascending id order (of any kind and category) with their
 // closed days, visits any of the group's visits (those of other kinds and

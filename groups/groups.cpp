@@ -11,6 +11,7 @@
 #include "base/kinds.hpp"
 #include "base/random.hpp"
 #include "base/text.hpp"
+#include "groups/member_actions.hpp"
 #include "http/api_error.hpp"
 #include "store/settings.hpp"
 
@@ -228,7 +229,9 @@ Reply api_join(Ctx& c, Db& db) {
   SQLite::Statement in(db, "SELECT 1 FROM members WHERE group_id = ? AND uid = ?");
   in.bind(1, id);
   in.bind(2, c.uid());
-  if (!in.executeStep()) {
+  const bool already = in.executeStep();
+  in.reset();
+  if (!already) {
     SQLite::Statement n(db, "SELECT COUNT(*) FROM members WHERE group_id = ?");
     n.bind(1, id);
     n.executeStep();
@@ -238,6 +241,12 @@ Reply api_join(Ctx& c, Db& db) {
 
   std::string nick = trim_cut(body_text(c.body, "nick"), NICK_MAX);
   if (nick.empty()) nick = "손님";
+  // A client that asks for it ("unique_nick") is told before joining when
+  // another member already goes by that nick; a member joining again keeps
+  // their own nick and is not asked.
+  if (const Json* u = c.body.get("unique_nick"); u && u->is_set()) {
+    if (!already && nick_taken(db, id, nick, c.uid())) throw ApiError{400, nick_taken_message(nick)};
+  }
 
   // Joining again changes nothing: nick, role and join time stay.
   SQLite::Statement m(db,

@@ -31,7 +31,8 @@ const std::string NOT_FOUND = "없는 주소입니다";
 // Read from disk on every request, so an edited client is served at once.
 // A browser that accepts gzip gets the precompressed form where the build
 // made one (in the twin folder, see Paths); every other request gets the
-// file's own bytes. A missing page file is a fault of the install (500); a
+// file's own bytes. A large file is not read here: the reply names it, and it
+// is sent from disk. A missing page file is a fault of the install (500); a
 // missing asset is an address that names nothing (404).
 Reply static_file(const Ctx& c, const GetRoute& r) {
   bool asset = r.kind == GetRoute::Kind::Asset;
@@ -39,12 +40,15 @@ Reply static_file(const Ctx& c, const GetRoute& r) {
   Reply rep;
   std::string path = c.server.static_dir + "/" + name;
   const std::string* accept = c.req.header("Accept-Encoding");
-  bool packed =
-      accept && accepts_gzip(*accept) && read_precompressed(path, c.server.twin_dir + "/" + name + ".gz", rep.body);
-  if (!packed && !read_file(path, rep.body)) {
+  const std::string twin = c.server.twin_dir + "/" + name + ".gz";
+  bool packed = accept && accepts_gzip(*accept) && precompressed_fresh(path, twin);
+  const std::string chosen = packed ? twin : path;
+  int64_t large_size = -1;
+  if (!read_file_or_size(chosen, rep.body, large_size)) {
     if (asset) return error_reply(NOT_FOUND, 404);
     throw std::runtime_error("파일을 찾을 수 없습니다: " + name);
   }
+  if (large_size >= 0) rep.file = std::make_shared<const ReplyFile>(chosen, large_size, false);
   rep.ctype = std::string(asset ? asset_type(c.params.at(0)) : r.ctype);
   if (r.cached) rep.extra.emplace_back("Cache-Control", "public, max-age=86400");
   if (packed) {
@@ -94,6 +98,7 @@ Reply do_get(Ctx& c) {
         case GetRoute::Kind::File:
         case GetRoute::Kind::Asset: return static_file(c, r);
         case GetRoute::Kind::Template: return template_reply(r.target);
+        case GetRoute::Kind::Own: return r.own(c);
         case GetRoute::Kind::Api:
           return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Read,
                               [&](Db& db) { return r.fn(c, db); });

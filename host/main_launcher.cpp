@@ -1,6 +1,8 @@
 // The packaged build: starts the server in the background, opens the browser
 // on it and shows the control window; closing the window ends the program.
 // A second start on the same data folder hands over to the running launcher.
+// `launcher --no-browser` (the installer's start after an upgrade) opens no
+// browser.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -12,11 +14,13 @@
 #include <thread>
 
 #include "host/instance.hpp"
+#include "host/instance_check.hpp"
 #include "host/lan.hpp"
 #include "host/paths.hpp"
 #include "host/platform.hpp"
 #include "host/server.hpp"
 #include "host/window.hpp"
+#include "store/disk_space.hpp"
 #include "store/storage_error.hpp"
 
 namespace {
@@ -32,23 +36,25 @@ namespace {
 std::string local_url(int port) { return "http://localhost:" + std::to_string(port); }
 
 // The launcher already running on this data folder gets the browser and the
-// foreground; nothing else starts. It may still be starting: its port is
-// waited for a while.
-[[noreturn]] void hand_over(const lw::Paths& paths) {
-  std::optional<lw::RunningLauncher> running = lw::running_launcher(paths.data, std::chrono::seconds(20));
-  if (!running) {
-    lw::show_start_error("라들휠이 이 데이터 폴더로 이미 실행 중이지만 응답하지 않습니다: " + paths.data +
-                         "\n실행 중인 라들휠 창을 닫거나, 창이 보이지 않으면 PC를 다시 시작한 다음 다시 실행하세요.");
-    end_now(1);
+// foreground, once it has proved itself; nothing else starts. It may still be
+// starting: its proof is waited for a while. Whatever else holds the lock
+// (no launcher of ours, or one that no longer answers) is not trusted: this
+// start takes the lock over and runs its own server.
+std::unique_ptr<lw::LauncherLock> hand_over_or_take_over(const lw::Paths& paths, bool browser) {
+  if (std::optional<lw::RunningLauncher> running = lw::proven_launcher(paths.data, std::chrono::seconds(20))) {
+    if (browser) lw::open_url(local_url(running->port));
+    lw::bring_forward(*running);
+    end_now(0);
   }
-  lw::open_url(local_url(running->port));
-  lw::bring_forward(*running);
-  end_now(0);
+  // The holder may have ended meanwhile.
+  if (std::unique_ptr<lw::LauncherLock> lock = lw::LauncherLock::take(paths.data)) return lock;
+  return lw::LauncherLock::take_over(paths.data);
 }
 
 }  // namespace
 
-int main(int /*argc*/, char** argv) {
+int main(int argc, char** argv) {
+  const bool browser = !(argc > 1 && std::string(argv[1]) == "--no-browser");
   // Before any window exists: Windows decides a window's scaling when it is made.
   lw::become_dpi_aware();
   lw::Paths paths;
@@ -60,10 +66,10 @@ int main(int /*argc*/, char** argv) {
     paths = lw::packaged_paths();
     lw::make_dirs(paths.data);
     lock = lw::LauncherLock::take(paths.data);
-    if (!lock) hand_over(paths);
+    if (!lock) lock = hand_over_or_take_over(paths, browser);
     // Before the serving thread starts, which inherits what this sets up.
     lw::on_bring_forward([] { raise_wanted = true; });
-    server = lw::make_server(8090, paths);
+    server = lw::make_server(8090, paths, {}, lock->token());
   } catch (const std::exception& e) {
     // No window: this message is all the user gets.
     lw::show_start_error(lw::storage_problem_or_what(e));
@@ -79,7 +85,7 @@ int main(int /*argc*/, char** argv) {
     try {
       serving->serve_forever();
     } catch (const std::exception& e) {
-      std::cerr << e.what() << std::endl;
+      std::cerr << lw::console_problem(e) << std::endl;
     }
   }).detach();
   // An installer replacing the files closes the program as the window would.
@@ -91,16 +97,20 @@ int main(int /*argc*/, char** argv) {
   lw::WindowContent content;
   content.local_url = local_url(port);
   content.addresses = lw::address_texts(lw::lan_ips(), port);
-  content.data_dir = paths.data;
+  content.data_dir = lw::shown_path(paths.data);
   content.icons = {paths.static_dir() + "/apple-touch-icon.png", paths.static_dir() + "/favicon-32.png"};
   content.warning = lw::data_write_problem(paths);
+  const std::string low_disk = lw::low_disk_warning(paths.data, paths.db());
+  if (!low_disk.empty()) content.warning += (content.warning.empty() ? "" : "\n") + low_disk;
   content.raise_wanted = &raise_wanted;
   if (!content.warning.empty()) std::cerr << content.warning << std::endl;
 
   int status = 0;
   try {
     // The browser opens once the window is up, never for a start that failed.
-    lw::run_window(argv[0], content, [&content] { lw::open_url(content.local_url); });
+    lw::run_window(argv[0], content, [&content, browser] {
+      if (browser) lw::open_url(content.local_url);
+    });
   } catch (const std::exception& e) {
     lw::show_start_error(std::string("창을 띄우지 못했습니다: ") + e.what());
     status = 1;

@@ -59,8 +59,9 @@ void make_dirs(const std::string& dir) {
   std::error_code ec;
   std::filesystem::path path = utf8_path(dir);
   std::filesystem::create_directories(path, ec);
-  if (ec) throw std::runtime_error("데이터 폴더를 만들 수 없습니다: " + dir + "\n" + folder_problem(ec));
-  if (!std::filesystem::is_directory(path)) throw std::runtime_error("데이터 폴더가 폴더가 아닙니다: " + dir);
+  if (ec) throw std::runtime_error("데이터 폴더를 만들 수 없습니다: " + shown_path(dir) + "\n" + folder_problem(ec));
+  if (!std::filesystem::is_directory(path))
+    throw std::runtime_error("데이터 폴더가 폴더가 아닙니다: " + shown_path(dir));
 }
 
 namespace {
@@ -80,7 +81,7 @@ std::string data_write_problem(const Paths& paths) {
   std::filesystem::remove(probe, ec);
   ok = ok && can_write(utf8_path(paths.db()), false);
   if (ok) return {};
-  return "데이터 폴더에 쓸 수 없습니다: " + paths.data +
+  return "데이터 폴더에 쓸 수 없습니다: " + shown_path(paths.data) +
          "\n이대로는 아무것도 저장되지 않습니다. 데이터 폴더와 ladlewheel.db 파일이 읽기 전용이 아닌지, "
          "이 사용자에게 쓰기 권한이 있는지 확인하세요.";
 }

@@ -44,6 +44,8 @@ std::string executable_dir() {
   }
 }
 
+long current_pid() { return static_cast<long>(::getpid()); }
+
 void show_start_error(const std::string& message) { std::cerr << message << std::endl; }
 
 void use_utf8_console() {}

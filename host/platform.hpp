@@ -18,6 +18,9 @@ std::string executable_dir();
 // Linux, the shell's open call on Windows). A missing opener is not an error.
 void open_url(const std::string& url);
 
+// The running process's id.
+long current_pid();
+
 // Tells the user that the program could not start. A window program on
 // Windows has no console, so the text goes into a message box there (and to
 // stderr as well); elsewhere it is written to stderr.

@@ -58,6 +58,8 @@ std::string executable_dir() {
   }
 }
 
+long current_pid() { return static_cast<long>(GetCurrentProcessId()); }
+
 void show_start_error(const std::string& message) {
   std::cerr << message << std::endl;
   std::wstring text = widen("라들휠을 시작하지 못했습니다.\n\n" + message);

@@ -1,5 +1,7 @@
 #pragma once
-// Reading a whole file named by a UTF-8 path.
+// Reading a whole file named by a UTF-8 path, or opening one to be sent
+// from where it lies.
+#include <cstdint>
 #include <string>
 
 namespace lw {
@@ -16,5 +18,19 @@ bool read_file(const std::string& path, std::string& out);
 // served as it now is. False when there is no such twin, it is older, or
 // either cannot be read.
 bool read_precompressed(const std::string& path, const std::string& twin, std::string& out);
+// Whether that twin is there and not older than the file.
+bool precompressed_fresh(const std::string& path, const std::string& twin);
+
+// Files from this size on are not read into the reply but sent from disk
+// (by sendfile from the page cache where the system has it): below it,
+// reading and sending with the head in one call costs less
+// (bench/floor/sendfile_threshold.py).
+inline constexpr uint64_t SEND_FROM_DISK_AT = 32 * 1024;
+
+// read_file for a reply: a file of at least SEND_FROM_DISK_AT bytes is not
+// read, its size goes to large_size instead (to be sent from disk) and out
+// stays empty; a smaller one is read into out and large_size is -1. False
+// as read_file.
+bool read_file_or_size(const std::string& path, std::string& out, int64_t& large_size);
 
 }  // namespace lw

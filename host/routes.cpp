@@ -9,7 +9,9 @@
 #include "groups/closed_days.hpp"
 #include "groups/groups.hpp"
 #include "groups/list_edit.hpp"
+#include "groups/member_actions.hpp"
 #include "groups/rules.hpp"
+#include "host/instance_check.hpp"
 #include "http/route_match.hpp"
 #include "lists/lists.hpp"
 #include "stats/stats.hpp"
@@ -41,6 +43,7 @@ const std::vector<GetRoute>& get_routes() {
       {"/template.csv", K::Template, "csv", {}},
       {"/template.tsv", K::Template, "tsv", {}},
       {"/api/me", K::Api, {}, {}, false, api_me},
+      {"/api/instance", K::Own, {}, {}, false, nullptr, api_instance},
       {"/api/g/<id>/state", K::Api, {}, {}, false, api_state},
       {"/api/g/<id>/export", K::Api, {}, {}, false, api_export},
       {"/api/g/<id>/history.xlsx", K::Api, {}, {}, false, api_history_export},
@@ -93,6 +96,9 @@ const std::vector<ActionEntry>& group_actions() {
       IMPORT_ACTION,
       {"settings", Gate::Member, act_settings},  // checks the manager right itself
       {"leave", Gate::Member, act_leave},
+      {"nick", Gate::Member, act_nick},
+      {"remove_member", Gate::Member, act_remove_member},  // checks the manager right itself
+      {"hand_over", Gate::Member, act_hand_over},          // checks the manager right itself
       {"spin", Gate::Member, act_spin},
       {"vote", Gate::Member, act_vote},
       {"confirm", Gate::Member, act_confirm},

@@ -12,19 +12,20 @@ namespace lw {
 
 using DbEndpoint = Reply (*)(Ctx&, Db&);
 
+// An endpoint that opens its own connections and transactions, for work
+// that must be done before or around the write lock (or needs no database).
+using OwnEndpoint = Reply (*)(Ctx&);
+
 struct GetRoute {
-  enum class Kind { File, Asset, Template, Api };
+  enum class Kind { File, Asset, Template, Api, Own };
   std::string_view pattern;
   Kind kind;
-  std::string_view target;  // File: file name in STATIC; Asset: folder in STATIC; Template: extension
-  std::string_view ctype;   // File only
-  bool cached = false;      // File only: public, a day
-  DbEndpoint fn = nullptr;  // Api only
+  std::string_view target;    // File: file name in STATIC; Asset: folder in STATIC; Template: extension
+  std::string_view ctype;     // File only
+  bool cached = false;        // File only: public, a day
+  DbEndpoint fn = nullptr;    // Api only
+  OwnEndpoint own = nullptr;  // Own only
 };
-
-// An endpoint that opens its own connections and transactions, for work
-// that must be done before or around the write lock.
-using OwnEndpoint = Reply (*)(Ctx&);
 
 // The right a route asks for, checked from the request's head alone before
 // its body is received; throws the refusal as an ApiError.

@@ -1,6 +1,12 @@
 #include "host/server.hpp"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <atomic>
+#include <csignal>
 #include <condition_variable>
 #include <cstdint>
 #include <fstream>
@@ -103,7 +109,7 @@ class Slots : public std::enable_shared_from_this<Slots> {
         try {
           self->serve(c);
         } catch (...) {
-          report_failure("connection", std::current_exception());
+          report_failure("연결 처리", std::current_exception());
         }
         self->finished(c);
       });
@@ -181,11 +187,31 @@ void Slots::reply(SocketStream& stream, const Conn& c, std::string_view head, st
   policy_.reply_done(c.id);
 }
 
-// A file body goes out in pieces read one at a time. Its time is bounded by
-// progress, not as a whole: each piece must be taken within the reply's
-// time, so a large copy reaches a slow link and a client that stops reading
-// loses the connection.
+// A file body goes out in pieces. Its time is bounded by progress, not as
+// a whole: each piece must be taken within the reply's time, so a large
+// copy reaches a slow link and a client that stops reading loses the
+// connection. A file of the web client goes from the page cache to the
+// socket by sendfile where the system has it (not on Windows); a temporary
+// copy (a backup download) is read a piece at a time and sent from memory,
+// because over loopback sendfile let the kernel take a whole copy for a
+// reader that had stopped (tests/http/spine_test.cpp, Bounds).
 void Slots::reply_file(SocketStream& stream, const Conn& c, std::string_view head, const ReplyFile& file) {
+#ifndef _WIN32
+  if (!file.temporary) {
+    const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;  // nothing to send: the client sees the connection close
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      policy_.replying(c.id, Clock::now());
+    }
+    // A file shorter than announced ends the sending: the client sees the cut.
+    stream.send_file(head, fd, file.size, limits_.reply);
+    ::close(fd);
+    std::lock_guard<std::mutex> lock(m_);
+    policy_.reply_done(c.id);
+    return;
+  }
+#endif
   constexpr size_t PIECE = 64u << 10;
   std::ifstream in(utf8_path(file.path), std::ios::binary);
   if (!in) return;  // nothing to send: the client sees the connection close
@@ -210,7 +236,7 @@ void Slots::reply_file(SocketStream& stream, const Conn& c, std::string_view hea
 
 class SocketServer : public Server {
  public:
-  SocketServer(SocketHandle listener, const Paths& paths, const ServerLimits& limits)
+  SocketServer(SocketHandle listener, const Paths& paths, const ServerLimits& limits, const std::string& instance_token)
       : listener_(listener), port_(bound_port(listener)) {
     if (!listen_long(listener_)) {
       close_socket(listener_);
@@ -218,12 +244,18 @@ class SocketServer : public Server {
     }
     // Non-blocking, so one wake-up takes every connection already queued.
     set_blocking(listener_, false);
+#ifndef _WIN32
+    // A client that hangs up while a file is sent to it fails the send:
+    // sendfile has no MSG_NOSIGNAL, and the signal would end the server.
+    ::signal(SIGPIPE, SIG_IGN);
+#endif
     ServerInfo info;
     info.static_dir = paths.static_dir();
     info.twin_dir = paths.twin_dir();
     info.db_path = paths.db();
     info.data_dir = paths.data;
     info.port = port_;
+    info.instance_token = instance_token;
     info.lan_ips = &recent_lan_ips;
     info.busy_give_up = limits.busy_give_up;
     slots_ = std::make_shared<Slots>(std::move(info), limits);
@@ -332,18 +364,28 @@ int find_port(int start) {
   throw std::runtime_error("사용 가능한 포트가 없습니다");
 }
 
-std::unique_ptr<Server> make_server(int port, const Paths& paths, const ServerLimits& limits) {
+PortTaken::PortTaken(int port)
+    : std::runtime_error("포트 " + std::to_string(port) +
+                         "을 쓸 수 없습니다: 다른 프로그램이 이미 쓰고 있습니다. 그 프로그램을 끄거나 설정에서 다른 "
+                         "포트를 지정한 다음 다시 시작하세요.") {}
+
+std::unique_ptr<Server> make_server(int port, const Paths& paths, const ServerLimits& limits,
+                                    const std::string& instance_token, bool exact_port) {
   static std::once_flag tuned;
   std::call_once(tuned, tune_allocator);
   make_data_private(paths.data);
   init_db(paths.db());
   ensure_reserve(paths.data, paths.db());
   start_startup_copy(paths.db(), backups_dir(paths.data));
-  int found = find_port(port);
+  if (exact_port && (port < 1 || port > 65535)) throw std::runtime_error("포트 번호가 1에서 65535 사이가 아닙니다");
+  int found = exact_port ? port : find_port(port);
   recent_lan_ips();  // the first request then finds the addresses ready
   SocketHandle listener = bind_port(found);
-  if (listener == NO_SOCKET) throw std::runtime_error("사용 가능한 포트가 없습니다");
-  return std::make_unique<SocketServer>(listener, paths, limits);
+  if (listener == NO_SOCKET) {
+    if (exact_port) throw PortTaken(port);
+    throw std::runtime_error("사용 가능한 포트가 없습니다");
+  }
+  return std::make_unique<SocketServer>(listener, paths, limits, instance_token);
 }
 
 }  // namespace lw

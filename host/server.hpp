@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "host/admission.hpp"
@@ -35,7 +36,17 @@ struct ServerLimits {
 // Windows) and listens with the system's longest listen queue. Throws
 // std::runtime_error on failure, with "사용 가능한 포트가 없습니다" when no port
 // of the window is free.
-std::unique_ptr<Server> make_server(int port, const Paths& paths, const ServerLimits& limits = {});
+// instance_token: the launcher's lock token (host/instance.hpp), empty for
+// every other server. exact_port: bind port itself or throw PortTaken (a
+// service's port is configuration: it never moves on by itself).
+std::unique_ptr<Server> make_server(int port, const Paths& paths, const ServerLimits& limits = {},
+                                    const std::string& instance_token = {}, bool exact_port = false);
+
+// The one port asked for is another program's; what() says so in Korean,
+// with what to do.
+struct PortTaken : std::runtime_error {
+  explicit PortTaken(int port);
+};
 
 // The first port of start..start+19 that a fresh IPv4 TCP socket can bind
 // on 0.0.0.0 the way the server binds, so that connections of an earlier run

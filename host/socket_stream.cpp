@@ -10,6 +10,7 @@
 #else
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/uio.h>
@@ -116,13 +117,49 @@ bool SocketStream::send_now(std::string_view& head, std::string_view& body) {
 #endif
 }
 
+bool SocketStream::send_file(std::string_view head, int fd, int64_t size, std::chrono::milliseconds each_piece) {
+#ifdef _WIN32
+  (void)head;
+  (void)fd;
+  (void)size;
+  (void)each_piece;
+  return false;
+#else
+  constexpr int64_t PIECE = 64 << 10;
+  off_t at = 0;
+  // The head is the first piece; then the file, 64 KB a piece. A piece
+  // sent in parts must be whole by its deadline.
+  for (bool first = true; first || at < size; first = false) {
+    send_deadline_ = std::chrono::steady_clock::now() + each_piece;
+    const off_t piece_end = first ? 0 : static_cast<off_t>(std::min<int64_t>(size, at + PIECE));
+    while (first ? !head.empty() : at < piece_end) {
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(send_deadline_ - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      set_timeout(s_, SO_SNDTIMEO, std::min<std::chrono::milliseconds>(left, std::chrono::seconds(idle_seconds_)));
+      ssize_t sent;
+      if (first) {
+        sent = ::send(s_, head.data(), head.size(), MSG_NOSIGNAL | MSG_MORE);
+        if (sent > 0) head.remove_prefix(static_cast<size_t>(sent));
+      } else {
+        sent = ::sendfile(s_, fd, &at, static_cast<size_t>(piece_end - at));
+      }
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent <= 0) return false;  // gone, too slow, or the file shrank
+    }
+  }
+  return true;
+#endif
+}
+
 void SocketStream::finish(bool drain) {
+  if (!drain) return;
 #ifdef _WIN32
   bool ok = ::shutdown(s_, SD_SEND) == 0;
 #else
   bool ok = ::shutdown(s_, SHUT_WR) == 0;
 #endif
-  if (!drain || !ok) return;
+  if (!ok) return;
   set_timeout(s_, SO_RCVTIMEO, std::chrono::seconds(1));
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   char buf[16384];

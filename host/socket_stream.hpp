@@ -31,11 +31,20 @@ class SocketStream : public ByteStream {
   // body; true when nothing is left. Where the system cannot send without
   // waiting, sends nothing and says false.
   bool send_now(std::string_view& head, std::string_view& body);
+  // The head, then size bytes of the open file fd from its start, sent by
+  // the system from the page cache (sendfile) in pieces, each of which (the
+  // head the first) must be taken within each_piece of the one before; the
+  // head is held back to leave with the file's first bytes. False once a
+  // piece is late, the client has gone (which never raises SIGPIPE: the
+  // server ignores it) or the file is shorter. Where the system has no such
+  // call (Windows), sends nothing and says false.
+  bool send_file(std::string_view head, int fd, int64_t size, std::chrono::milliseconds each_piece);
   // Every later send must be done by then.
   void send_by(std::chrono::steady_clock::time_point deadline) { send_deadline_ = deadline; }
-  // Ends our sending side; when drain is set, reads what the client still
+  // When drain is set, ends our sending side and reads what the client still
   // sends (for at most a short while) so that closing does not reset a reply
-  // the client has not read yet.
+  // the client has not read yet. Otherwise nothing: the close that follows
+  // ends the connection the same way.
   void finish(bool drain);
 
  private:

@@ -34,6 +34,10 @@ void set_send_buffer(SocketHandle s, int bytes);
 // binding the port beside us. NO_SOCKET when the port cannot be bound.
 SocketHandle bind_port(int port);
 
+// A blocking IPv4 TCP socket connected to 127.0.0.1:port, or NO_SOCKET when
+// nothing listens there (a loopback connect is answered at once).
+SocketHandle connect_loopback(int port);
+
 // The port a bound socket holds; 0 when it cannot be read.
 int bound_port(SocketHandle s);
 

@@ -47,6 +47,24 @@ SocketHandle bind_port(int port) {
   return s;
 }
 
+SocketHandle connect_loopback(int port) {
+  SocketHandle s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s == NO_SOCKET) return NO_SOCKET;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int rc;
+  do {
+    rc = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    close_socket(s);
+    return NO_SOCKET;
+  }
+  return s;
+}
+
 int bound_port(SocketHandle s) {
   sockaddr_in a{};
   socklen_t len = sizeof a;

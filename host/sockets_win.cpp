@@ -53,6 +53,21 @@ SocketHandle bind_port(int port) {
   return s;
 }
 
+SocketHandle connect_loopback(int port) {
+  start_sockets();
+  SocketHandle s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == NO_SOCKET) return NO_SOCKET;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<u_short>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close_socket(s);
+    return NO_SOCKET;
+  }
+  return s;
+}
+
 int bound_port(SocketHandle s) {
   sockaddr_in a{};
   int len = sizeof a;

@@ -2,23 +2,33 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+
+#include "store/storage_error.hpp"
 
 namespace lw {
 
 void report_failure(const char* where, const std::exception_ptr& failure) noexcept {
-  const char* what = "unknown exception";
+  std::string text = "알 수 없는 오류";
   try {
     if (failure) std::rethrow_exception(failure);
   } catch (const std::exception& e) {
-    what = e.what();
+    try {
+      text = console_problem(e);
+    } catch (...) {
+      text = "오류 내용을 적지 못했습니다";
+    }
   } catch (...) {
   }
-  // One line, whatever the text holds.
-  char line[201];
+  const char* what = text.c_str();
+  // One line, whatever the text holds, cut at a letter's boundary.
+  char line[601];
   size_t n = 0;
   for (; what[n] && n < sizeof line - 1; ++n) line[n] = (what[n] == '\n' || what[n] == '\r') ? ' ' : what[n];
+  if (what[n])
+    while (n > 0 && (static_cast<unsigned char>(what[n]) & 0xC0) == 0x80) --n;
   line[n] = 0;
-  std::fprintf(stderr, "ladlewheel: %s: %s\n", where, line);
+  std::fprintf(stderr, "라들휠: %s: %s\n", where, line);
 }
 
 }  // namespace lw
@@ -35,7 +45,7 @@ bool start_thread(std::function<void()> fn) {
       try {
         fn();
       } catch (...) {
-        report_failure("request thread", std::current_exception());
+        report_failure("요청 처리", std::current_exception());
       }
     }).detach();
     return true;
@@ -113,7 +123,7 @@ class Pool {
     try {
       job->fn();
     } catch (...) {
-      report_failure("request thread", std::current_exception());
+      report_failure("요청 처리", std::current_exception());
     }
     job->fn = nullptr;
     job->pool->finished(job);

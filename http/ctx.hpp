@@ -19,6 +19,9 @@ struct ServerInfo {
   std::string data_dir;                           // DATA
   int port = 0;                                   // the bound port
   std::chrono::milliseconds busy_give_up{10000};  // a locked database fails a request after this
+  // A launcher's server proves itself with this to a later start on the
+  // same data folder (host/instance_check.hpp); empty for any other server.
+  std::string instance_token;
   // The LAN addresses (recent_lan_ips in the server).
   std::vector<std::string> (*lan_ips)() = nullptr;
 };

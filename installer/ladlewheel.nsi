@@ -4,9 +4,17 @@
 ; on private networks. That one step asks for elevation, and only it.
 ;
 ; A launcher or server of this install that is running is asked to close
-; before its files are replaced or removed (and the launcher starts again
-; after an upgrade); the exit code is not 0 whenever files were not replaced
-; or removed. The data folder is never touched.
+; before its files are replaced or removed. An upgrade replaces the programs
+; as one step: the new files are unpacked beside the old ones, and the old
+; ones are swapped out only once every new file is in place; should any
+; swap fail, everything moves back and the old version stays whole. Either
+; way the launcher starts again when it ran before (without opening a
+; browser). The exit code is not 0 whenever files were not replaced or
+; removed. The data folder is never touched.
+;
+; Signed when the build is given a certificate (scripts/windows/sign):
+; -DSIGN=<command> signs the uninstaller as it is made and the installer
+; once it is written.
 ;
 ; Built by scripts/windows/make-installer:
 ;   makensis -DDIST=<dist/windows> -DOUTFILE=<Setup.exe> -DVERSION=1.0 -DICON=<.ico> -DWELCOME=<.bmp> ladlewheel.nsi
@@ -48,6 +56,11 @@ VIAddVersionKey /LANG=1042 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1042 "CompanyName" "Ladlewheel"
 VIAddVersionKey /LANG=1042 "LegalCopyright" "Ladlewheel"
 
+!ifdef SIGN
+!finalize '${SIGN} "%1"'
+!uninstfinalize '${SIGN} "%1"'
+!endif
+
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
@@ -80,6 +93,7 @@ LangString ^UnDirBrowseText ${LANG_KOREAN} "${APP}을 제거할 폴더:"
 Var Key          ; the install folder as the programs name their events
 Var WasLauncher  ; 1 when a launcher of this install was running
 Var Failed       ; how many files could not be written or removed
+Var SwapFailed   ; 1 once a step of the swap failed
 
 ; The running programs of this install, in the installer and the uninstaller
 ; alike. Each program holds an event named after its kind and the install
@@ -158,6 +172,62 @@ FunctionEnd
     IntOp $Failed $Failed + 1
 !macroend
 
+; The top-level files and folders of the install, each given to CMD.
+!macro LW_ITEMS CMD
+  !insertmacro ${CMD} "launcher.exe"
+  !insertmacro ${CMD} "ladlewheel.exe"
+  !insertmacro ${CMD} "tcl86.dll"
+  !insertmacro ${CMD} "tk86.dll"
+  !insertmacro ${CMD} "zlib1.dll"
+  !insertmacro ${CMD} "static"
+  !insertmacro ${CMD} "lib"
+!macroend
+
+; The swap's steps (see the main section). A rename of a file that another
+; program keeps open fails, and leaves the file where it was.
+!macro LW_OUT ITEM
+  ${If} $SwapFailed == 0
+  ${AndIf} ${FileExists} "$INSTDIR\${ITEM}"
+    ClearErrors
+    Rename "$INSTDIR\${ITEM}" "$INSTDIR\.lw-old\${ITEM}"
+    ${If} ${Errors}
+      StrCpy $SwapFailed 1
+    ${EndIf}
+  ${EndIf}
+!macroend
+!macro LW_IN ITEM
+  ${If} $SwapFailed == 0
+    ClearErrors
+    Rename "$INSTDIR\.lw-new\${ITEM}" "$INSTDIR\${ITEM}"
+    ${If} ${Errors}
+      StrCpy $SwapFailed 1
+    ${EndIf}
+  ${EndIf}
+!macroend
+; A new file that was moved in goes back to the side.
+!macro LW_UNDO_IN ITEM
+  ${IfNot} ${FileExists} "$INSTDIR\.lw-new\${ITEM}"
+  ${AndIf} ${FileExists} "$INSTDIR\${ITEM}"
+    Rename "$INSTDIR\${ITEM}" "$INSTDIR\.lw-new\${ITEM}"
+  ${EndIf}
+!macroend
+; An old file that was moved out comes back.
+!macro LW_BACK ITEM
+  ${If} ${FileExists} "$INSTDIR\.lw-old\${ITEM}"
+  ${AndIfNot} ${FileExists} "$INSTDIR\${ITEM}"
+    Rename "$INSTDIR\.lw-old\${ITEM}" "$INSTDIR\${ITEM}"
+  ${EndIf}
+!macroend
+
+; The launcher that was closed for the upgrade comes back, whatever the
+; upgrade's outcome; it opens no browser (nobody asked for one).
+Function LW_StartAgain
+  ${If} $WasLauncher == 1
+    Exec '"$INSTDIR\launcher.exe" --no-browser'
+    StrCpy $WasLauncher 0
+  ${EndIf}
+FunctionEnd
+
 ; Removes a file; one that stays is counted.
 !macro LW_DELETE PATH
   Delete "${PATH}"
@@ -175,16 +245,18 @@ Section "${APP}" SecMain
     SetErrorLevel 2
     Abort "${APP}이 실행 중이라 설치하지 못했습니다."
   ${EndIf}
-  SetOutPath "$INSTDIR"
-  ; A file may stay in use for a moment after its program ended: a few quiet
-  ; tries before the user is asked.
-  SetOverwrite try
-  StrCpy $5 0
-  copy:
+  CreateDirectory "$INSTDIR"
+  ; What an interrupted earlier run left: its swapped-out files come back
+  ; where they are missing, the rest goes.
+  !insertmacro LW_ITEMS LW_BACK
+  RMDir /r "$INSTDIR\.lw-old"
+  RMDir /r "$INSTDIR\.lw-new"
+
+  ; The new version, whole, beside the old one. A file that cannot be
+  ; written here is a full or failing disk: nothing of the old one changed.
+  SetOverwrite on
   StrCpy $Failed 0
-  ; A new version replaces the old one whole; nothing of it stays behind.
-  RMDir /r "$INSTDIR\lib"
-  RMDir /r "$INSTDIR\static"
+  SetOutPath "$INSTDIR\.lw-new"
   !insertmacro LW_FILE '"${DIST}\launcher.exe"'
   !insertmacro LW_FILE '"${DIST}\ladlewheel.exe"'
   !insertmacro LW_FILE '"${DIST}\tcl86.dll"'
@@ -192,17 +264,41 @@ Section "${APP}" SecMain
   !insertmacro LW_FILE '"${DIST}\zlib1.dll"'
   !insertmacro LW_FILE '/r "${DIST}\static"'
   !insertmacro LW_FILE '/r "${DIST}\lib"'
+  SetOutPath "$INSTDIR"
   ${If} $Failed > 0
+    RMDir /r "$INSTDIR\.lw-new"
+    StrCpy $0 "${APP}의 새 파일을 풀지 못했습니다(디스크 공간이 부족한지 확인하세요): $INSTDIR"
+    Goto failed
+  ${EndIf}
+
+  ; The swap: every old file out, then every new one in. A file may stay in
+  ; use for a moment after its program ended: a few quiet tries before the
+  ; user is asked.
+  StrCpy $5 0
+  swap:
+  StrCpy $SwapFailed 0
+  CreateDirectory "$INSTDIR\.lw-old"
+  !insertmacro LW_ITEMS LW_OUT
+  !insertmacro LW_ITEMS LW_IN
+  ${If} $SwapFailed == 1
+    ; Back as it was: the new files to the side, the old ones in place.
+    !insertmacro LW_ITEMS LW_UNDO_IN
+    !insertmacro LW_ITEMS LW_BACK
     IntOp $5 $5 + 1
     ${If} $5 < 8
       Sleep 500
-      Goto copy
+      Goto swap
     ${EndIf}
-    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "다른 프로그램이 ${APP}의 파일을 쓰고 있어 바꾸지 못했습니다: $INSTDIR$\r$\n그 프로그램을 닫은 다음 [다시 시도]를 누르세요." /SD IDCANCEL IDRETRY copy
-    SetErrorLevel 2
-    Abort "${APP}의 파일을 바꾸지 못했습니다."
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "다른 프로그램이 ${APP}의 파일을 쓰고 있어 바꾸지 못했습니다: $INSTDIR$\r$\n그 프로그램을 닫은 다음 [다시 시도]를 누르세요." /SD IDCANCEL IDRETRY swap
+    RMDir /r "$INSTDIR\.lw-new"
+    ; Empty once every old file is back; else it keeps what could not move
+    ; back, for the next run to restore.
+    RMDir "$INSTDIR\.lw-old"
+    StrCpy $0 "다른 프로그램이 ${APP}의 파일을 쓰고 있어 바꾸지 못했습니다: $INSTDIR"
+    Goto failed
   ${EndIf}
-  SetOverwrite on
+  RMDir /r "$INSTDIR\.lw-old"
+  RMDir /r "$INSTDIR\.lw-new"
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortCut "$SMPROGRAMS\${APP}.lnk" "$INSTDIR\launcher.exe" "" "$INSTDIR\launcher.exe" 0
@@ -220,13 +316,29 @@ Section "${APP}" SecMain
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+  Return
+
+  ; The old version stays whole; it serves again when it ran before.
+  failed:
+  StrCpy $1 $WasLauncher
+  Call LW_StartAgain
+  StrCpy $2 "${APP}을 새 버전으로 바꾸지 못했습니다. 이전 버전을 그대로 두었습니다."
+  ${If} $1 == 1
+    StrCpy $2 "$2 실행 중이던 ${APP}을 다시 시작했습니다."
+  ${EndIf}
+  DetailPrint "$0"
+  DetailPrint "$2"
+  MessageBox MB_OK|MB_ICONSTOP "$0$\r$\n$\r$\n$2" /SD IDOK
+  SetErrorLevel 2
+  Abort "$2"
 SectionEnd
 
 ; Colleagues reach the server through the firewall. Adding the rule needs
 ; administrator rights, so netsh alone runs elevated (Windows asks once); the
-; rest of the install stays the user's own. Only private networks (home,
-; office) are opened, never public ones.
-Section "Windows 방화벽에서 허용 (개인 네트워크, 관리자 권한 필요)" SecFirewall
+; rest of the install stays the user's own. Private networks (home, a small
+; office) and the domain network (an office PC joined to the company's
+; domain) are opened, never public ones.
+Section "Windows 방화벽에서 허용 (개인·도메인 네트워크, 관리자 권한 필요)" SecFirewall
   ${If} ${Silent}
     ${GetParameters} $0
     ClearErrors
@@ -236,11 +348,12 @@ Section "Windows 방화벽에서 허용 (개인 네트워크, 관리자 권한 �
     ${EndIf}
   ${EndIf}
   DetailPrint "방화벽 규칙을 추가합니다 (관리자 권한을 묻습니다)..."
-  ExecShellWait "runas" "$SYSDIR\cmd.exe" '/c netsh advfirewall firewall delete rule name="${FIREWALL_RULE}" >nul & netsh advfirewall firewall add rule name="${FIREWALL_RULE}" dir=in action=allow program="$INSTDIR\launcher.exe" enable=yes profile=private & netsh advfirewall firewall add rule name="${FIREWALL_RULE}" dir=in action=allow program="$INSTDIR\ladlewheel.exe" enable=yes profile=private' SW_HIDE
+  ExecShellWait "runas" "$SYSDIR\cmd.exe" '/c netsh advfirewall firewall delete rule name="${FIREWALL_RULE}" >nul & netsh advfirewall firewall add rule name="${FIREWALL_RULE}" dir=in action=allow program="$INSTDIR\launcher.exe" enable=yes profile=private,domain & netsh advfirewall firewall add rule name="${FIREWALL_RULE}" dir=in action=allow program="$INSTDIR\ladlewheel.exe" enable=yes profile=private,domain' SW_HIDE
   ${If} ${Errors}
     DetailPrint "방화벽 규칙을 추가하지 못했습니다. 설명서의 방법으로 직접 허용할 수 있습니다."
   ${Else}
     WriteRegDWORD HKCU "${APP_KEY}" "FirewallRule" 1
+    DetailPrint "방화벽에서 개인 네트워크와 도메인 네트워크(회사 도메인에 가입한 PC)의 연결을 허용했습니다. 공용 네트워크는 열지 않았습니다."
   ${EndIf}
 SectionEnd
 
@@ -253,18 +366,14 @@ Section "-Finish"
   ${IfNot} ${SectionIsSelected} ${SecAutostart}
     DeleteRegValue HKCU "${RUN_KEY}" "Ladlewheel"
   ${EndIf}
-  ; The launcher that was closed for the upgrade comes back.
-  ${If} $WasLauncher == 1
-    Exec '"$INSTDIR\launcher.exe"'
-  ${EndIf}
+  Call LW_StartAgain
 SectionEnd
 
-; An upgrade that failed (a file stayed in use) brings back the launcher it
-; closed all the same: the colleagues' server does not stay down.
+; An install that failed anywhere brings back the launcher it closed all
+; the same (unless the failure path did already): the colleagues' server
+; does not stay down.
 Function .onInstFailed
-  ${If} $WasLauncher == 1
-    Exec '"$INSTDIR\launcher.exe"'
-  ${EndIf}
+  Call LW_StartAgain
 FunctionEnd
 
 Function .onInit
@@ -305,6 +414,8 @@ Section "Uninstall"
   !insertmacro LW_DELETE "$INSTDIR\zlib1.dll"
   RMDir /r "$INSTDIR\static"
   RMDir /r "$INSTDIR\lib"
+  RMDir /r "$INSTDIR\.lw-old"
+  RMDir /r "$INSTDIR\.lw-new"
   IfFileExists "$INSTDIR\static\*.*" 0 +2
     IntOp $Failed $Failed + 1
   IfFileExists "$INSTDIR\lib\*.*" 0 +2

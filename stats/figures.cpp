@@ -1,12 +1,17 @@
-// Usage figures. Each figure is a COUNT/GROUP BY query whose result has at
-// most one row per day, name, category or voter; the per-day results are then
-// placed into fixed calendars (14 days, 7 weekdays, 8 weeks) here.
+// Usage figures. Each figure comes from a COUNT/GROUP BY read of an index
+// that holds what it reports (so no table is read row by row), whose result
+// has at most one row per day, group, place or voter; several figures share
+// one such read, and the per-day results are then placed into fixed
+// calendars (14 days, 7 weekdays, 8 weeks) here.
 #include "stats/figures.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/kinds.hpp"
@@ -40,7 +45,8 @@ std::map<std::string, int64_t> per_day(SQLite::Statement& q) {
   return out;
 }
 
-int64_t lookup(const std::map<std::string, int64_t>& m, const std::string& key) {
+template <class Key>
+int64_t lookup(const std::map<Key, int64_t>& m, const Key& key) {
   auto it = m.find(key);
   return it == m.end() ? 0 : it->second;
 }
@@ -60,71 +66,91 @@ JsonObject admin_figures(Db& db, std::string_view today_view) {
   const std::string today(today_view);
   const std::string new_name(NEW_NAME);
 
-  JsonObject totals{
-      {"groups", count(db, "SELECT COUNT(*) FROM groups")},
-      {"members", count(db, "SELECT COUNT(DISTINCT uid) FROM members")},
-      {"restaurants", count(db, "SELECT COUNT(*) FROM restaurants WHERE active <> 0 AND name <> ?", {new_name})},
-      {"spins", count(db, "SELECT COUNT(*) FROM spins")},
-      {"confirms", count(db, "SELECT COUNT(*) FROM visits WHERE spin_id IS NOT NULL")},
-      {"today_spins", count(db, "SELECT COUNT(*) FROM spins WHERE d = ?", {today})},
-  };
-
-  // The 14 days, then their spins and confirmations gathered per day text.
+  // The 14 days, and their spins per day text from the spins_by_day index
+  // (today's spins among them).
   std::vector<std::string> days;
   for (int i = DAILY_DAYS - 1; i >= 0; --i) days.push_back(add_days(today, -i));
   SQLite::Statement sq(db, "SELECT d, COUNT(*) FROM spins WHERE d >= ? AND d <= ? GROUP BY d");
   sq.bind(1, days.front());
   sq.bind(2, days.back());
   auto spins_by_day = per_day(sq);
-  SQLite::Statement cq(db,
-                       "SELECT d, COUNT(*) FROM visits WHERE spin_id IS NOT NULL AND d >= ? AND d <= ? "
-                       "GROUP BY d");
-  cq.bind(1, days.front());
-  cq.bind(2, days.back());
-  auto confirms_by_day = per_day(cq);
+
+  // Every confirmation once, per day text, from the visits_by_day index:
+  // the total, the 14 days and the weekdays all come from these rows.
+  std::map<std::string, int64_t> confirms_by_day;
+  std::vector<int64_t> by_weekday(7, 0);
+  int64_t confirms = 0;
+  {
+    SQLite::Statement q(db, "SELECT d, COUNT(spin_id) FROM visits GROUP BY d");
+    while (q.executeStep()) {
+      const int64_t n = q.getColumn(1).getInt64();
+      if (n == 0) continue;
+      confirms += n;
+      const std::string d = q.getColumn(0).getString();
+      // Only the 14 days are looked up; a damaged day text is on no weekday.
+      if (d >= days.front() && d <= days.back()) confirms_by_day[d] += n;
+      if (std::optional<std::chrono::sys_days> day = parse_day(d))
+        by_weekday[std::chrono::weekday{*day}.iso_encoding() - 1] += n;  // Monday 1
+    }
+  }
+
+  // Every confirmation once more, per group and place, from the
+  // visits_by_place index: each group's confirmations, and per name over
+  // all groups and both kinds.
+  std::map<int64_t, int64_t> confirms_by_group;
+  std::map<std::string, int64_t> confirms_by_name;
+  {
+    SQLite::Statement q(db, "SELECT group_id, name, COUNT(spin_id) FROM visits GROUP BY group_id, kind, name");
+    while (q.executeStep()) {
+      const int64_t n = q.getColumn(2).getInt64();
+      if (n == 0) continue;
+      confirms_by_group[q.getColumn(0).getInt64()] += n;
+      confirms_by_name[q.getColumn(1).getString()] += n;
+    }
+  }
+
+  JsonObject totals{
+      {"groups", count(db, "SELECT COUNT(*) FROM groups")},
+      {"members", count(db, "SELECT COUNT(DISTINCT uid) FROM members")},
+      {"restaurants", count(db, "SELECT COUNT(*) FROM restaurants WHERE active <> 0 AND name <> ?", {new_name})},
+      {"spins", count(db, "SELECT COUNT(*) FROM spins")},  // counted by pages, not rows
+      {"confirms", confirms},
+      {"today_spins", lookup(spins_by_day, today)},
+  };
+
   JsonArray daily;
   for (const auto& d : days)
     daily.push_back(JsonObject{{"d", d}, {"spins", lookup(spins_by_day, d)}, {"confirms", lookup(confirms_by_day, d)}});
-
-  // All confirmations by the weekday of their day, Monday first.
-  std::vector<int64_t> by_weekday(7, 0);
-  SQLite::Statement wq(db, "SELECT d, COUNT(*) FROM visits WHERE spin_id IS NOT NULL GROUP BY d");
-  while (wq.executeStep()) {
-    std::optional<std::chrono::sys_days> day = parse_day(wq.getColumn(0).getString());
-    if (!day) continue;
-    unsigned iso = std::chrono::weekday{*day}.iso_encoding();  // Monday 1
-    by_weekday[iso - 1] += wq.getColumn(1).getInt64();
-  }
   JsonArray weekday(by_weekday.begin(), by_weekday.end());
 
-  // Each count is gathered per group first, so no group's figure rescans a table.
+  // Memberships per group from their key, spins and the last day of a spin
+  // per group from spins_by_group; each read once.
   SQLite::Statement gq(db,
-                       "SELECT g.name, COALESCE(m.n, 0), COALESCE(s.n, 0) AS spins, COALESCE(v.n, 0), "
-                       "s.last_d FROM groups g "
+                       "SELECT g.id, g.name, COALESCE(m.n, 0), COALESCE(s.n, 0) AS spins, s.last_d FROM groups g "
                        "LEFT JOIN (SELECT group_id, COUNT(*) AS n FROM members GROUP BY group_id) m "
                        "ON m.group_id = g.id "
                        "LEFT JOIN (SELECT group_id, COUNT(*) AS n, MAX(d) AS last_d FROM spins "
                        "GROUP BY group_id) s ON s.group_id = g.id "
-                       "LEFT JOIN (SELECT group_id, COUNT(*) AS n FROM visits WHERE spin_id IS NOT NULL "
-                       "GROUP BY group_id) v ON v.group_id = g.id "
                        "ORDER BY spins DESC, g.name, g.id");
   JsonArray groups;
   while (gq.executeStep()) {
     auto last = gq.getColumn(4);
-    groups.push_back(JsonObject{{"name", gq.getColumn(0).getString()},
-                                {"members", gq.getColumn(1).getInt64()},
-                                {"spins", gq.getColumn(2).getInt64()},
-                                {"confirms", gq.getColumn(3).getInt64()},
+    groups.push_back(JsonObject{{"name", gq.getColumn(1).getString()},
+                                {"members", gq.getColumn(2).getInt64()},
+                                {"spins", gq.getColumn(3).getInt64()},
+                                {"confirms", lookup(confirms_by_group, gq.getColumn(0).getInt64())},
                                 {"last_d", last.isNull() ? Json() : Json(last.getString())}});
   }
 
-  SQLite::Statement tq(db,
-                       "SELECT name, COUNT(*) AS n FROM visits WHERE spin_id IS NOT NULL "
-                       "GROUP BY name ORDER BY n DESC, name LIMIT ?");
-  tq.bind(1, ADMIN_TOP);
+  // The most confirmed names, ties by name in byte order.
+  std::vector<std::pair<std::string, int64_t>> names(confirms_by_name.begin(), confirms_by_name.end());
+  auto by_count = [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  };
+  const size_t shown = std::min<size_t>(names.size(), ADMIN_TOP);
+  std::partial_sort(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(shown), names.end(), by_count);
   JsonArray top;
-  while (tq.executeStep())
-    top.push_back(JsonObject{{"name", tq.getColumn(0).getString()}, {"n", tq.getColumn(1).getInt64()}});
+  for (size_t i = 0; i < shown; ++i) top.push_back(JsonObject{{"name", names[i].first}, {"n", names[i].second}});
 
   return JsonObject{{"totals", std::move(totals)},
                     {"daily", std::move(daily)},
@@ -138,43 +164,75 @@ JsonObject group_figures(Db& db, int64_t group_id, std::string_view today_view) 
   const std::string new_name(NEW_NAME);
 
   int64_t spins = count(db, "SELECT COUNT(*) FROM spins WHERE group_id = ?", {}, group_id);
-  int64_t confirms = count(db, "SELECT COUNT(*) FROM visits WHERE group_id = ? AND spin_id IS NOT NULL", {}, group_id);
   int64_t members = count(db, "SELECT COUNT(*) FROM members WHERE group_id = ?", {}, group_id);
-  // Any visit counts as having been there, with or without a spin reference.
-  int64_t unvisited = count(db,
-                            "SELECT COUNT(*) FROM restaurants r "
-                            "LEFT JOIN (SELECT DISTINCT kind, name FROM visits WHERE group_id = ?1) v "
-                            "ON v.kind = r.kind AND v.name = r.name "
-                            "WHERE r.group_id = ?1 AND r.active <> 0 AND r.name <> ?2 AND v.name IS NULL",
-                            {new_name}, group_id);
 
-  SQLite::Statement tq(db,
-                       "SELECT name, kind, COUNT(*) AS n FROM visits "
-                       "WHERE group_id = ? AND spin_id IS NOT NULL GROUP BY name, kind "
-                       "ORDER BY n DESC, name, CASE kind WHEN 'meal' THEN 0 WHEN 'dessert' THEN 1 ELSE 2 END, "
-                       "kind LIMIT ?");
-  tq.bind(1, group_id);
-  tq.bind(2, GROUP_TOP);
+  // The group's visits once, per place, from the visits_by_place index: all
+  // visits (any visit counts as having been there) and the confirmations.
+  struct Place {
+    int64_t visits = 0, confirms = 0;
+    bool listed = false;  // an entry of the list carries its kind and name
+  };
+  std::map<std::pair<std::string, std::string>, Place> by_place;  // (kind, name)
+  int64_t confirms = 0;
+  {
+    SQLite::Statement q(db,
+                        "SELECT kind, name, COUNT(*), COUNT(spin_id) FROM visits WHERE group_id = ? "
+                        "GROUP BY kind, name");
+    q.bind(1, group_id);
+    while (q.executeStep()) {
+      Place& p = by_place[{q.getColumn(0).getString(), q.getColumn(1).getString()}];
+      p.visits = q.getColumn(2).getInt64();
+      p.confirms = q.getColumn(3).getInt64();
+      confirms += p.confirms;
+    }
+  }
+
+  // The list, removed entries included: the category of a confirmed place,
+  // and which active places were never visited. Its unique key makes one
+  // entry per kind and name.
+  std::map<std::string, int64_t> per_cat;
+  int64_t unvisited = 0;
+  {
+    SQLite::Statement q(db, "SELECT kind, name, category, active FROM restaurants WHERE group_id = ?");
+    q.bind(1, group_id);
+    while (q.executeStep()) {
+      auto it = by_place.find({q.getColumn(0).getString(), q.getColumn(1).getString()});
+      if (it == by_place.end()) {
+        if (q.getColumn(3).getInt64() != 0 && q.getColumn(1).getString() != new_name) ++unvisited;
+        continue;
+      }
+      std::string cat = q.getColumn(2).getString();
+      if (it->second.confirms > 0) per_cat[cat.empty() ? UNCATEGORISED : cat] += it->second.confirms;
+      it->second.listed = true;
+    }
+  }
+  // Confirmations of names no entry carries (a renamed visit) count as uncategorised.
+  for (const auto& [key, p] : by_place)
+    if (!p.listed && p.confirms > 0) per_cat[UNCATEGORISED] += p.confirms;
+
+  // The most confirmed places: ties by name, then meal before dessert (and
+  // any other stored kind after, by its text).
+  std::vector<std::pair<const std::pair<std::string, std::string>*, int64_t>> ranked;
+  for (const auto& [key, p] : by_place)
+    if (p.confirms > 0) ranked.emplace_back(&key, p.confirms);
+  auto kind_rank = [](const std::string& k) { return k == "meal" ? 0 : k == "dessert" ? 1 : 2; };
+  auto place_order = [&](const auto& a, const auto& b) {
+    const auto& [ka, na] = *a.first;
+    const auto& [kb, nb] = *b.first;
+    return std::make_tuple(-a.second, std::cref(na), kind_rank(ka), std::cref(ka)) <
+           std::make_tuple(-b.second, std::cref(nb), kind_rank(kb), std::cref(kb));
+  };
+  const size_t shown = std::min<size_t>(ranked.size(), GROUP_TOP);
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(shown), ranked.end(), place_order);
   JsonArray top;
-  while (tq.executeStep())
-    top.push_back(JsonObject{{"name", tq.getColumn(0).getString()},
-                             {"kind", tq.getColumn(1).getString()},
-                             {"n", tq.getColumn(2).getInt64()}});
+  for (size_t i = 0; i < shown; ++i)
+    top.push_back(
+        JsonObject{{"name", ranked[i].first->second}, {"kind", ranked[i].first->first}, {"n", ranked[i].second}});
 
-  // The list entry of the same name and kind gives the category, removed or
-  // not; the list's unique key makes it at most one entry.
-  SQLite::Statement catq(db,
-                         "SELECT CASE WHEN r.category IS NULL OR r.category = '' THEN ?2 "
-                         "ELSE r.category END AS cat, COUNT(*) AS n "
-                         "FROM visits v LEFT JOIN restaurants r "
-                         "ON r.group_id = v.group_id AND r.kind = v.kind AND r.name = v.name "
-                         "WHERE v.group_id = ?1 AND v.spin_id IS NOT NULL "
-                         "GROUP BY cat ORDER BY n DESC, cat");
-  catq.bind(1, group_id);
-  catq.bind(2, UNCATEGORISED);
+  std::vector<std::pair<std::string, int64_t>> cat_rows(per_cat.begin(), per_cat.end());
+  std::stable_sort(cat_rows.begin(), cat_rows.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   JsonArray cats;
-  while (catq.executeStep())
-    cats.push_back(JsonObject{{"cat", catq.getColumn(0).getString()}, {"n", catq.getColumn(1).getInt64()}});
+  for (const auto& [cat, n] : cat_rows) cats.push_back(JsonObject{{"cat", cat}, {"n", n}});
 
   // The week keys of today and of the same weekday 1 to 7 weeks earlier; the
   // confirmations are read per day over those weeks (a week reaches at most
@@ -185,9 +243,11 @@ JsonObject group_figures(Db& db, int64_t group_id, std::string_view today_view) 
     keys.push_back(week_key(add_days(today, -7 * i)));
     per_week[keys.back()] = 0;
   }
+  // By day text from the visits_by_day index, only those weeks (the unary +
+  // keeps SQLite from reading the whole group by its id instead).
   SQLite::Statement wq(db,
-                       "SELECT d, COUNT(*) FROM visits WHERE group_id = ? AND spin_id IS NOT NULL "
-                       "AND d >= ? AND d <= ? GROUP BY d");
+                       "SELECT d, COUNT(spin_id) FROM visits WHERE d >= ?2 AND d <= ?3 AND +group_id = ?1 "
+                       "GROUP BY d");
   wq.bind(1, group_id);
   wq.bind(2, add_days(today, -7 * (WEEKS - 1) - 6));
   wq.bind(3, add_days(today, 6));

@@ -252,14 +252,14 @@ void copy_database(Db& src, const std::string& dest) {
   fs::rename(utf8_path(part), utf8_path(dest), ec);
   if (ec) {
     fs::remove(utf8_path(part), ec);
-    fail("백업 파일의 이름을 바꾸지 못했습니다: " + ec.message());
+    throw std::system_error(ec, "백업 파일의 이름을 바꾸지 못했습니다");
   }
 }
 
 std::string make_copy(const std::string& db_path, const std::string& dir, CopyKind kind, const LocalTime& at) {
   std::error_code ec;
   fs::create_directories(utf8_path(dir), ec);
-  if (ec) fail("백업 폴더를 만들지 못했습니다: " + ec.message());
+  if (ec) throw std::system_error(ec, "백업 폴더를 만들지 못했습니다");
 
   CopyName n{day_text(at), two(at.hour) + two(at.minute), kind, 1};
   // A daily copy of the same minute is the same day's copy again; any other

@@ -9,8 +9,8 @@
 #include "base/fs_path.hpp"
 #include "store/backup.hpp"
 #include "store/disk_reserve.hpp"
-#include "store/storage_error.hpp"
 #include "store/settings.hpp"
+#include "store/storage_error.hpp"
 
 namespace lw {
 
@@ -40,11 +40,12 @@ int64_t group_count(const std::string& db_path) {
 
 void run_copy(const std::string& db_path, const std::string& dir) {
   const LocalTime at = local_now();
-  std::string failure;
+  std::string failure, detail;
   try {
     take_copy(db_path, dir, CopyKind::Daily, at);
   } catch (const std::exception& e) {
-    failure = storage_problem_or_what(e);
+    failure = copy_problem(e, dir);
+    detail = e.what();
   }
   // The clean-up's reserve grows with the database, as room allows.
   ensure_reserve(path_utf8(utf8_path(db_path).parent_path()), db_path);
@@ -56,12 +57,13 @@ void run_copy(const std::string& db_path, const std::string& dir) {
       if (failure.empty())
         clear_copy_failure(db);
       else
-        record_copy_failure(db, failure, at);
+        record_copy_failure(db, failure, at, detail);
       tx.commit();
     }
   } catch (const std::exception& e) {
     // The database itself cannot take the record: stderr is all there is.
-    std::fprintf(stderr, "자동 백업 실패: %s\n", (failure.empty() ? e.what() : failure.c_str()));
+    const std::string line = failure.empty() ? console_problem(e) : failure + " (" + detail + ")";
+    std::fprintf(stderr, "자동 백업 실패: %s\n", line.c_str());
   }
 }
 
@@ -110,11 +112,13 @@ void copy_if_first_write_today(const std::string& db_path, const std::string& di
   start_background_copy(db_path, dir);
 }
 
-void record_copy_failure(Db& db, const std::string& what, const LocalTime& at) {
-  // The system's own text comes in the PC's code page on Windows: only UTF-8
-  // may reach the settings and the page.
-  const std::string message = valid_utf8(what) ? what : "백업 파일을 쓰지 못했습니다 (시스템 오류)";
-  if (get_set(db, "backup_error") != message) std::fprintf(stderr, "자동 백업 실패: %s\n", message.c_str());
+void record_copy_failure(Db& db, const std::string& message, const LocalTime& at, const std::string& detail) {
+  if (get_set(db, "backup_error") != message) {
+    // The system's own text comes in the PC's code page on Windows: only
+    // UTF-8 reaches the console line.
+    const std::string tail = detail.empty() ? "" : " (" + (valid_utf8(detail) ? detail : "시스템 오류") + ")";
+    std::fprintf(stderr, "자동 백업 실패: %s%s\n", message.c_str(), tail.c_str());
+  }
   put_set(db, "backup_error", message);
   put_set(db, "backup_error_at", timestamp_text(at));
 }

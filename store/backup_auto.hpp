@@ -40,8 +40,10 @@ struct CopyFailure {
 };
 
 // Records a failed copy in db's settings (the caller commits) and writes it
-// to stderr unless the same failure is recorded already.
-void record_copy_failure(Db& db, const std::string& message, const LocalTime& at);
+// to stderr unless the same failure is recorded already. message is the
+// Korean sentence people read (copy_problem in store/storage_error.hpp);
+// detail, the engine's or system's own text, follows it on the console only.
+void record_copy_failure(Db& db, const std::string& message, const LocalTime& at, const std::string& detail = {});
 // Forgets a recorded failure after a copy succeeded.
 void clear_copy_failure(Db& db);
 std::optional<CopyFailure> copy_failure(Db& db);

@@ -1,5 +1,8 @@
 #include "store/db.hpp"
 
+#include "store/file_in_use.hpp"
+#include "store/storage_error.hpp"
+
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -102,6 +105,15 @@ const char* const INDEXES[] = {
     "CREATE INDEX IF NOT EXISTS members_by_uid ON members (uid)",
     "CREATE INDEX IF NOT EXISTS spins_by_group ON spins (group_id, kind, d)",
     "CREATE INDEX IF NOT EXISTS visits_by_group ON visits (group_id, kind, d)",
+    // Visits and confirmations per place counted from the index alone (the
+    // state's counts, the statistics), and a group's newest visits without
+    // sorting its whole history.
+    "CREATE INDEX IF NOT EXISTS visits_by_place ON visits (group_id, kind, name, spin_id)",
+    "CREATE INDEX IF NOT EXISTS visits_newest ON visits (group_id, id)",
+    // The statistics' figures per day: draws, and confirmations of every
+    // group (the weeks of one group are a short range of it).
+    "CREATE INDEX IF NOT EXISTS spins_by_day ON spins (d)",
+    "CREATE INDEX IF NOT EXISTS visits_by_day ON visits (d, group_id, spin_id)",
     "CREATE INDEX IF NOT EXISTS throttle_by_age ON throttle (last_failure)",
 };
 
@@ -135,8 +147,20 @@ int retry_soon(void* give_up_ms, int tries) {
 
 }  // namespace
 
+namespace {
+// The connection, or FileInUse when another program keeps the file to itself.
+Db open_connection(const std::string& path) {
+  try {
+    return Db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  } catch (const SQLite::Exception& e) {
+    if ((e.getErrorCode() & 0xff) == SQLITE_CANTOPEN && held_exclusively_elsewhere(path)) throw FileInUse();
+    throw;
+  }
+}
+}  // namespace
+
 Db open_db(const std::string& path, std::chrono::milliseconds give_up) {
-  Db db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  Db db = open_connection(path);
   // The time rides in the handler's argument, so no storage has to outlive
   // the connection.
   sqlite3_busy_handler(db.getHandle(), &retry_soon, reinterpret_cast<void*>(static_cast<intptr_t>(give_up.count())));

@@ -49,7 +49,10 @@ export async function renderAdmin(main) {
   const f = settingsFields({ title: a.title, has_pin: a.has_pin, admin_ips: a.admin_ips.join(', '), public_url: a.public_url, open_create: a.open_create });
   const msg = msgLine();
   const btn = el('button', { type: 'submit', class: 'btn primary', text: '설정 저장' });
+  // What the server found wrong at this moment (a disk running full), above everything else.
+  const warnings = (a.warnings || []).map(w => el('p', { class: 'form-msg err', role: 'alert', text: w }));
   const form = el('form', { class: 'card', novalidate: true }, el('h2', { text: '설정' }),
+    ...warnings,
     el('p', { class: 'muted small', text: a.has_pin ? '관리자 PIN이 정해져 있습니다.' : '관리자 PIN이 아직 없습니다. 다른 PC에서 관리하려면 정해 두세요.' }),
     f.nodes, btn, msg);
   form.addEventListener('submit', async e => {

@@ -514,7 +514,7 @@ TEST(AccessAdmin, ShowsSettingsAndCountsPerGroup) {
   Json admin = local.get("/api/admin").json();
   EXPECT_EQ(to_json(admin),
             "{\"ok\": true, \"admin_ips\": [\"127.0.0.1\", \"::1\"], \"has_pin\": false, \"title\": \"라들휠\", "
-            "\"public_url\": \"\", \"open_create\": true, \"groups\": []}");
+            "\"public_url\": \"\", \"open_create\": true, \"groups\": [], \"warnings\": []}");
 
   int64_t g1 = make_group(lan, "첫째", "가");
   int64_t g2 = make_group(lan, "둘째", "나");
@@ -542,8 +542,8 @@ TEST(AccessAdmin, ShowsSettingsAndCountsPerGroup) {
                 .status,
             200);
   admin = local.get("/api/admin").json();
-  EXPECT_EQ(keys(admin),
-            (std::vector<std::string>{"ok", "admin_ips", "has_pin", "title", "public_url", "open_create", "groups"}));
+  EXPECT_EQ(keys(admin), (std::vector<std::string>{"ok", "admin_ips", "has_pin", "title", "public_url", "open_create",
+                                                   "groups", "warnings"}));
   EXPECT_EQ(to_json(*admin.get("admin_ips")), "[\"10.1.1.1\", \"127.0.0.1\", \"::1\"]");
   EXPECT_TRUE(admin.get("has_pin")->as_bool());
   EXPECT_EQ(admin.get("title")->as_string(), "관리");

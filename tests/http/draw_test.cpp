@@ -350,8 +350,9 @@ TEST_F(Draw, SnapshotOfAFreshGroupWithAList) {
   Client kim = join("영희");
 
   Json s = without_additions(state(owner));
-  EXPECT_EQ(keys(s), (Keys{"ok", "group", "role", "manage", "can_edit", "kind", "category", "cats", "presets", "names",
-                           "spin", "confirmed", "can_respin", "rests", "hist", "members", "now", "can_spin"}));
+  EXPECT_EQ(keys(s), (Keys{"ok",   "group",   "role",  "manage",   "can_edit",  "kind",        "category",
+                           "cats", "presets", "names", "spin",     "confirmed", "can_respin",  "rests",
+                           "hist", "members", "now",   "can_spin", "me",        "member_keys", "draw_names"}));
   EXPECT_EQ(to_json(at(s, "group")), "{\"id\": " + g + ", \"name\": \"점심팟\", \"code\": \"" + group_code(srv, gid) +
                                          "\", \"include_new\": 1, \"exclude_week\": 1, \"resp_threshold\": 3, "
                                          "\"member_edit\": 1}");

@@ -81,7 +81,7 @@ struct RunResult {
 
 // Starts the source run with a port argument and a temporary LW_DATA; reads
 // its first output line (or its end), then interrupts it as Ctrl+C would.
-RunResult run_source(const std::string& port_arg, const std::string& data_dir) {
+RunResult run_source(const std::string& port_arg, const std::string& data_dir, const char* flag = nullptr) {
   int out_pipe[2], err_pipe[2];
   EXPECT_EQ(::pipe(out_pipe), 0);
   EXPECT_EQ(::pipe(err_pipe), 0);
@@ -91,7 +91,10 @@ RunResult run_source(const std::string& port_arg, const std::string& data_dir) {
     ::dup2(err_pipe[1], 2);
     ::setenv("LW_DATA", data_dir.c_str(), 1);
     std::string bin = std::string(LW_BINARY_DIR) + "/ladlewheel";
-    ::execl(bin.c_str(), bin.c_str(), port_arg.c_str(), static_cast<char*>(nullptr));
+    if (flag)
+      ::execl(bin.c_str(), bin.c_str(), flag, port_arg.c_str(), static_cast<char*>(nullptr));
+    else
+      ::execl(bin.c_str(), bin.c_str(), port_arg.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(out_pipe[1]);
@@ -171,6 +174,23 @@ TEST(StartUp, NoFreePortAmongTwentyAndBadArgument) {
   RunResult bad = run_source("eighty", temp_dir());
   EXPECT_NE(bad.exit_code, 0);
   EXPECT_NE(bad.err.find("eighty"), std::string::npos) << bad.err;
+}
+
+// A service's port is configuration: --fixed-port binds that port or ends
+// with status 2 and says why, never moving on to the next one.
+TEST(StartUp, FixedPortNeverMovesOn) {
+  int start = free_window();
+  int held = hold_port(start);
+  ASSERT_GE(held, 0);
+  RunResult taken = run_source(std::to_string(start), temp_dir(), "--fixed-port");
+  ::close(held);
+  EXPECT_EQ(taken.exit_code, 2);
+  EXPECT_EQ(taken.out, "");
+  EXPECT_NE(taken.err.find("포트 " + std::to_string(start) + "을 쓸 수 없습니다"), std::string::npos) << taken.err;
+
+  RunResult free_port = run_source(std::to_string(start + 1), temp_dir(), "--fixed-port");
+  EXPECT_EQ(free_port.out, "라들휠 실행 중: http://localhost:" + std::to_string(start + 1) + "  (종료: Ctrl+C)\n");
+  EXPECT_EQ(free_port.exit_code, 0);
 }
 
 class Spine : public ::testing::Test {
@@ -581,15 +601,27 @@ TEST(Bounds, TheReplyMustBeTakenInTime) {
   limits.reply = std::chrono::milliseconds(300);
   limits.send_buffer = 16384;
   TestServer srv(0, limits);
-  // A reply far larger than the buffers on the way: the database as a download,
-  // grown by a setting nobody reads.
+  // A reply far larger than the buffers on the way: the state of a group with
+  // thousands of places (written straight into the database), as its member asks.
+  srv.mark_setup_done();
+  Client member(srv);
+  int64_t group = make_group(member);
   {
     Db db = srv.db();
-    SQLite::Statement q(db, "INSERT INTO settings (k, v) VALUES ('padding', ?)");
-    q.bind(1, std::string(400000, 'x'));
-    q.exec();
+    SQLite::Transaction tx(db);
+    SQLite::Statement q(db, "INSERT INTO restaurants (group_id, name, memo) VALUES (?, ?, ?)");
+    for (int i = 0; i < 4000; ++i) {
+      q.bind(1, static_cast<int64_t>(group));
+      q.bind(2, "식당 " + std::to_string(i));
+      q.bind(3, std::string(50, 'm'));
+      q.exec();
+      q.reset();
+    }
+    tx.commit();
   }
-  const auto whole = std::filesystem::file_size(srv.db_path());
+  const std::string target = "/api/g/" + std::to_string(group) + "/state";
+  const size_t whole = member.get(target).body.size();
+  ASSERT_GT(whole, 200000u);
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   int small = 4096;  // what a reader that takes a little now and then leaves room for
   ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -598,8 +630,12 @@ TEST(Bounds, TheReplyMustBeTakenInTime) {
   dst.sin_port = htons(static_cast<uint16_t>(srv.port()));
   inet_pton(AF_INET, "127.0.0.1", &dst.sin_addr);
   ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof dst), 0);
-  std::string get = "GET /api/admin/backup HTTP/1.0\r\n\r\n";
+  std::string get = "GET " + target + " HTTP/1.0\r\nCookie: lw_uid=" + member.uid() + "\r\n\r\n";
   ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+  // The reply has begun (a slow build takes a while to make it); then this
+  // reader takes nothing for longer than the reply may take.
+  pollfd first{fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&first, 1, 30000), 1);
   std::this_thread::sleep_for(limits.reply + std::chrono::milliseconds(300));
   auto t0 = std::chrono::steady_clock::now();
   size_t got = 0;
@@ -696,17 +732,22 @@ TEST(Bounds, AWriteWaitsForALockAndGivesUpAfterTheBusyBound) {
   EXPECT_EQ(q.getColumn(0).getString(), "slot");
 }
 
-// A failure that no reply can carry is one line on stderr: where, and the
-// exception's own text, cut short and kept on one line.
+// A failure that no reply can carry is one line on stderr, in Korean: where,
+// and what happened (a library's own text only in parentheses), cut short at
+// a letter's boundary and kept on one line.
 TEST(Diagnostics, AFailureNothingElseReportsIsOneLineOnStderr) {
   testing::internal::CaptureStderr();
-  report_failure("connection", std::make_exception_ptr(std::runtime_error("out of file handles")));
-  report_failure("request thread", std::make_exception_ptr(42));
-  report_failure("connection", std::make_exception_ptr(std::runtime_error("two\nlines " + std::string(300, 'x'))));
+  report_failure("연결 처리", std::make_exception_ptr(std::runtime_error("out of file handles")));
+  report_failure("요청 처리", std::make_exception_ptr(42));
+  report_failure("연결 처리", std::make_exception_ptr(std::runtime_error("두\n줄 " + std::string(300, 'x'))));
+  report_failure("연결 처리", std::make_exception_ptr(std::runtime_error("가" + std::string(596, 'x') + "나다")));
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err,
-            "ladlewheel: connection: out of file handles\n"
-            "ladlewheel: request thread: unknown exception\n"
-            "ladlewheel: connection: two lines " +
-                std::string(200 - 10, 'x') + "\n");
+            "라들휠: 연결 처리: 예상하지 못한 오류 (out of file handles)\n"
+            "라들휠: 요청 처리: 알 수 없는 오류\n"
+            "라들휠: 연결 처리: 두 줄 " +
+                std::string(300, 'x') +
+                "\n"
+                "라들휠: 연결 처리: 가" +
+                std::string(596, 'x') + "\n");
 }

@@ -5,7 +5,11 @@
 # the first port is taken), a data path that looks like Tcl staying plain
 # text, the "브라우저로 열기" button, a clean exit with status 0 through "종료"
 # and through the window manager's close request with the port free again,
-# and failures before any window (no free port, no data directory, no display).
+# and failures before any window (no free port, no data directory, no display);
+# one launcher per data folder that nothing else can borrow (a shared lock on
+# the lock file is taken over, its holder left alone; --no-browser opens
+# none), a read-only data folder included; the warning at start for a disk
+# with too little room.
 #
 # Usage, from anywhere: tests/launcher/run.sh [LAUNCHER]   (default build/launcher)
 # Leaves a screenshot of the window in tests/launcher/artifacts/launcher.png.
@@ -13,8 +17,13 @@ set -euo pipefail
 # The launcher searches from 8090 as it does for users. In a network
 # namespace of its own (where the system grants one) that search, and the
 # test's taking of 8090, meet no other run on this machine.
+# A mount namespace as well where it can have one: the read-only data folder
+# is a read-only mount there (permissions do not stop root).
 if [ -z "${LW_LAUNCHER_NETNS:-}" ] && command -v ip >/dev/null 2>&1 && unshare -n true 2>/dev/null; then
   export LW_LAUNCHER_NETNS=1
+  if unshare -n -m true 2>/dev/null; then
+    exec unshare -n -m -- bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
+  fi
   exec unshare -n -- bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
 fi
 cd "$(dirname "$0")/../.."
@@ -29,8 +38,13 @@ launcher=${1:-build/launcher}
 launcher=$(realpath "$launcher")
 
 work=$(mktemp -d)
+# The user's own folders (where the launchers keep their locks) are the test's.
+mkdir "$work/home"
+export HOME=$work/home
 pids=()
+read_only_mount=""
 cleanup() {
+  [ -z "$read_only_mount" ] || umount "$read_only_mount" 2>/dev/null || true
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -235,5 +249,101 @@ wait_exit "$lpid"
 [ -s "$work/nodisplay.err" ] || fail "no error text on stderr"
 [ -z "$(ss -Hltn "sport = :$port4")" ] || fail "port $port4 still has a listener"
 : >"$work/nodisplay.err"
+
+# 5. The lock is the launcher's alone. Something that merely holds the lock
+#    file (a shared lock, which anyone who can read a file can take) is not
+#    believed: the next start runs its own server and window, and the holder
+#    is not signalled. A start with --no-browser opens none.
+current="borrowed lock"
+data5="$work/data5"
+mkdir -p "$data5"
+lockfile=$(python3 -c 'import hashlib, os, sys; print(os.path.join(os.environ["HOME"], ".cache", "ladlewheel-launcher", hashlib.sha256(os.path.realpath(sys.argv[1]).encode()).hexdigest()[:32] + ".lock"))' "$data5")
+mkdir -p "$(dirname "$lockfile")"
+chmod 0700 "$(dirname "$lockfile")"
+printf '8090 1 0123456789abcdef0123456789abcdef\n' >"$lockfile"
+coproc borrower { python3 -c '
+import fcntl, sys
+f = open(sys.argv[1], "r")
+fcntl.lockf(f, fcntl.LOCK_SH | fcntl.LOCK_NB)
+print("ready", flush=True)
+sys.stdin.read()
+' "$lockfile"; }
+pids+=("$borrower_PID")
+read -r ready <&"${borrower[0]}" && [ "$ready" = ready ] || fail "cannot hold a shared lock on $lockfile"
+: >"$work/opened"
+env PATH="$work/bin:$PATH" LW_DATA="$data5" "$launcher" --no-browser >"$work/borrowed.out" 2>"$work/borrowed.err" &
+lpid=$!
+pids+=("$lpid")
+wait_window
+port5=$(ss -Hltnp | grep "pid=$lpid," | sed -n 's/.*0\.0\.0\.0:\(80[91][0-9]\) .*/\1/p' | head -1)
+[ -n "$port5" ] || fail "the start did not run its own server: $(ss -Hltnp)"
+sleep 0.5
+[ ! -s "$work/opened" ] || fail "--no-browser opened '$(cat "$work/opened")'"
+kill -0 "$borrower_PID" 2>/dev/null || fail "the lock's holder was signalled"
+grep -q "^$port5 $lpid [0-9a-f]\{32\}\$" "$lockfile" || fail "the lock file records '$(cat "$lockfile")'"
+[ "$(stat -c %a "$lockfile")" = 600 ] || fail "the lock file is $(stat -c %a "$lockfile")"
+# The launcher that took over is the one a later start hands over to.
+env PATH="$work/bin:$PATH" LW_DATA="$data5" "$launcher" >"$work/again5.out" 2>"$work/again5.err" &
+again=$!
+pids+=("$again")
+wait_exit "$again"
+[ "$status" -eq 0 ] || fail "the start after the take-over ended with $status: $(cat "$work/again5.err")"
+wait_opened 1
+[ "$(tail -1 "$work/opened")" = "http://localhost:$port5" ] || fail "the start after the take-over opened '$(tail -1 "$work/opened")'"
+"${helper[@]}" close "$win"
+check_ended "$port5" borrowed
+eval "exec ${borrower[1]}>&-"
+wait "$borrower_PID" 2>/dev/null || true
+
+# 6. A data folder that cannot be written still gets one launcher: the
+#    second start hands over to the first, which shows its warning.
+current="read-only data folder"
+data6="$work/data6"
+mkdir -p "$data6"
+cp "$data5/ladlewheel.db" "$data6/"  # a database made before the folder went read-only
+if mount --bind "$data6" "$data6" 2>/dev/null && mount -o remount,bind,ro "$data6" 2>/dev/null; then
+  read_only_mount=$data6
+  port6=$("${helper[@]}" free-port 8090)
+  start_launcher readonly "$data6"
+  wait_window
+  grep -q '데이터 폴더에 쓸 수 없습니다' "$work/readonly.err" || fail "no warning for the read-only folder: $(cat "$work/readonly.err")"
+  env PATH="$work/bin:$PATH" LW_DATA="$data6" "$launcher" >"$work/again6.out" 2>"$work/again6.err" &
+  again=$!
+  pids+=("$again")
+  wait_exit "$again"
+  [ "$status" -eq 0 ] || fail "the second start on the read-only folder ended with $status: $(cat "$work/again6.err")"
+  [ "$(xdotool search --class '^Ladlewheel$' | wc -l)" -eq 1 ] || fail "a second window on the read-only folder"
+  [ "$(ss -Hltn | grep -c ':80[91][0-9] ')" -eq 1 ] || fail "more than one server: $(ss -Hltn)"
+  "${helper[@]}" close "$win"
+  wait_exit "$lpid"
+  umount "$data6"
+  read_only_mount=""
+else
+  fail "cannot make a read-only data folder here (needs a mount namespace of its own)"
+fi
+
+# 7. A disk with too little room for the database to grow is warned of at
+#    start (on the console and in the window), before the first save fails.
+current="low disk"
+data7="$work/data7"
+mkdir -p "$data7"
+if mount -t tmpfs -o size=8m tmpfs "$data7" 2>/dev/null; then
+  read_only_mount=$data7
+  start_launcher lowdisk "$data7"
+  wait_window
+  grep -q '남은 공간이 부족합니다' "$work/lowdisk.err" || fail "no warning for a nearly full disk: $(cat "$work/lowdisk.err")"
+  # The administration page says so too (the installing PC is an administrator).
+  port7=$(ss -Hltnp | grep "pid=$lpid," | sed -n 's/.*0\.0\.0\.0:\(80[91][0-9]\) .*/\1/p' | head -1)
+  admin=$(python3 -c 'import sys, urllib.request; print(urllib.request.urlopen(sys.argv[1], timeout=10).read().decode())' \
+    "http://127.0.0.1:$port7/api/admin") || fail "GET /api/admin failed"
+  python3 -c 'import json, sys; w = json.loads(sys.argv[1])["warnings"]; sys.exit(0 if any("남은 공간이 부족합니다" in x for x in w) else 1)' \
+    "$admin" || fail "the administration page has no warning for the nearly full disk: $admin"
+  "${helper[@]}" close "$win"
+  wait_exit "$lpid"
+  umount "$data7"
+  read_only_mount=""
+else
+  fail "cannot mount a small file system here (needs a mount namespace of its own)"
+fi
 
 echo "launcher test passed (ports $port1 and $port2; screenshot tests/launcher/artifacts/launcher.png)"

@@ -35,6 +35,9 @@ def hold(ports):
     held = []
     for port in ports:
         s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        # As the server binds: a port whose last connection is still waiting
+        # out its close (a launcher that was asked who it is) is held too.
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         try:
             s.bind(("0.0.0.0", port))
             s.listen(1)

@@ -162,22 +162,24 @@ int in_random_window(const std::function<bool(int start)>& try_window, int attem
   return 0;
 }
 
-TestServer::TestServer(int start_port, const ServerLimits& limits) {
+TestServer::TestServer(int start_port, const ServerLimits& limits, const std::string& instance_token,
+                       const std::string& base_dir) {
   auto base = std::filesystem::temp_directory_path() / "lw-test";
   std::filesystem::create_directories(base);
   std::string tmpl = (base / "data-XXXXXX").string();
   data_dir_ = ::mkdtemp(tmpl.data());
   Paths paths;
-  paths.base = LW_SOURCE_DIR;
-  paths.twins = LW_TWIN_DIR;
+  paths.base = base_dir;
+  // The build's twins are of the checkout's files; another folder is an install, twins beside.
+  if (base_dir == LW_SOURCE_DIR) paths.twins = LW_TWIN_DIR;
   paths.data = data_dir_;
   if (start_port) {
-    server_ = make_server(start_port, paths, limits);
+    server_ = make_server(start_port, paths, limits, instance_token);
   } else {
     std::string failure;
     auto started = [&](int start) {
       try {
-        server_ = make_server(start, paths, limits);
+        server_ = make_server(start, paths, limits, instance_token);
         return true;
       } catch (const std::runtime_error& e) {
         failure = e.what();

@@ -59,10 +59,13 @@ int in_random_window(const std::function<bool(int start)>& try_window, int attem
 class TestServer {
  public:
   // Starts make_server on a free port in a background thread, serving the
-  // checkout's static/ and a fresh temporary data directory. With start_port
-  // 0 the search starts at random windows of test_ports(), a bounded number
-  // of times. limits shortens the server's bounds for the tests of them.
-  explicit TestServer(int start_port = 0, const ServerLimits& limits = {});
+  // checkout's static/ (or base's, when given) and a fresh temporary data
+  // directory. With start_port 0 the search starts at random windows of
+  // test_ports(), a bounded number of times. limits shortens the server's
+  // bounds for the tests of them. instance_token makes it a launcher's server
+  // (host/instance_check.hpp).
+  explicit TestServer(int start_port = 0, const ServerLimits& limits = {}, const std::string& instance_token = {},
+                      const std::string& base = LW_SOURCE_DIR);
   ~TestServer();
   int port() const { return port_; }
   const std::string& data_dir() const { return data_dir_; }

@@ -290,7 +290,12 @@ TEST(Candidate, TablesWithoutTheirKeysComeBackWithThem) {
         << table;
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM settings WHERE k = 'setup_done'"), 1);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM restaurants"), 400);
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL"), 4);
+  // Every index this program's migration makes, as in a new file.
+  const std::string indexes = "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL";
+  init_db(dir.file("new.db"));
+  Db made(dir.file("new.db"), SQLite::OPEN_READONLY);
+  EXPECT_EQ(count(db, indexes), count(made, indexes));
+  EXPECT_GE(count(db, indexes), 4);
 }
 
 // While others commit, a replacement loses nothing: every write that

@@ -107,3 +107,71 @@ TEST(StorageError, FolderReasons) {
     expect_korean(got);
   }
 }
+
+// A failed copy tells the administrator what is wrong with the folder it
+// was written to, in Korean, naming the folder as the system writes paths;
+// the engine's text never reaches the page, only the console line.
+TEST(StorageError, CopyFailuresNameTheFolder) {
+  const std::string dir = "C:/Users/홍길동/AppData/Local/Ladlewheel/backups";
+  auto db_error = [](const char* what, int code) { return std::make_exception_ptr(SQLite::Exception(what, code)); };
+  auto sys_error = [](std::errc code) {
+    return std::make_exception_ptr(std::system_error(std::make_error_code(code), "이름을 바꾸지 못했습니다"));
+  };
+  enum Names { FOLDER, NOT_FOLDER, OWN };  // OWN: the program's own Korean reason, kept as it is
+  struct Case {
+    const char* what;
+    std::exception_ptr e;
+    const char* says;
+    Names names;
+  } cases[] = {
+      {"cannot open", db_error("unable to open database file", SQLITE_CANTOPEN), "백업 폴더에 쓸 수 없어", FOLDER},
+      {"read only", db_error("attempt to write a readonly database", SQLITE_READONLY), "백업 폴더에 쓸 수 없어",
+       FOLDER},
+      {"full", db_error("database or disk is full", SQLITE_FULL), "디스크 공간이 부족해", FOLDER},
+      {"system: denied", sys_error(std::errc::permission_denied), "백업 폴더에 쓸 수 없어", FOLDER},
+      {"system: full", sys_error(std::errc::no_space_on_device), "디스크 공간이 부족해", FOLDER},
+      {"system: a file in the way", sys_error(std::errc::not_a_directory), "같은 이름의 파일이 있어", FOLDER},
+      {"system: nothing named", sys_error(std::errc::invalid_argument), "백업을 만들지 못했습니다", FOLDER},
+      {"system: input/output", sys_error(std::errc::io_error), "읽거나 쓰지 못했습니다", NOT_FOLDER},
+      {"damaged", db_error("database disk image is malformed", SQLITE_CORRUPT), "손상", NOT_FOLDER},
+      {"other", std::make_exception_ptr(std::runtime_error("rename failed")), "백업을 만들지 못했습니다", FOLDER},
+      {"the program's own reason", std::make_exception_ptr(std::runtime_error("여유가 없어 백업을 건너뛰었습니다")),
+       "건너뛰었습니다", OWN},
+  };
+  for (const Case& c : cases) {
+    try {
+      std::rethrow_exception(c.e);
+    } catch (const std::exception& e) {
+      const std::string got = copy_problem(e, dir);
+      EXPECT_NE(got.find(c.says), std::string::npos) << c.what << ": " << got;
+      if (c.names != OWN) {
+        EXPECT_EQ(got.find(e.what()), std::string::npos) << c.what << ": " << got;
+      }
+      expect_korean(std::regex_replace(got, std::regex("C:[^ ]*backups"), ""));
+      if (c.names == FOLDER) {
+#ifdef _WIN32
+        EXPECT_NE(got.find("C:\\Users\\홍길동\\AppData\\Local\\Ladlewheel\\backups"), std::string::npos) << got;
+#else
+        EXPECT_NE(got.find(dir), std::string::npos) << got;
+#endif
+      }
+    }
+  }
+}
+
+// The console line: the Korean sentence, the engine's text in parentheses;
+// a library's English text alone is marked as unforeseen, the program's own
+// Korean texts stay as they are.
+TEST(StorageError, ConsoleLines) {
+  EXPECT_EQ(console_problem(SQLite::Exception("database or disk is full", SQLITE_FULL)),
+            storage_problem(SQLite::Exception("x", SQLITE_FULL)) + " (database or disk is full)");
+  EXPECT_EQ(console_problem(std::runtime_error("Resource temporarily unavailable")),
+            "예상하지 못한 오류 (Resource temporarily unavailable)");
+  EXPECT_EQ(console_problem(std::runtime_error("사용 가능한 포트가 없습니다")), "사용 가능한 포트가 없습니다");
+  // Another program that keeps the file to itself is named as the cause.
+  const std::string in_use = storage_problem(FileInUse());
+  EXPECT_NE(in_use.find("다른 프로그램이"), std::string::npos);
+  EXPECT_NE(in_use.find("혼자 쓰도록"), std::string::npos);
+  EXPECT_EQ(console_problem(FileInUse()), in_use);
+  expect_korean(in_use);
+}

@@ -93,8 +93,14 @@ TEST(Schema, OldFileGainsCategoriesOnceAndKeepsRows) {
   EXPECT_EQ(db.execAndGet("SELECT category FROM restaurants WHERE name = '김밥'").getString(), "");
   EXPECT_EQ(db.execAndGet("SELECT category FROM spins").getString(), "");
   EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'prefs'").getInt(), 1);
-  EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%_by_%'").getInt(),
-            4);
+  // The migration's indexes, and nothing else beside SQLite's own.
+  std::vector<std::string> indexes;
+  SQLite::Statement q(db,
+                      "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+  while (q.executeStep()) indexes.push_back(q.getColumn(0).getString());
+  EXPECT_EQ(indexes,
+            (std::vector<std::string>{"members_by_uid", "spins_by_day", "spins_by_group", "throttle_by_age",
+                                      "visits_by_day", "visits_by_group", "visits_by_place", "visits_newest"}));
 }
 
 // Opening a current file needs no write lock (so a data folder that cannot

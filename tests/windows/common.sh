@@ -253,6 +253,8 @@ lw_prepare() {
   # The little Windows helpers of this test, built with the cross compiler.
   "$cross_cc" -O2 -o "$work/codepage.exe" "$here/codepage.c" 2>"$logs/helpers.log" || fail "codepage.c did not build"
   "$cross_cc" -O2 -municode -o "$work/hold.exe" "$here/hold.c" 2>>"$logs/helpers.log" || fail "hold.c did not build"
+  "$cross_cc" -O2 -municode -o "$work/netsh.exe" "$here/netsh_record.c" 2>>"$logs/helpers.log" ||
+    fail "netsh_record.c did not build"
 
   prefix_down "$test_prefix" || fail "an earlier run's wine programs on $test_prefix did not end"
   make_prefix "$test_prefix"

@@ -15,7 +15,9 @@
 #             exit status 0 when the window is closed; a start-up failure
 #             shows a message box and opens no browser;
 #   setup     the installer, silently into a fresh wine prefix, and the
-#             installed program through its life (see steps/setup.sh).
+#             installed program through its life (see steps/setup.sh);
+#   sign      with a test certificate made there, every program, the
+#             installer and the uninstaller signed (see steps/sign.sh).
 # Windows runs in Korean: code page 949 and the Korean locale, as the
 # programs see them (checked), for a user named 홍길동.
 # Ports come from LW_TEST_PORTS (LO-HI, default 20000-49999); the launcher
@@ -48,7 +50,7 @@ if [ "${LW_NETNS:-}" = 1 ]; then
 fi
 
 # The steps in their order; a step file added later runs after them.
-order=(unit hangul wire e2e launcher setup)
+order=(unit hangul wire e2e launcher setup sign)
 all=("${order[@]}")
 for f in "$here"/steps/*.sh; do
   s=$(basename "$f" .sh)

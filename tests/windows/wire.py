@@ -76,6 +76,12 @@ def main():
         print(status)
         print(body.decode("utf-8", "replace"))
         return
+    elif what == "show":  # wire.py show PORT PATH: status line, then the body
+        s.sendall(request(port, "GET", sys.argv[3]))
+        status, body = read_reply(s)
+        print(status)
+        print(body.decode("utf-8", "replace"))
+        return
     elif what == "get":
         s.sendall(request(port, "GET", sys.argv[3]))
         status, body = read_reply(s)

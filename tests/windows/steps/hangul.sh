@@ -18,10 +18,10 @@ read -r _ status < <(python3 "$here/wire.py" get "$srv_port" /api/me) || fail "G
 [ "$status" = "HTTP/1.0 200 OK" ] || fail "GET /api/me answered '$status'"
 # The page's modules, and the gzip twins the build made for them, came with the programs.
 for f in app/main.js app/style.css index.html; do
-  curl -s --max-time 30 -H 'Accept-Encoding: gzip' -D "$logs/gz-head" -o "$logs/gz-body" "http://127.0.0.1:$srv_port/${f#index.html}" ||
+  curl -s --max-time 30 -H 'Accept-Encoding: gzip' -D "$step_work/gz-head" -o "$step_work/gz-body" "http://127.0.0.1:$srv_port/${f#index.html}" ||
     fail "GET /$f got no reply"
-  grep -qi '^Content-Encoding: gzip' "$logs/gz-head" || fail "GET /$f was not sent from its gzip twin"
-  [ "$(gunzip -c <"$logs/gz-body" | sha256sum | cut -d' ' -f1)" = "$(sha256sum <"$root/static/$f" | cut -d' ' -f1)" ] ||
+  grep -qi '^Content-Encoding: gzip' "$step_work/gz-head" || fail "GET /$f was not sent from its gzip twin"
+  [ "$(gunzip -c <"$step_work/gz-body" | sha256sum | cut -d' ' -f1)" = "$(sha256sum <"$root/static/$f" | cut -d' ' -f1)" ] ||
     fail "GET /$f did not serve static/$f"
 done
 stop_server

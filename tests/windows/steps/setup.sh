@@ -7,9 +7,15 @@
 # exit 0); the window's own icon; upgrades while the launcher or only the
 # console server runs replace the files (stamped) and bring the launcher
 # back; the uninstaller, while the launcher runs, removes the program, its
-# shortcuts and its start entry, and leaves the data; a file kept in use
-# fails the upgrade with a non-zero exit code; the read-only data folder's
-# Korean warning and replies.
+# shortcuts and its start entry, and leaves the data; the firewall rules
+# (recorded, not run) open the private and domain profiles only; an upgrade
+# brings the launcher back without a browser; a file kept in use fails the
+# upgrade with exit code 2, leaves the old version whole and the launcher
+# serving again; the read-only data folder's Korean warning and replies, and
+# one launcher on it however often it is started; a backup folder that
+# cannot be written gives the administration page a Korean record naming it
+# with backslashes; another program holding ladlewheel.db to itself is
+# named as the cause.
 set -euo pipefail
 . "$(dirname "$0")/../common.sh"
 step_begin setup
@@ -32,9 +38,13 @@ win_installed='C:\users\'"$USER"'\AppData\Local\Programs\Ladlewheel'
 data_dir=$users/AppData/Local/Ladlewheel
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 
-# With the firewall step, which runs netsh elevated (wine's netsh only says
-# yes), and with the start at log-on.
-wine_run 300 "$setup_exe" /S /FIREWALL /AUTOSTART >"$logs/setup.log" 2>&1 || fail "the silent install failed"
+# With the firewall step, which runs netsh elevated (a stand-in netsh
+# records what it was asked), and with the start at log-on.
+cp "$work/netsh.exe" "$setup_prefix/drive_c/windows/system32/netsh.exe"
+netsh_calls=$setup_prefix/drive_c/netsh-calls.txt
+rm -f "$netsh_calls"
+WINEDLLOVERRIDES="$WINEDLLOVERRIDES;netsh.exe=n" wine_run 300 "$setup_exe" /S /FIREWALL /AUTOSTART >"$logs/setup.log" 2>&1 ||
+  fail "the silent install failed"
 for f in launcher.exe ladlewheel.exe tcl86.dll tk86.dll zlib1.dll uninstall.exe lib/tcl8.6/init.tcl \
          lib/tk8.6/tk.tcl lib/tcl8.6/encoding/cp949.enc static/index.html static/index.html.gz \
          static/app/main.js static/app/main.js.gz static/app/style.css.gz; do
@@ -70,6 +80,18 @@ reg_value() {  # KEY NAME -> the value's data, or nothing
 [ -n "$(reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ladlewheel' DisplayName)" ] ||
   fail "no uninstall entry"
 [ "$(reg_value 'HKCU\Software\Ladlewheel' FirewallRule)" = 0x1 ] || fail "the firewall step did not run"
+current="firewall rules"
+[ -s "$netsh_calls" ] || fail "netsh was never run"
+cp "$netsh_calls" "$logs/netsh-calls.txt"
+[ "$(grep -c 'firewall add rule' "$netsh_calls")" -eq 2 ] || fail "not two rules: $(cat "$netsh_calls")"
+while IFS= read -r call; do
+  case $call in
+    *"firewall add rule"*)
+      grep -q 'profile=private,domain\( \|$\)' <<<"$call" || fail "a rule not for the private and domain profiles: $call" ;;
+  esac
+done <"$netsh_calls"
+! grep -qi 'public\|profile=any\|profile=all' "$netsh_calls" || fail "a rule opens the public profile: $(cat "$netsh_calls")"
+current="installer"
 
 # A second start hands over: it ends with 0 after opening the browser on
 # the first one's address; one window, one server.
@@ -113,6 +135,7 @@ stamped_setup() {  # STAMP VERSION -> $step_work/setup-STAMP.exe of dist/windows
 }
 has_stamp() { tail -c 40 "$installed/$1" | grep -qa "LW-STAMP-$2"; }
 stamped_setup one 1.1
+opened_before=$(wc -l <"$logs/opened.txt")
 wine_run 300 "$step_work/setup-one.exe" /S >"$logs/upgrade.log" 2>&1 || fail "the upgrade with the launcher running failed"
 wait_exit "$first_pid"
 [ "$status" -eq 0 ] || fail "the launcher closed for the upgrade ended with $status"
@@ -130,6 +153,12 @@ done
 for _ in $(seq 300); do python3 "$here/wire.py" get 8090 / >/dev/null 2>&1 && break; sleep 0.1; done
 read -r _ status < <(python3 "$here/wire.py" get 8090 /) || fail "no server after the upgrade"
 [ "$status" = "HTTP/1.0 200 OK" ] || fail "GET / after the upgrade answered '$status'"
+# The launcher that came back opens no browser: nobody asked for one. (Its
+# window and server are up, so a browser would have been asked for by now;
+# wine's hand-over gets a few seconds more.)
+for _ in $(seq 30); do [ "$(wc -l <"$logs/opened.txt")" -gt "$opened_before" ] && break; sleep 0.1; done
+[ "$(wc -l <"$logs/opened.txt")" -eq "$opened_before" ] ||
+  fail "the launcher opened a browser after the upgrade: $(tail -1 "$logs/opened.txt")"
 
 # The uninstaller while the launcher runs: the launcher closes, the
 # program, its shortcuts and its start entry go, the data stays.
@@ -171,26 +200,40 @@ close_launcher() {
 
 # A file of the install kept in use by a program that does not close, while
 # the launcher runs: the upgrade closes the launcher, cannot replace the file,
-# says so with a non-zero exit code (silently as well), and the launcher it
-# closed comes back: a failed upgrade leaves the server running.
+# says so with exit code 2 (silently as well), leaves the old version whole
+# (no new file beside an old one, nothing left of the attempt), and the
+# launcher it closed comes back, without a browser: a failed upgrade leaves
+# the server running.
 current="a failed upgrade"
 start_launcher before-failed "$installed"
 wait_window '^라들휠$'
 server_back || fail "the installed launcher's server did not answer before the upgrade"
+for _ in $(seq 100); do [ -s "$logs/opened.txt" ] && break; sleep 0.1; done
+opened_before=$(wc -l <"$logs/opened.txt")
 closed_pid=$l_pid
 (exec timeout -k 5 240 "$wine" "$work/hold.exe" "$win_installed\\ladlewheel.exe" 200) >"$logs/hold.log" 2>&1 &
 holder=$!
 step_pids+=("$holder")
 for _ in $(seq 300); do grep -q held "$logs/hold.log" && break; sleep 0.1; done
 grep -q held "$logs/hold.log" || fail "the helper could not hold ladlewheel.exe"
+stamped_setup three 1.3
 code=0
-wine_run 300 "$step_work/setup-one.exe" /S >"$logs/upgrade3.log" 2>&1 || code=$?
-[ "$code" -ne 0 ] || fail "the upgrade reported success although ladlewheel.exe was in use"
-has_stamp ladlewheel.exe two || fail "ladlewheel.exe changed although it was in use"
+wine_run 300 "$step_work/setup-three.exe" /S >"$logs/upgrade3.log" 2>&1 || code=$?
+[ "$code" -eq 2 ] || fail "the upgrade with ladlewheel.exe in use ended with $code, not 2"
 wait_exit "$closed_pid"
+for f in launcher.exe ladlewheel.exe; do has_stamp "$f" two || fail "$f is not the old version's after the failed upgrade"; done
+for f in tcl86.dll tk86.dll zlib1.dll lib/tcl8.6/init.tcl lib/tk8.6/tk.tcl static/index.html uninstall.exe; do
+  [ -e "$installed/$f" ] || fail "$f is missing after the failed upgrade"
+done
+[ ! -e "$installed/.lw-new" ] && [ ! -e "$installed/.lw-old" ] ||
+  fail "the failed upgrade left: $(cd "$installed" && ls -a | tr '\n' ' ')"
+[ "$(reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ladlewheel' DisplayVersion)" = 1.2 ] ||
+  fail "the uninstall entry names another version after the failed upgrade"
 server_back || fail "after the failed upgrade (exit code $code) no launcher serves on 8090"
 [ "$(xdotool search --onlyvisible --name '^라들휠$' 2>/dev/null | wc -l)" -eq 1 ] ||
   fail "after the failed upgrade there is not one launcher window"
+for _ in $(seq 30); do [ "$(wc -l <"$logs/opened.txt")" -gt "$opened_before" ] && break; sleep 0.1; done
+[ "$(wc -l <"$logs/opened.txt")" -eq "$opened_before" ] || fail "the launcher opened a browser after the failed upgrade"
 close_launcher
 
 # The uninstaller with that file still in use: it must not report success
@@ -205,6 +248,49 @@ kill "$holder" 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
 # Installed whole again for what follows.
 wine_run 300 "$setup_exe" /S >"$logs/setup3.log" 2>&1 || fail "the install after the failed uninstall failed"
+
+# The administration page's record of a copy that failed because backups/
+# cannot be written: Korean, naming the folder with backslashes; and
+# another program that keeps ladlewheel.db to itself is named as the cause.
+current="Korean failures"
+start_launcher korean "$installed"
+wait_window '^라들휠$'
+server_back || fail "the launcher's server did not answer"
+out=$(python3 "$here/wire.py" post 8090 /api/setup '{"title": "점심"}') || fail "POST /api/setup got no reply"
+out=$(python3 "$here/wire.py" post 8090 /api/group '{"name": "지울 그룹", "nick": "방장"}') || fail "POST /api/group got no reply"
+gid=$(sed -n 's/.*"group_id": \([0-9]*\).*/\1/p' <<<"$out")
+[ -n "$gid" ] || fail "no group was made: $out"
+if [ "$(id -u)" -eq 0 ] && mkdir -p "$data_dir/backups" && mount --bind "$data_dir/backups" "$data_dir/backups" 2>/dev/null; then
+  read_only_mount=$data_dir/backups
+  mount -o remount,bind,ro "$data_dir/backups" || fail "cannot make backups/ read-only"
+  out=$(python3 "$here/wire.py" post 8090 /api/admin/delgroup "{\"group_id\": $gid}") || fail "delgroup got no reply"
+  grep -q '^HTTP/1.0 200 ' <<<"$out" || fail "the deletion failed with its copy: $out"
+  out=$(python3 "$here/wire.py" show 8090 /api/admin/backups) || fail "GET /api/admin/backups got no reply"
+  echo "$out" >"$logs/backups.json"
+  message=$(python3 -c 'import json, sys; print(json.loads(sys.stdin.read().split("\n", 1)[1])["failure"]["message"])' <<<"$out") ||
+    fail "no failure recorded: $out"
+  grep -q '백업 폴더에 쓸 수 없어' <<<"$message" || fail "not the Korean record: $message"
+  grep -qF 'AppData\Local\Ladlewheel\backups' <<<"$message" || fail "the folder is not named with backslashes: $message"
+  ! grep -qiE 'unable|database|disk|sqlite' <<<"$message" || fail "English in the record: $message"
+  grep -qF '"dir": "C:\\users\\' <<<"$out" || fail "the backup folder is not shown with backslashes: $out"
+  umount "$data_dir/backups"
+  read_only_mount=""
+else
+  fail "cannot make backups/ read-only here (needs root in a mount namespace of its own)"
+fi
+win_data='C:\users\'"$USER"'\AppData\Local\Ladlewheel'
+(exec timeout -k 5 120 "$wine" "$work/hold.exe" "$win_data\\ladlewheel.db" 90 exclusive) >"$logs/hold-db.log" 2>&1 &
+holder=$!
+step_pids+=("$holder")
+for _ in $(seq 300); do grep -q held "$logs/hold-db.log" && break; sleep 0.1; done
+grep -q held "$logs/hold-db.log" || fail "the helper could not hold ladlewheel.db to itself"
+out=$(python3 "$here/wire.py" post 8090 /api/view '{"view": "slot"}') || fail "POST /api/view got no reply"
+grep -q '^HTTP/1.0 500 ' <<<"$out" || fail "a request on a database held elsewhere answered: $out"
+grep -q '다른 프로그램이 데이터베이스 파일(ladlewheel.db)을 혼자 쓰도록 열어 두어' <<<"$out" || fail "not the other program's sentence: $out"
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+close_launcher
+prefix_down "$setup_prefix" || fail "the launcher's wine programs did not end"
 
 # A data folder that cannot be written: the launcher warns at start, and
 # a write gets the Korean sentence.
@@ -226,6 +312,14 @@ if read_only on; then
   wait_window '^라들휠$'
   for _ in $(seq 300); do grep -q '데이터 폴더에 쓸 수 없습니다' "$logs/readonly.log" && break; sleep 0.1; done
   grep -q '데이터 폴더에 쓸 수 없습니다' "$logs/readonly.log" || fail "no warning at start for a read-only data folder"
+  # One launcher on it however often it is started: the second hands over.
+  (cd "$installed" && exec env PATH="$step_work/bin:$PATH" timeout -k 5 60 "$wine" ./launcher.exe) >"$logs/readonly-second.log" 2>&1 &
+  second=$!
+  step_pids+=("$second")
+  wait_exit "$second"
+  [ "$status" -eq 0 ] || fail "the second start on the read-only folder ended with $status"
+  [ "$(xdotool search --onlyvisible --name '^라들휠$' | wc -l)" -eq 1 ] || fail "two launcher windows on the read-only folder"
+  ! python3 "$here/wire.py" get 8091 / >/dev/null 2>&1 || fail "a second server answers on 8091 on the read-only folder"
   out=$(python3 "$here/wire.py" post 8090 /api/view '{"view": "slot"}') || fail "POST /api/view got no reply"
   grep -q '^HTTP/1.0 500 ' <<<"$out" || fail "a write to a read-only database answered: $out"
   grep -q '데이터 폴더에 쓸 수 없어 저장하지 못했습니다' <<<"$out" || fail "not the Korean sentence: $out"
