@@ -76,7 +76,11 @@ TEST_F(StaticSendfile, LargeFilesAreServedWithTheSameBytesAndHeadersAsSmallOnes)
   EXPECT_EQ(page.body, large_page);
   EXPECT_EQ(*page.header("Content-Length"), std::to_string(large_page.size()));
   EXPECT_EQ(*page.header("Content-Type"), "text/html; charset=utf-8");
-  EXPECT_EQ(names(page), names(small));  // the cookie stays on a file sent from disk
+  // The cookie stays on a file sent from disk; a page adds its frame and
+  // content rules after the headers every file has.
+  auto page_names = names(small);
+  page_names.insert(page_names.end(), {"X-Frame-Options", "Content-Security-Policy"});
+  EXPECT_EQ(names(page), page_names);
 
   HttpResponse big = browser.get("/app/big.js");
   EXPECT_EQ(big.body, large_page.substr(0, 100000));
