@@ -105,11 +105,14 @@ Reply api_admin_backups(Ctx& c, Db& db) {
   const std::string dir = backups_dir(c.server.data_dir);
   JsonArray copies;
   for (const CopyInfo& info : list_copies(dir)) {
-    copies.emplace_back(JsonObject{{"name", info.name},
-                                   {"time", info.time},
-                                   {"kind", std::string(kind_word(info.kind))},
-                                   {"size", info.size},
-                                   {"groups", info.groups ? Json(*info.groups) : Json()}});
+    copies.emplace_back(
+        JsonObject{{"name", info.name},
+                   {"time", info.time},
+                   {"kind", std::string(kind_word(info.kind))},
+                   {"size", info.size},
+                   {"groups", info.groups ? Json(*info.groups) : Json()},
+                   {"group", info.note ? Json(JsonObject{{"id", info.note->group_id}, {"name", info.note->group_name}})
+                                       : Json()}});
   }
   Json failure;
   if (auto f = copy_failure(db)) failure = JsonObject{{"at", f->at}, {"message", f->message}};

@@ -15,6 +15,7 @@
 #include "http/api_error.hpp"
 #include "store/backup.hpp"
 #include "store/backup_auto.hpp"
+#include "store/copy_note.hpp"
 #include "store/disk_space.hpp"
 #include "store/settings.hpp"
 #include "store/storage_error.hpp"
@@ -161,9 +162,10 @@ Reply api_admin_settings(Ctx& c, Db& db) {
 Reply api_admin_delgroup(Ctx& c, Db& db) {
   if (!is_admin(c, db)) throw ApiError{403, "관리자만 지울 수 있습니다"};
   int64_t id = read_int_member(c.body, "group_id", 0);
-  SQLite::Statement exists(db, "SELECT 1 FROM groups WHERE id = ?");
+  SQLite::Statement exists(db, "SELECT name FROM groups WHERE id = ?");
   exists.bind(1, id);
   const bool found = exists.executeStep();
+  const std::string name = found ? exists.getColumn(0).getString() : std::string();
   exists.reset();
   std::string copy_error;
   if (found) {
@@ -174,7 +176,14 @@ Reply api_admin_delgroup(Ctx& c, Db& db) {
     const LocalTime at = local_now();
     const std::string dir = backups_dir(c.server.data_dir);
     try {
-      take_copy(c.server.db_path, dir, CopyKind::Delgroup, at);
+      const std::string copy = take_copy(c.server.db_path, dir, CopyKind::Delgroup, at);
+      // The copy names the group it was taken for, so that the list of
+      // copies can say whose deletion each undoes. A note that cannot be
+      // written leaves a good copy without its name, which is no failure.
+      try {
+        write_copy_note(dir + "/" + copy, CopyNote{id, name});
+      } catch (const std::exception&) {
+      }
       if (copy_failure(db)) clear_copy_failure(db);
     } catch (const std::exception& e) {
       const std::string message = copy_problem(e, dir);

@@ -58,6 +58,7 @@ Merged merge(Db& db, int64_t group_id, const std::vector<ListItem>& items, std::
       insert.bind(5, category);
       if (room && r.added >= *room) throw ListFull{};
       insert.exec();
+      r.ids.push_back(db.getLastInsertRowid());
       if (item.closed && *item.closed != 0) set_closed_days(db, db.getLastInsertRowid(), *item.closed);
       ++r.added;
       continue;
@@ -90,6 +91,7 @@ Merged merge(Db& db, int64_t group_id, const std::vector<ListItem>& items, std::
       revive.bind(2, memo);
       revive.bind(3, id);
       revive.exec();
+      r.ids.push_back(id);
       if (item.closed) set_closed_days(db, id, *item.closed);
       ++r.added;
     }
@@ -214,6 +216,30 @@ JsonObject act_del(GroupCtx& g) {
   q.bind(3, std::string(NEW_NAME));
   q.exec();
   return {};
+}
+
+// Takes back what one import added: the entries whose ids its reply named
+// are removed again (those it brought back return to removed), all in one
+// commit. Entries removed meanwhile, and ids of other groups, are passed over.
+JsonObject act_undo_import(GroupCtx& g) {
+  const Json* ids = g.body().get("ids");
+  if (!ids || !ids->is_array()) throw ApiError{400, "되돌릴 식당이 없습니다"};
+  if (ids->as_array().size() > static_cast<size_t>(LIST_MAX))
+    throw ApiError{400, "한 번에 되돌릴 수 있는 식당은 " + std::to_string(LIST_MAX) + "곳까지입니다"};
+  // Every id is read before the first write.
+  std::vector<int64_t> wanted;
+  for (const Json& v : ids->as_array()) wanted.push_back(read_int(v));
+  SQLite::Statement q(g.db,
+                      "UPDATE restaurants SET active = 0 WHERE id = ? AND group_id = ? AND active = 1 AND name <> ?");
+  int64_t removed = 0;
+  for (int64_t id : wanted) {
+    q.reset();
+    q.bind(1, id);
+    q.bind(2, g.group.id);
+    q.bind(3, std::string(NEW_NAME));
+    removed += q.exec();
+  }
+  return {{"removed", removed}};
 }
 
 }  // namespace lw

@@ -12,6 +12,7 @@ namespace lw {
 
 struct Merged {
   int64_t added = 0, skipped = 0;
+  std::vector<int64_t> ids;  // the entries added or brought back, in order
 };
 
 // The most places one group's list holds (active entries, NEW_NAME not
@@ -44,5 +45,8 @@ std::string list_full_message(int64_t room);
 JsonObject act_add(GroupCtx& g);
 JsonObject act_edit(GroupCtx& g);
 JsonObject act_del(GroupCtx& g);
+// {"ids": [...]}: removes the entries an import reported adding; replies
+// {"ok": true, "removed": <count>}.
+JsonObject act_undo_import(GroupCtx& g);
 
 }  // namespace lw

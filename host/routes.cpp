@@ -2,6 +2,7 @@
 
 #include "access/admin.hpp"
 #include "access/backups.hpp"
+#include "access/restore_group.hpp"
 #include "access/setup.hpp"
 #include "access/visitor.hpp"
 #include "draw/draw.hpp"
@@ -68,6 +69,7 @@ const std::vector<PostRoute>& post_routes() {
       {"/api/admin/settings", api_admin_settings},
       {"/api/admin/delgroup", api_admin_delgroup, nullptr, false, nullptr, true},
       {"/api/admin/restore", nullptr, api_admin_restore, true, require_restore_right, true},
+      {"/api/admin/restore_group", api_admin_restore_group, nullptr, false, nullptr, true},
       {"/api/view", api_view},
       {"/api/group", api_group_create},
       {"/api/join", api_join},
@@ -91,6 +93,7 @@ const std::vector<ActionEntry>& group_actions() {
       {"add", Gate::Editor, act_add},
       {"edit", Gate::Editor, act_edit},
       {"del", Gate::Editor, act_del},
+      {"undo_import", Gate::Editor, act_undo_import},
       UPLOAD_ACTION,
       PASTE_ACTION,
       IMPORT_ACTION,

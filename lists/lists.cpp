@@ -8,6 +8,8 @@
 #include "groups/list_edit.hpp"
 #include "http/api_error.hpp"
 #include "lists/export_rows.hpp"
+#include "lists/import_columns.hpp"
+#include "lists/import_preview.hpp"
 #include "lists/import_turns.hpp"
 #include "lists/list_code.hpp"
 #include "lists/parse_upload.hpp"
@@ -31,35 +33,85 @@ std::string pasted_text(const Json& body, std::string_view key) {
 }
 
 // What an import read: the places, and the kind of those that name none.
+// A preview holds the reply instead and writes nothing; an import steered
+// by chosen columns reports the ids of the entries it added.
 struct ReadList {
   std::vector<ListItem> items;
   std::string default_kind = "meal";
+  std::optional<JsonObject> preview;
+  bool report_ids = false;
 };
+
+// How the person steering an import chose to read the file: the columns as
+// "name,kind,category,memo" and whether to skip the first row. Neither given
+// (and no preview asked for): the reader's own rules, as always.
+struct Steering {
+  bool preview = false;
+  PreviewChoice choice;
+};
+
+Steering steering(bool preview, const std::string& columns, std::optional<bool> skip_first) {
+  Steering s;
+  s.preview = preview;
+  s.choice.skip_first = skip_first;
+  if (!columns.empty()) {
+    s.choice.columns = parse_column_map(columns);
+    if (!s.choice.columns) throw ApiError{400, "가져올 열을 다시 고르세요: 열 선택이 올바르지 않습니다"};
+  }
+  return s;
+}
+
+// The read shared by the file and the pasted text once steering is known.
+ReadList read_steered(std::string_view file_name, std::string_view bytes, const Steering& s, const char* none) {
+  ReadList read;
+  if (s.preview) {
+    read.preview = import_preview(file_name, bytes, s.choice);
+    return read;
+  }
+  if (s.choice.columns) {
+    read.items = parse_mapped(file_name, bytes, *s.choice.columns, s.choice.skip_first.value_or(false));
+    read.report_ids = true;
+  } else {
+    read.items = parse_upload(file_name, bytes);
+  }
+  if (read.items.empty()) throw ApiError{400, none};
+  return read;
+}
+
+std::optional<bool> query_flag(const Ctx& c, std::string_view key) {
+  if (!c.query.has(std::string(key))) return std::nullopt;
+  return c.query.get(std::string(key)) == "1";
+}
 
 std::any read_upload(Ctx& c) {
   std::string name = c.query.get("name");
   if (trim(name).empty()) name = "x.csv";
-  ReadList read;
+  Steering s = steering(query_flag(c, "preview").value_or(false), c.query.get("columns"), query_flag(c, "skip_first"));
   try {
-    read.items = parse_upload(name, c.req.body);
+    return read_steered(name, c.req.body, s, "읽을 식당이 없습니다. 양식을 확인하세요");
   } catch (const ReadError& e) {
     throw ApiError{400, std::string("파일을 읽지 못했습니다: ") + e.what()};
   }
-  if (read.items.empty()) throw ApiError{400, "읽을 식당이 없습니다. 양식을 확인하세요"};
-  return read;
+}
+
+std::optional<bool> body_flag(const Json& body, std::string_view key) {
+  const Json* v = body.get(key);
+  if (!v) return std::nullopt;
+  return v->is_set();
 }
 
 std::any read_paste(Ctx& c) {
   // Reading failures of pasted text are not the user's file: they end as a
   // server error, like any other fault of the request.
   std::string text = pasted_text(c.body, "text");
+  Steering s = steering(body_flag(c.body, "preview").value_or(false), pasted_text(c.body, "columns"),
+                        body_flag(c.body, "skip_first"));
   ReadList read;
   try {
-    read.items = parse_upload("paste.tsv", text);
+    read = read_steered("paste.tsv", text, s, "읽을 식당이 없습니다");
   } catch (const UnreadableDays& e) {
     throw ApiError{400, std::string("붙여 넣은 목록을 읽지 못했습니다: ") + e.what()};
   }
-  if (read.items.empty()) throw ApiError{400, "읽을 식당이 없습니다"};
   if (const Json* k = c.body.get("kind")) {
     if (k->is_array() || k->is_object()) throw std::runtime_error("kind 값이 올바르지 않습니다");
     if (k->is_string() && !k->has_lone_surrogate() && is_kind(k->as_string())) read.default_kind = k->as_string();
@@ -101,7 +153,15 @@ std::any in_turn(Ctx& c) {
 // The write stage of every import: what was read, merged in one go.
 JsonObject merge_read(GroupCtx& g) {
   const auto& read = std::any_cast<const ReadList&>(*g.input);
-  return merged_members(add_places(g, read.items, read.default_kind));
+  if (read.preview) return *read.preview;
+  Merged m = add_places(g, read.items, read.default_kind);
+  JsonObject out = merged_members(m);
+  if (read.report_ids) {
+    JsonArray ids;
+    for (int64_t id : m.ids) ids.emplace_back(id);
+    out.emplace_back("ids", std::move(ids));
+  }
+  return out;
 }
 
 }  // namespace

@@ -109,37 +109,43 @@ std::optional<ListItem> row_item(size_t row_index, const std::vector<std::string
   return item;
 }
 
-std::vector<ListItem> parse_upload(std::string_view file_name, std::string_view bytes) {
-  std::vector<ListItem> items;
+void read_rows(std::string_view file_name, std::string_view bytes, size_t& cells_kept, const RowFn& on_row) {
   std::string ext = file_extension(file_name);
   bool as_xlsx = ext == ".xlsx" || ext == ".xlsm";
   if (auto why = refused_file(bytes, as_xlsx)) throw ReadError(*why);
   if (as_xlsx) {
     size_t index = 0;
-    std::optional<size_t> closed_col;
     read_xlsx_rows(bytes, [&](SheetRow&& row) {
       if (index >= IMPORT_MAX_ROWS) throw too_many_rows();
-      if (index == 0) {
-        std::vector<std::string> row0;
-        for (const auto& [col, text] : row.cells) {
-          if (col >= row0.size()) row0.resize(col + 1);
-          row0[col] = text;
-        }
-        closed_col = closed_column(row0);
-      }
-      const size_t used = closed_col ? std::max(CELLS_USED, *closed_col + 1) : CELLS_USED;
+      // Row 0 whole: a header may name a column beyond the ones kept.
+      const size_t kept = index == 0 ? row.width() : std::min(row.width(), cells_kept);
       std::vector<std::string> cells;
-      for (size_t i = 0; i < std::min(row.width(), used); ++i) cells.push_back(row.at(i));
-      if (auto item = item_of(index, std::move(cells), row.width(), closed_col)) items.push_back(std::move(*item));
+      for (size_t i = 0; i < kept; ++i) cells.push_back(row.at(i));
+      on_row(index, cells, row.width());
       ++index;
     });
-    return items;
+    return;
   }
   std::string text = decode_text(bytes);
   auto rows = read_delimited(text, choose_delimiter(text));
-  const std::optional<size_t> closed_col = rows.empty() ? std::nullopt : closed_column(rows[0]);
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (auto item = item_of(i, rows[i], rows[i].size(), closed_col)) items.push_back(std::move(*item));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const size_t width = rows[i].size();
+    if (i > 0 && width > cells_kept) rows[i].resize(cells_kept);
+    on_row(i, rows[i], width);
+  }
+}
+
+std::vector<ListItem> parse_upload(std::string_view file_name, std::string_view bytes) {
+  std::vector<ListItem> items;
+  size_t kept = CELLS_USED;
+  std::optional<size_t> closed_col;
+  read_rows(file_name, bytes, kept, [&](size_t index, const std::vector<std::string>& cells, size_t width) {
+    if (index == 0) {
+      closed_col = closed_column(cells);
+      if (closed_col) kept = std::max(CELLS_USED, *closed_col + 1);
+    }
+    if (auto item = item_of(index, cells, width, closed_col)) items.push_back(std::move(*item));
+  });
   return items;
 }
 

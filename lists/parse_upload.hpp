@@ -1,6 +1,7 @@
 #pragma once
 // Reading an uploaded or pasted list into list items.
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,14 @@ std::string file_extension(std::string_view file_name);
 // skipped. cells holds the row's first cells as read (at least its first five,
 // or all when it is shorter); width is the row's full number of cells.
 std::optional<ListItem> row_item(size_t row_index, const std::vector<std::string>& cells, size_t width);
+
+// Reads the rows of a file as parse_upload does (the same reader, the same
+// failures and bounds), calling on_row for each in order with its index, its
+// cells as read (untrimmed: row 0 all of them, so that a header can be read
+// whole, later rows their first cells_kept, which on_row may raise after
+// row 0) and its full width.
+using RowFn = std::function<void(size_t index, const std::vector<std::string>& cells, size_t width)>;
+void read_rows(std::string_view file_name, std::string_view bytes, size_t& cells_kept, const RowFn& on_row);
 
 // The list items of a file: XLSX for the extensions .xlsx and .xlsm, else
 // decoded text read as delimited records with the delimiter guessed from the

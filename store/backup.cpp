@@ -327,6 +327,7 @@ std::vector<CopyInfo> list_copies(const std::string& dir) {
     try {
       Db db(dir + "/" + name, SQLite::OPEN_READONLY);
       info.groups = db.execAndGet("SELECT COUNT(*) FROM groups").getInt64();
+      info.note = read_copy_note(db);
     } catch (const std::exception&) {
       info.groups.reset();
     }

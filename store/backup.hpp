@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "store/clock.hpp"
+#include "store/copy_note.hpp"
 #include "store/db.hpp"
 
 namespace lw {
@@ -102,6 +103,7 @@ struct CopyInfo {
   CopyKind kind = CopyKind::Daily;
   int64_t size = 0;
   std::optional<int64_t> groups;  // nullopt when the file cannot be read
+  std::optional<CopyNote> note;   // the group a deletion copy was taken for
 };
 
 // The copies in dir, newest first; none when dir is missing.

@@ -23,7 +23,8 @@ namespace lw {
 
 namespace {
 
-const BadCandidate NOT_SQLITE{"SQLite 데이터베이스 파일이 아닙니다"};
+// Said to a person who picked some other file: what to pick instead.
+const BadCandidate NOT_SQLITE{"라들휠 백업 파일이 아닙니다. ‘지금 백업 내려받기’로 받은 .db 파일을 고르세요"};
 const BadCandidate DAMAGED{"손상된 데이터베이스 파일입니다"};
 const BadCandidate FOREIGN{"라들휠의 데이터베이스가 아닙니다"};
 const BadCandidate TOO_SLOW{"백업 파일을 검사하는 데 너무 오래 걸려 그만두었습니다"};

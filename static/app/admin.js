@@ -57,6 +57,7 @@ export async function renderAdmin(main) {
     f.nodes, btn, msg);
   form.addEventListener('submit', async e => {
     e.preventDefault();
+    if (!await f.pinAgreed()) return;
     const ok = await act(btn, () => post('/api/admin/settings', f.body()), msg);
     if (!ok) return;
     await loadMe();

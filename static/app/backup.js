@@ -1,9 +1,10 @@
 // The administration's backups section, loaded on first use: a copy now, the automatic copies, a way back.
-import { api } from './api.js';
+import { api, post } from './api.js';
 import { el, enc } from './dom.js';
 import { act, ask, errText, say, toast } from './feedback.js';
 import { dayLabel } from './format.js';
 import { emptyNote, msgLine } from './forms.js';
+import { quoted } from './josa.js';
 import { loadMe, render } from './nav.js';
 import { S } from './state.js';
 
@@ -25,6 +26,22 @@ async function restoreFrom(btn, question, send) {
   await loadMe().catch(() => {});
   render();
 }
+/* A deletion copy names the group it was taken for; the others say why they were taken. */
+function copyKind(c) {
+  if (c.kind === 'delgroup' && c.group) return quoted(c.group.name, '') + ' 그룹 지우기 전';
+  return COPY_KINDS[c.kind] || c.kind;
+}
+/* One deleted group back from its copy; every other group stays as it is now. */
+async function restoreGroup(btn, c) {
+  const yes = await ask(quoted(c.group.name, '') + ' 그룹만 되살릴까요?', { ok: '이 그룹만 되살리기',
+    detail: '이 백업에 있던 이 그룹의 구성원, 목록, 뽑기와 방문 기록이 돌아옵니다. 다른 그룹은 지금 그대로 둡니다.' });
+  if (!yes) return;
+  const r = await act(btn, () => post('/api/admin/restore_group', { name: c.name, group_id: c.group.id }));
+  if (!r) return;
+  toast(quoted(r.name, '') + ' 그룹을 되살렸습니다');
+  await loadMe().catch(() => {});
+  render();
+}
 export function backupCard(b) {
   const card = el('section', { class: 'card', style: 'margin-top:16px' }, el('div', { class: 'card-head' }, el('h2', { text: '백업' }),
     el('a', { class: 'btn small primary', href: '/api/admin/backup', download: '', text: '지금 백업 내려받기' })));
@@ -35,10 +52,13 @@ export function backupCard(b) {
   card.appendChild(b.backups.length ? el('div', { class: 'table-wrap' }, el('table', null,
     el('thead', null, el('tr', null, el('th', { text: '시각' }), el('th', { text: '종류' }), el('th', { class: 'num', text: '그룹' }), el('th', { class: 'num', text: '크기' }), el('th', null, el('span', { class: 'sr-only', text: '되돌리기' })))),
     el('tbody', null, b.backups.map(c => el('tr', null,
-      el('td', { text: copyTime(c.time) }), el('td', { text: COPY_KINDS[c.kind] || c.kind }),
+      el('td', { text: copyTime(c.time) }), el('td', { text: copyKind(c) }),
       el('td', { class: 'num', text: c.groups === null ? '?' : c.groups }), el('td', { class: 'num', text: sizeText(c.size) }),
-      el('td', { class: 'num' }, el('button', { type: 'button', class: 'btn small danger', 'aria-label': '이 시점으로 되돌리기: ' + copyTime(c.time), text: '이 시점으로 되돌리기',
-        onclick: e => restoreFrom(e.currentTarget, copyTime(c.time) + ' 시점으로 되돌릴까요?', () => api('/api/admin/restore?name=' + enc(c.name), { method: 'POST', raw: '' })) }))))))) : emptyNote('아직 자동 백업이 없습니다.'));
+      el('td', { class: 'num' }, el('div', { class: 'row end' },
+        c.kind === 'delgroup' && c.group ? el('button', { type: 'button', class: 'btn small', 'data-fk': 'restore-group-' + c.name,
+          'aria-label': '이 그룹만 되살리기: ' + c.group.name + ', ' + copyTime(c.time), text: '이 그룹만 되살리기', onclick: e => restoreGroup(e.currentTarget, c) }) : null,
+        el('button', { type: 'button', class: 'btn small danger', 'aria-label': '이 시점으로 되돌리기: ' + copyTime(c.time), text: '이 시점으로 되돌리기',
+          onclick: e => restoreFrom(e.currentTarget, copyTime(c.time) + ' 시점으로 되돌릴까요?', () => api('/api/admin/restore?name=' + enc(c.name), { method: 'POST', raw: '' })) })))))))) : emptyNote('아직 자동 백업이 없습니다.'));
 
   const file = el('input', { type: 'file', id: 'restore-file', class: 'file-input', accept: '.db,.sqlite,.sqlite3,application/vnd.sqlite3,application/x-sqlite3' });
   const chosen = el('span', { class: 'muted small', text: '고른 파일 없음' });

@@ -31,12 +31,46 @@ export function drawSeen(st) {
    the words for what happened, else null. The state has just been fetched again. */
 export function raceReason(action, seen, st) {
   if (!st || st.kind !== seen.kind) return null;
-  if (st.confirmed && st.confirmed.id !== seen.conf) return '이미 확정되었어요';
+  if (st.confirmed && st.confirmed.id !== seen.conf) return '방금 다른 분이 먼저 확정했습니다';
   const spin = st.spin;
-  if (spin && spin.id !== seen.spin) return action === 'spin' ? '방금 다른 분이 먼저 뽑았어요' : '방금 다른 분이 다시 뽑았어요';
-  if (action === 'vote' && spin && seen.mine === 0 && spin.mine !== 0) return '다른 창에서 이미 투표했어요';
-  if (spin && spin.status !== seen.status && spin.status === 'confirmed') return '이미 확정되었어요';
+  if (spin && spin.id !== seen.spin) return action === 'spin' ? '방금 다른 분이 먼저 뽑았습니다' : '방금 다른 분이 다시 뽑았습니다';
+  if (action === 'vote' && spin && seen.mine === 0 && spin.mine !== 0) return '다른 창에서 이미 투표했습니다';
+  if (spin && spin.status !== seen.status && spin.status === 'confirmed') return '방금 다른 분이 먼저 확정했습니다';
   return null;
+}
+
+/* The names today's draw was drawn from: its own category's pool, whatever the
+   filter shows (the filter only prepares the next draw). An older server sends
+   no draw_names: the shown pool is all there is then. */
+export function drawnPool(st) { return st.draw_names || st.names; }
+
+/* The names the next draw would be drawn from under the filter. The state
+   appends today's draw to its names when the filter's pool lacks it (so that
+   the reel can always land on it); the next draw would not hold it then. */
+export function nextPool(st, category) {
+  const spin = st.spin;
+  if (!spin) return st.names;
+  const r = restFor(st, spin.name, st.kind);
+  const inPool = !category || (r && r.category === category && !isNew(spin.name));
+  if (inPool) return st.names;
+  const at = st.names.lastIndexOf(spin.name);
+  return at < 0 ? st.names : st.names.filter((_, i) => i !== at);
+}
+
+/* With a draw on the screen and a filter that differs from the draw's category:
+   what the filter does, so that nobody reads its count as the draw's. */
+export function filterNote(st, category) {
+  const spin = st.spin;
+  if (!spin || st.confirmed || (spin.category || '') === (category || '')) return '';
+  const which = category ? quoted(category, '') + ' 카테고리의 후보 ' : '모든 카테고리의 후보 ';
+  return '고른 카테고리는 다음 뽑기에 씁니다: ' + which + nextPool(st, category).length + '곳. 지금 뽑힌 곳은 ' +
+    (spin.category ? quoted(spin.category, '') + ' 카테고리에서' : '모든 카테고리에서') + ' 뽑았습니다.';
+}
+
+/* The one wording of a confirmation, for whoever confirmed and for everybody
+   who sees it arrive: "오늘의 식사를 ‘교동짬뽕’으로 확정했습니다". */
+export function confirmedText(kind, name) {
+  return '오늘의 ' + kindLabel(kind) + '를 ' + quoted(name, '로') + ' 확정했습니다';
 }
 
 /* What a landed draw says of its pool: "‘한식’ 카테고리의 후보 12곳 중에서 뽑았습니다. …" */
@@ -53,11 +87,12 @@ export function drawHint(st, category) {
   const parts = [];
   const wanted = likesWanted(st);
   if (spin.up > spin.down && spin.up < wanted) parts.push('좋아요가 ' + wanted + '개 이상이어야 확정할 수 있습니다 (지금 ' + spin.up + '개).');
-  else if (spin.up > spin.down) parts.push('좋아요가 더 많아요. 확정하면 기록에 남아요.');
+  else if (spin.up > spin.down) parts.push('좋아요가 더 많습니다. 확정하면 기록에 남습니다.');
   else if (wanted > 1) parts.push('좋아요가 싫어요보다 많고 ' + wanted + '개 이상이면 확정할 수 있습니다.');
   else parts.push('좋아요가 싫어요보다 많으면 확정할 수 있습니다.');
   if (!st.can_respin) parts.push('다시 뽑으려면 싫어요가 ' + thr + '개 이상 필요합니다 (지금 ' + spin.down + '개).');
-  else if (st.manage && spin.down < thr) parts.push('방장은 언제든 다시 뽑을 수 있습니다.');
+  // A manager is 방장 or an administrator; each is told by their own name.
+  else if (st.manage && spin.down < thr) parts.push((st.role === 'owner' ? '방장은' : '관리자는') + ' 언제든 다시 뽑을 수 있습니다.');
   return parts.join(' ');
 }
 

@@ -20,6 +20,8 @@ export function dayLabel(d) {
   const dt = new Date(+m[1], +m[2] - 1, +m[3]);
   return (+m[2]) + '월 ' + (+m[3]) + '일 (' + WEEKDAYS[dt.getDay()] + ')';
 }
+/* "1월 4일(월)": the day in a running sentence. */
+export function dayShort(d) { return dayLabel(d).replace(' (', '('); }
 export function timeLabel(ts) { const m = /T(\d{2}):(\d{2})/.exec(ts || ''); return m ? m[1] + ':' + m[2] : ''; }
 export function nowDay(st) { return st && st.now ? String(st.now).slice(0, 10) : ''; }
 
@@ -34,6 +36,17 @@ export function dayWord(d, today) {
   return dayLabel(d);
 }
 
-export function weekLabel(w, i, n) { const m = /^(\d{4})-(\d{2})$/.exec(w); return i === n - 1 ? '이번 주' : m ? (+m[2]) + '주' : w; }
+/* A week of the statistics by the day it starts ("11/16~"): ISO week numbers such as
+   "47주" mean nothing to most people. The last week is "이번 주", the one before "지난주". */
+export function weekLabel(w, i, n) {
+  if (i === n - 1) return '이번 주';
+  if (i === n - 2) return '지난주';
+  const m = /^(\d{4})-(\d{2})$/.exec(w);
+  if (!m) return w;
+  // Week 1 is the week that holds 4 January; weeks start on Monday.
+  const jan4 = new Date(+m[1], 0, 4);
+  const monday = new Date(+m[1], 0, 4 - (jan4.getDay() + 6) % 7 + (+m[2] - 1) * 7);
+  return (monday.getMonth() + 1) + '/' + monday.getDate() + '~';
+}
 
 export const cut = (text, n) => [...text].slice(0, n).join('');

@@ -1,9 +1,9 @@
 // The draw's actions (spin, vote, confirm), with the words for a race lost to someone quicker.
 import { ApiError, post } from './api.js';
-import { drawSeen, raceReason } from './draw-text.js';
+import { confirmedText, drawSeen, raceReason } from './draw-text.js';
 import { act, announce, toast } from './feedback.js';
 import { fetchState } from './group-state.js';
-import { kindLabel, S } from './state.js';
+import { S } from './state.js';
 
 /* Runs one draw action (spin, vote, confirm); resolves to the reply or null. When someone
    else was quicker, the refusal is of a state this person never saw: the screen catches
@@ -38,8 +38,8 @@ export async function vote(g, btn, spinId, value) {
 export async function confirmSpin(g, btn, spin) {
   const ok = await drawAction(g, btn, 'confirm', { spin_id: spin.id });
   if (!ok) return;
-  toast('확정했습니다: ' + spin.name);
-  announce('확정했습니다. 오늘의 ' + kindLabel(g.kind) + ': ' + spin.name);
+  toast(confirmedText(g.kind, spin.name));
+  announce(confirmedText(g.kind, spin.name));
   g.confirmedHere = spin.id;
   await fetchState(g);
   // The confirm button is gone: the result, now confirmed, takes the focus.

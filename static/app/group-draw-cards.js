@@ -1,10 +1,9 @@
 // The cards beside the draw: today's confirmed place, the pool, the recent visits.
 import { closedOn } from './closed-days.js';
 import { el } from './dom.js';
-import { detailLine } from './draw-text.js';
+import { nextPool } from './draw-text.js';
 import { dayLabel, nowDay } from './format.js';
 import { renameForm } from './group-parts.js';
-import { quoted } from './josa.js';
 import { isNew, kindLabel, S } from './state.js';
 
 /* The last few visits and the group's size, beside the draw: where did we go lately? */
@@ -23,16 +22,13 @@ export function recentCard(g) {
     el('p', { class: 'help', text: '구성원 ' + st.members.length + '명 · 싫어요가 ' + st.group.resp_threshold + '개 모이면 누구나 다시 뽑을 수 있습니다' }));
 }
 
+/* Beside a confirmed draw (the result card already names the place): the way to
+   name the place actually found, when the unvisited place was confirmed. */
 export function todayCard(g, conf) {
-  const st = g.state;
-  const detail = detailLine(st, conf.name, conf.kind, '');
-  const card = el('section', { class: 'card today' },
+  if (!isNew(conf.name) || conf.changed_from) return [];
+  return el('section', { class: 'card today' },
     el('p', { class: 'muted small', text: dayLabel(conf.d) + ' · 오늘의 ' + kindLabel(conf.kind) }),
-    el('div', { class: 'name', text: conf.name }),
-    detail ? el('p', { class: 'detail muted', text: detail }) : null,
-    conf.changed_from ? el('p', { class: 'muted small', text: quoted(conf.changed_from, '로') + ' 뽑은 뒤 실제로 간 곳의 이름을 붙였습니다.' }) : null);
-  if (isNew(conf.name) && !conf.changed_from) card.appendChild(renameForm(g, conf, '어디로 가셨나요? 실제로 간 곳의 이름을 적으면 기록과 목록에 남습니다.'));
-  return card;
+    renameForm(g, conf, '실제로 간 곳의 이름을 적으면 기록과 목록에 남습니다.'));
 }
 
 
@@ -43,7 +39,7 @@ export function closedToday(st) {
 }
 
 export function poolCard(g) {
-  const st = g.state, grp = st.group;
+  const st = g.state, grp = st.group, names = nextPool(st, g.category);
   const notes = [];
   if (grp.exclude_week) notes.push('이번 주에 간 곳은 빠집니다');
   if (grp.recent_days) notes.push('최근 ' + grp.recent_days + '일 동안 간 곳은 빠집니다');
@@ -52,10 +48,12 @@ export function poolCard(g) {
   if (grp.include_new && !g.category) notes.push('‘' + S.me.new_name + '’도 후보입니다');
   if (g.category) notes.push('카테고리 ‘' + g.category + '’만');
   return el('section', { class: 'card' },
-    el('div', { class: 'card-head' }, el('h2', { text: '오늘의 후보' }), el('span', { class: 'muted', text: st.names.length + '곳' })),
+    // With a draw on the screen, the filter's pool is the next draw's, not the one shown.
+    el('div', { class: 'card-head' }, el('h2', { text: st.spin && !st.confirmed ? '다음 뽑기의 후보' : '오늘의 후보' }),
+      el('span', { class: 'muted', text: names.length + '곳' })),
     notes.length ? el('p', { class: 'muted small', text: notes.join(' · ') }) : null,
-    st.names.length
-      ? el('ul', { class: 'chips' }, st.names.map(n => el('li', { class: 'chip' + (isNew(n) ? ' new' : ''), text: n })))
+    names.length
+      ? el('ul', { class: 'chips' }, names.map(n => el('li', { class: 'chip' + (isNew(n) ? ' new' : ''), text: n })))
       : el('p', { class: 'empty', text: '후보가 없습니다.' }));
 }
 

@@ -3,7 +3,7 @@ import { loadModule, post } from './api.js';
 import { Clock } from './clock.js';
 import { Delight } from './delight.js';
 import { $, add, el } from './dom.js';
-import { categoryOptions, confirmReady, detailLine, drawHint, drawnClaim, votersLine } from './draw-text.js';
+import { categoryOptions, confirmedText, confirmReady, detailLine, drawHint, drawnClaim, drawnPool, filterNote, votersLine } from './draw-text.js';
 import { announce, copyButton, errText, toast } from './feedback.js';
 import { dayWord, nowDay, timeLabel } from './format.js';
 import { confirmSpin, doSpin, drawAction, vote } from './group-actions.js';
@@ -16,7 +16,7 @@ import { earlierOpenDraw, openDrawKey } from './open-draw.js';
 import { patch } from './patch.js';
 import { shareText } from './share.js';
 import { Stage } from './stage.js';
-import { forget, kindLabel, S } from './state.js';
+import { catKey, forget, kindLabel, remember, S } from './state.js';
 
 /* ---------- draw tab ---------- */
 
@@ -32,6 +32,7 @@ export function mountDraw(g, body) {
   u.attend = el('div');
   u.actions = el('div', { class: 'actions' });
   u.hint = el('p', { class: 'hint muted' });
+  u.filterNote = el('p', { class: 'filter-note muted small', hidden: true });
   u.redraw = el('p', { class: 'redraw-note muted', hidden: true, text: '다시 뽑아도 방금 나온 곳이 또 나올 수 있습니다. 모든 후보의 확률이 같습니다.' });
   u.today = el('div');
   u.pool = el('div');
@@ -39,7 +40,7 @@ export function mountDraw(g, body) {
   u.stage = new Stage(u.stageHost, S.me.view);
   add(body, [u.kinds, el('div', { class: 'grid draw' },
     el('section', { class: 'card draw-card', 'aria-label': '오늘의 뽑기' }, u.tools, u.stageHost, u.result, u.offer,
-      el('div', { class: 'draw-bar', id: 'draw-bar' }, u.votes, u.actions), u.voters, u.hint, u.redraw, u.attend),
+      el('div', { class: 'draw-bar', id: 'draw-bar' }, u.votes, u.actions), u.voters, u.hint, u.filterNote, u.redraw, u.attend),
     el('div', { class: 'stack' }, u.today, u.pool, u.recent))]);
 }
 
@@ -47,7 +48,7 @@ function drawTools(g) {
   const st = g.state;
   const sel = el('select', { id: 'cat-filter', 'data-fk': 'cat' },
     categoryOptions(st).map(([v, label]) => el('option', { value: v, selected: v === g.category, text: label })));
-  sel.addEventListener('change', () => { g.category = sel.value; fetchState(g); });
+  sel.addEventListener('change', () => { g.category = sel.value; remember(catKey(g.id, g.kind), sel.value); fetchState(g); });
   const view = S.me.view === 'roulette' ? 'roulette' : 'slot';
   const sw = el('div', { class: 'seg-ctl', role: 'radiogroup', 'aria-label': '보기 방식' },
     [['slot', '슬롯머신'], ['roulette', '룰렛']].map(([v, label]) => el('label', null,
@@ -83,12 +84,14 @@ export async function updateDraw(g) {
   const spin = st.spin;
   const endAt = spin ? landingAt(spin) : 0;
   const unseen = !!spin && u.stageSpin !== spin.id;
-  if (unseen && endAt - performance.now() > SPIN_MIN_LEFT_MS && st.names.includes(spin.name)) {
+  // The reel shows what the draw was drawn from, not what the filter would draw from next.
+  const pool = drawnPool(st);
+  if (unseen && endAt - performance.now() > SPIN_MIN_LEFT_MS && pool.includes(spin.name)) {
     u.stageSpin = spin.id;
     g.anim = true;
     drawParts(g, true);
     Delight.start();
-    try { await u.stage.spin(st.names, spin.name, endAt, spin.id); }
+    try { await u.stage.spin(pool, spin.name, endAt, spin.id); }
     finally { g.anim = false; }
     if (S.g !== g) return;
     if (g.ui !== u) {                 // another tab was opened meanwhile: show it with the latest state
@@ -107,7 +110,7 @@ export async function updateDraw(g) {
   // A draw that came while this screen looked away (or after its landing moment) appears at rest.
   const late = unseen && u.stageSpin !== undefined;
   u.stageSpin = spin ? spin.id : null;
-  u.stage.render(st.names, spin ? spin.name : null);
+  u.stage.render(spin ? pool : st.names, spin ? spin.name : null);
   drawParts(g, false, late);
   if (late) announce(kindLabel(st.kind) + ' 뽑기 결과: ' + spin.name);
 }
@@ -134,7 +137,7 @@ function drawParts(g, spinning, landed) {
   const again = open && g.lastName[st.kind] === spin.name;
 
   u.result.dataset.spinId = spinning || !spin ? '' : String(spin.id);
-  patch(u.result, JSON.stringify([spinning, spin, conf && [conf.id, conf.name, conf.changed_from], st.names.length, again,
+  patch(u.result, JSON.stringify([spinning, spin, conf && [conf.id, conf.name, conf.changed_from], drawnPool(st).length, again,
     spin && detailLine(st, spin.name, st.kind, spin.category), conf && detailLine(st, conf.name, conf.kind, '')]), () => {
     if (spinning) return [el('p', { class: 'kicker', text: '두구두구…' }), el('div', { class: 'name none', text: '뽑는 중' })];
     if (conf) {
@@ -147,7 +150,7 @@ function drawParts(g, spinning, landed) {
     }
     if (spin) {
       const detail = detailLine(st, spin.name, st.kind, spin.category);
-      const n = st.names.length;
+      const n = drawnPool(st).length;
       const fair = drawnClaim(spin.category, n);
       return [
         el('p', { class: 'kicker', text: '오늘 뽑힌 곳 · ' + kindLabel(st.kind) + (timeLabel(spin.ts) ? ' · ' + timeLabel(spin.ts) + '에 뽑음' : '') }),
@@ -203,10 +206,12 @@ function drawParts(g, spinning, landed) {
   });
 
   u.hint.textContent = spinning ? '' : drawHint(st, g.category);
+  u.filterNote.textContent = spinning ? '' : filterNote(st, g.category);
+  u.filterNote.hidden = !u.filterNote.textContent;
   u.redraw.hidden = spinning || !st.can_respin;
 
   patch(u.today, JSON.stringify([conf, st.kind, conf && detailLine(st, conf.name, conf.kind, '')]), () => conf ? todayCard(g, conf) : []);
-  patch(u.pool, JSON.stringify([st.names, st.group.exclude_week, st.group.include_new, st.group.recent_days, closedToday(st), g.category]), () => poolCard(g));
+  patch(u.pool, JSON.stringify([st.names, st.group.exclude_week, st.group.include_new, st.group.recent_days, closedToday(st), g.category, !!(st.spin && !st.confirmed)]), () => poolCard(g));
   patch(u.recent, JSON.stringify([st.hist.slice(0, 5), st.members.length, nowDay(st)]), () => recentCard(g));
 }
 
@@ -237,7 +242,7 @@ function offerCard(g, o) {
     const ok = await drawAction(g, yes, 'confirm', { spin_id: o.id });
     forget(openDrawKey(g, st.kind));
     if (ok) {
-      toast('확정했습니다: ' + o.name);
+      toast(confirmedText(st.kind, o.name));
       g.confirmedHere = o.id;
     }
     g.ui.offer._key = null;
@@ -250,7 +255,7 @@ function offerCard(g, o) {
     announce('확정하지 않고 두었습니다');
   });
   return el('section', { class: 'offer', 'aria-label': '확정하지 않은 뽑기' },
-    el('p', { class: 'offer-t', text: when + ' 뽑은 ' + quoted(o.name, '이') + ' 아직 확정되지 않았어요. 좋아요가 더 많았어요 (좋아요 ' + o.up + ' · 싫어요 ' + o.down + ').' }),
+    el('p', { class: 'offer-t', text: when + ' 뽑은 ' + quoted(o.name, '이') + ' 아직 확정하지 않았습니다. 좋아요가 더 많았습니다 (좋아요 ' + o.up + ' · 싫어요 ' + o.down + ').' }),
     el('p', { class: 'small muted', text: '지금 확정하면 ' + when + '이 아니라 오늘 간 곳으로 기록에 남습니다.' }),
     el('div', { class: 'row' }, yes, no));
 }

@@ -3,6 +3,7 @@ import { post } from './api.js';
 import { add, el } from './dom.js';
 import { act, ask, copyButton, errText, toast } from './feedback.js';
 import { checkField, msgLine, screenTitle, textField } from './forms.js';
+import { membersCard, membersKey } from './group-members.js';
 import { fetchState } from './group-state.js';
 import { go, loadMe } from './nav.js';
 import { patch } from './patch.js';
@@ -49,14 +50,9 @@ export function updateInfo(g) {
         return b;
       })()),
       /^https?:\/\/(localhost|127\.|\[::1\])/i.test(link)
-        ? el('p', { class: 'form-msg err', text: '이 링크는 이 PC에서만 열립니다. 관리 화면에서 동료가 접속할 공개 주소를 정해주세요.' }) : null);
+        ? el('p', { class: 'form-msg err', text: '이 링크는 이 PC에서만 열립니다. 관리 화면에서 동료가 접속할 공개 주소를 정해 주세요.' }) : null);
   });
-  patch(u.members, JSON.stringify(st.members), () => el('section', { class: 'card' },
-    el('div', { class: 'card-head' }, el('h2', { text: '구성원' }), el('span', { class: 'muted', text: st.members.length + '명' })),
-    el('ul', { class: 'list member-list' }, st.members.map(m => el('li', null,
-      el('span', { class: 'avatar', 'aria-hidden': 'true', text: [...m.nick][0] || '?' }),
-      el('div', { class: 'grow' }, el('span', { class: 'title' }, el('span', { text: m.nick }),
-        m.role === 'owner' ? el('span', { class: 'badge brand', text: '방장' }) : null)))))));
+  patch(u.members, membersKey(st), () => membersCard(g));
   patch(u.settings, JSON.stringify([st.manage, st.group]), () => st.manage ? settingsCard(g) : []);
   patch(u.rules, JSON.stringify([st.manage, st.group]), () => st.manage ? rulesCard(g) : []);
   patch(u.leave, JSON.stringify([st.role]), () => leaveCard(g));

@@ -4,9 +4,9 @@ import { el, enc } from './dom.js';
 import { act, say } from './feedback.js';
 import { trimWs } from './format.js';
 import { msgLine, textField } from './forms.js';
-import { catSuggestions, runImport } from './group-list-parts.js';
+import { catSuggestions } from './group-list-parts.js';
+import { showPreview } from './group-list-import.js';
 import { fetchState } from './group-state.js';
-import { decodeUpload, importItems } from './import-text.js';
 import { quoted } from './josa.js';
 import { isNew, kindLabel } from './state.js';
 
@@ -34,7 +34,8 @@ export function addCard(g) {
     const ok = await act(btn, () => post('/api/g/' + g.id + '/add', { name: name.input.value, kind: g.kind, category: cat.input.value, memo: memo.input.value }), msg);
     if (!ok) return;
     say(msg, quoted(n, '을') + ' 추가했습니다', 'ok');
-    name.input.value = ''; memo.input.value = '';
+    // Each place starts afresh: a category left standing would quietly go to the next one.
+    name.input.value = ''; cat.input.value = ''; memo.input.value = '';
     name.input.focus();
     fetchState(g);
   });
@@ -48,7 +49,7 @@ export function bulkCard(g) {
   const chosen = el('span', { class: 'muted small', id: 'up-name', text: '선택한 파일 없음' });
   file.addEventListener('change', () => { chosen.textContent = file.files && file.files[0] ? file.files[0].name : '선택한 파일 없음'; });
   const umsg = msgLine();
-  const ubtn = el('button', { type: 'submit', class: 'btn primary', text: '파일 올리기' });
+  const ubtn = el('button', { type: 'submit', class: 'btn primary', text: '파일 미리 보기' });
   const up = el('form', { novalidate: true },
     el('div', { class: 'field' }, el('span', { class: 'label', text: '파일 (CSV, TSV, XLSX)' }),
       el('div', { class: 'row' }, file, el('label', { for: 'up-file', class: 'btn small', text: '파일 선택' }), chosen),
@@ -59,31 +60,45 @@ export function bulkCard(g) {
       el('a', { href: '/template.csv', download: '', text: 'CSV' }),
       el('a', { href: '/template.tsv', download: '', text: 'TSV' })),
     umsg);
+  // Each source is first previewed in the box below, then imported as shown.
+  const box = el('div', { class: 'import-box' });
   up.addEventListener('submit', async e => {
     e.preventDefault();
     const f = file.files && file.files[0];
     if (!f) { say(umsg, '올릴 파일을 먼저 고르세요', 'err'); file.focus(); return; }
     const bytes = await f.arrayBuffer();
-    // Workbooks are read by the server alone; text files the page can read as well.
-    const items = /\.xls[xm]$/i.test(f.name) ? null : importItems(decodeUpload(bytes));
-    const res = await runImport(g, ubtn, umsg, () => api('/api/g/' + g.id + '/upload?name=' + enc(f.name), { method: 'POST', raw: bytes }), items, 'meal', f.name + ': ');
-    if (!res) return;
-    file.value = '';
-    chosen.textContent = '선택한 파일 없음';
+    const source = {
+      label: f.name, defaultKind: 'meal',
+      request: steer => api('/api/g/' + g.id + '/upload?name=' + enc(f.name) + steering(steer), { method: 'POST', raw: bytes }),
+      done: () => { file.value = ''; chosen.textContent = '선택한 파일 없음'; },
+    };
+    await showPreview(g, source, ubtn, umsg, box);
   });
 
   // Pasted text, read like a TSV file.
   const text = textField('붙여넣기', { tag: 'textarea', rows: 4, placeholder: '엑셀에서 복사해 붙여넣거나 한 줄에 한 곳씩 적으세요.\n김밥천국\t분식\t참치김밥이 맛있음\n본죽', 'data-fk': 'paste' },
     '구분이 없는 줄은 ' + quoted(kindLabel(g.kind), '로') + ' 들어갑니다.');
   const pmsg = msgLine();
-  const pbtn = el('button', { type: 'submit', class: 'btn', text: '붙여넣은 목록 추가' });
+  const pbtn = el('button', { type: 'submit', class: 'btn', text: '붙여넣은 목록 미리 보기' });
   const paste = el('form', { novalidate: true }, text.wrap, pbtn, pmsg);
   paste.addEventListener('submit', async e => {
     e.preventDefault();
     const value = text.input.value;
-    const res = await runImport(g, pbtn, pmsg, () => post('/api/g/' + g.id + '/paste', { text: value, kind: g.kind }), importItems(value), g.kind);
-    if (!res) return;
-    text.input.value = '';
+    const source = {
+      label: '', defaultKind: g.kind,
+      request: steer => post('/api/g/' + g.id + '/paste', { text: value, kind: g.kind, ...steer }),
+      done: () => { text.input.value = ''; },
+    };
+    await showPreview(g, source, pbtn, pmsg, box);
   });
-  return el('section', { class: 'card' }, el('h2', { text: '한꺼번에 넣기' }), up, el('hr', { style: 'border:0;border-top:1px solid var(--line);margin:16px 0' }), paste);
+  return el('section', { class: 'card' }, el('h2', { text: '한꺼번에 넣기' }), up, el('hr', { style: 'border:0;border-top:1px solid var(--line);margin:16px 0' }), paste, box);
+}
+
+/* The upload's query for a preview or a steered import; empty for a plain one. */
+function steering(steer) {
+  let q = '';
+  if (steer.preview) q += '&preview=1';
+  if (steer.columns) q += '&columns=' + enc(steer.columns);
+  if (steer.skip_first !== undefined) q += '&skip_first=' + (steer.skip_first ? '1' : '0');
+  return q;
 }

@@ -8,9 +8,10 @@ import { nowDay, whoAmI } from './format.js';
 import { screenTitle } from './forms.js';
 import { loadMe, render, route, setTitle } from './nav.js';
 import { netButtons, setOnline } from './net.js';
+import { confirmedText } from './draw-text.js';
 import { rememberOpenDraw } from './open-draw.js';
 import { patch } from './patch.js';
-import { KIND_KEY, kindLabel, remember, remembered, S, stopPoll } from './state.js';
+import { catKey, KIND_KEY, remember, remembered, S, stopPoll } from './state.js';
 
 /* ---------------------------------------------------------------------
    The group screen's state, S.g (one object while a group is open):
@@ -41,10 +42,29 @@ import { KIND_KEY, kindLabel, remember, remembered, S, stopPoll } from './state.
    --------------------------------------------------------------------- */
 
 
+/* The kind and category this browser last showed for the group. */
+function shownBefore(id) {
+  const k = remembered(KIND_KEY);
+  const kind = k === 'meal' || k === 'dessert' ? k : 'meal';
+  return { kind, category: remembered(catKey(id, kind)) || '' };
+}
+const stateUrl = (id, kind, category) => '/api/g/' + id + '/state?kind=' + enc(kind) + (category ? '&category=' + enc(category) : '');
+
+/* The group's state asked for at start, beside /api/me, for the kind and category
+   last shown here: the draw screen then waits for one round trip, not two. */
+export function prefetchState(id) {
+  const { kind, category } = shownBefore(id);
+  const url = stateUrl(id, kind, category);
+  const sent = performance.now();
+  const reply = get(url);
+  reply.catch(() => {});   // looked at (or dropped) by the first fetchState
+  S.early = { url, sent, reply };
+}
+
 export function groupCtx(id) {
   if (!S.g || S.g.id !== id) {
-    const kind = remembered(KIND_KEY);
-    S.g = { id, kind: S.me.kinds && Object.hasOwn(S.me.kinds, kind) ? kind : 'meal', category: '', state: null, seq: 0, applied: 0,
+    const { kind, category } = shownBefore(id);
+    S.g = { id, kind: S.me.kinds && Object.hasOwn(S.me.kinds, kind) ? kind : 'meal', category, state: null, seq: 0, applied: 0,
       lastSpin: {}, shownName: {}, lastName: {}, followed: {}, lastConf: {}, anim: false, focusResult: false, tab: 'draw', ui: null, stats: null,
       editing: null, stateKey: '' };
   }
@@ -74,8 +94,10 @@ export async function fetchState(g, opts = {}) {
   const kind = g.kind, category = g.category;
   let st, sent;
   try {
-    sent = performance.now();
-    st = await get('/api/g/' + g.id + '/state?kind=' + enc(kind) + (category ? '&category=' + enc(category) : ''));
+    const url = stateUrl(g.id, kind, category), early = S.early;
+    S.early = null;
+    if (early && early.url === url) { sent = early.sent; st = await early.reply; }
+    else { sent = performance.now(); st = await get(url); }
   } catch (e) {
     if (S.g !== g) return false;
     if (e.status === 403) { groupGone(g, e.message); return false; }
@@ -100,6 +122,9 @@ function followDrawCategory(g, st) {
   const spin = st.spin;
   if (!spin || g.followed[st.kind] === spin.id) return false;
   g.followed[st.kind] = spin.id;
+  // A screen just opened keeps the category it remembers: the draw's own pool comes
+  // with the state (draw_names), so no second request is needed to describe it.
+  if (!g.state) return false;
   if ((spin.category || '') === g.category) return false;
   g.category = spin.category || '';
   return true;
@@ -151,7 +176,7 @@ function applyState(g, st) {
 function celebrate(g, st) {
   Delight.confirmed();
   if (g.confirmedHere === st.confirmed.spin_id) return;   // the confirmer has said so already
-  const msg = '확정되었어요! 오늘의 ' + kindLabel(st.kind) + ': ' + st.confirmed.name;
+  const msg = confirmedText(st.kind, st.confirmed.name);
   toast(msg);
   announce(msg);
 }
@@ -201,7 +226,7 @@ function setKind(g, code) {
   if (g.kind === code) return;
   g.kind = code;
   remember(KIND_KEY, code);
-  g.category = '';
+  g.category = remembered(catKey(g.id, code)) || '';
   g.editing = null;
   if (g.ui.kinds) patch(g.ui.kinds, code, () => kindTabs(g));
   fetchState(g);

@@ -1,10 +1,9 @@
 // The home screen (my groups, join, create, addresses) and the invitation's join screen.
-import { get, post } from './api.js';
+import { post } from './api.js';
 import { el, fill } from './dom.js';
 import { act, copyButton, toast } from './feedback.js';
 import { whoAmI } from './format.js';
 import { msgLine, screenTitle, textField } from './forms.js';
-import { quoted } from './josa.js';
 import { go, loadMe, setTitle } from './nav.js';
 import { S } from './state.js';
 
@@ -20,23 +19,14 @@ function joinForm(code) {
     el('div', { class: 'row fill' }, jc.wrap, jn.wrap), jbtn, jmsg);
   form.addEventListener('submit', async e => {
     e.preventDefault();
-    const res = await act(jbtn, () => post('/api/join', { code: jc.input.value, nick: jn.input.value }), jmsg);
-    if (!res) return;
+    // A nick another member holds is refused before joining: the person picks another one here.
+    const res = await act(jbtn, () => post('/api/join', { code: jc.input.value, nick: jn.input.value, unique_nick: true }), jmsg);
+    if (!res) { if (/별명/.test(jmsg.textContent)) jn.input.select(); return; }
     await loadMe();
     toast('그룹에 참여했습니다');
     go('#/g/' + res.group_id);
-    sameNickWarning(res.group_id).catch(() => {});
   });
   return { form, nick: jn.input };
-}
-
-/* Two members with one nick cannot be told apart: say so after joining, with the way out. */
-async function sameNickWarning(groupId) {
-  const mine = S.me.groups.find(x => x.id === groupId);
-  if (!mine || !mine.nick) return;
-  const st = await get('/api/g/' + groupId + '/state');
-  if (st.members.filter(m => m.nick === mine.nick).length < 2) return;
-  toast('이 그룹에는 ' + quoted(mine.nick, '이') + ' 이미 있어요. 구분하려면 ‘그룹’ 탭에서 나간 뒤 다른 별명으로 다시 참여하세요');
 }
 
 /* An invite link (/j/CODE) shows nothing but the join form: the guest came to join this one group. */
@@ -102,7 +92,7 @@ export function renderHome(main) {
       ? el('ul', { class: 'list url-list' }, urls.map(([u, what]) => el('li', null,
           el('span', { class: 'grow' }, el('code', { text: u }), el('br'), el('span', { class: 'muted small', text: what })),
           copyButton(() => u, '복사', '주소를 복사했습니다', u + ' 복사'))))
-      : el('p', { class: 'muted', text: '이 PC의 네트워크 주소를 찾지 못했습니다. 지금 브라우저 주소창의 주소를 알려주세요.' }),
+      : el('p', { class: 'muted', text: '이 PC의 네트워크 주소를 찾지 못했습니다. 지금 브라우저 주소창의 주소를 알려 주세요.' }),
     el('p', { class: 'help', text: '같은 사무실 네트워크의 PC나 휴대폰 브라우저에서 이 주소를 열면 됩니다.' }));
 
   const hero = el('section', { class: 'hero' }, screenTitle(me.title),

@@ -1,58 +1,13 @@
-// What an import did, in words: the rows a text holds by the server's rules, and the report.
-import { cut, trimWs } from './format.js';
+// What an import did, in words: the report of an import. The rows a file holds are the
+// server's to read (the preview shows them), so the page keeps no reader of its own.
 import { josa } from './josa.js';
 import { isNew, kindLabel, S } from './state.js';
 
 /* ---------- what an import did ----------
    The reply only counts; the list before and after tells which places went to which
-   kind, and text the page can read itself (paste, CSV, TSV) names the skipped rows. */
+   kind, and the rows of the preview, when it showed them all, name the skipped rows. */
 export const KIND_ALIAS = { '식사': 'meal', '점심': 'meal', '밥': 'meal', 'meal': 'meal',
   '디저트': 'dessert', '커피': 'dessert', '카페': 'dessert', '디저트·커피': 'dessert', 'dessert': 'dessert' };
-const HEADER_WORDS = ['이름', '식당', '식당명', '가게', 'name', 'Name'];
-
-
-/* The list items of a text, by the server's rules: delimiter, quotes, header, kind word. */
-export function importItems(text) {
-  text = String(text).replace(/^\uFEFF/, '');
-  const first = /^\s*$/.test(text) ? '' : /^[^\n\r\v\f\x1c-\x1e\x85\u2028\u2029]*/.exec(text)[0];
-  const count = c => first.split(c).length - 1;
-  const tabs = count('\t'), commas = count(','), semis = count(';');
-  const delim = tabs > 0 && tabs >= Math.max(commas, semis) ? '\t' : semis > commas ? ';' : ',';
-  const rows = [];
-  let row = [], field = '', quoted = false, start = true;
-  for (let i = 0; i < text.length; i++) {
-    const c = text[i];
-    if (quoted) {
-      if (c === '"' && text[i + 1] === '"') { field += '"'; i++; }
-      else if (c === '"') quoted = false;
-      else field += c;
-    } else if (c === '"' && start) { quoted = true; start = false; }
-    else if (c === delim) { row.push(field); field = ''; start = true; }
-    else if (c === '\n') { row.push(field); rows.push(row); row = []; field = ''; start = true; }
-    else if (c !== '\r') { field += c; start = false; }
-  }
-  if (field !== '' || row.length) { row.push(field); rows.push(row); }
-  const items = [];
-  rows.forEach((cells, n) => {
-    cells = cells.map(trimWs);
-    if (!cells.length || !cells[0] || (n === 0 && HEADER_WORDS.includes(cells[0]))) return;
-    let kind = null;
-    if (cells.length >= 4) kind = KIND_ALIAS[cells[1]] || null;
-    else for (const c of cells.slice(1)) if (c && !kind && KIND_ALIAS[c]) { kind = KIND_ALIAS[c]; break; }
-    items.push({ name: cut(trimWs(cut(cells[0], 30)), 30), kind });
-  });
-  return items;
-}
-/* A file's bytes as the server decodes them: UTF-8, else the Korean code page, else UTF-16. */
-export function decodeUpload(bytes) {
-  for (const [label, opts] of [['utf-8', { fatal: true }], ['euc-kr', { fatal: true }]]) {
-    try { return new TextDecoder(label, opts).decode(bytes); } catch (e) { /* the next one */ }
-  }
-  const b = new Uint8Array(bytes);
-  try { return new TextDecoder(b[0] === 0xfe && b[1] === 0xff ? 'utf-16be' : 'utf-16le', { fatal: true }).decode(bytes); } catch (e) { /* below */ }
-  return new TextDecoder('utf-8').decode(bytes);
-}
-
 /* "6곳 추가: 식사 4곳, 디저트·커피 2곳(스타벅스, 블루보틀). 1곳 건너뜀: 본죽(이미 목록에 있음)." */
 export function importReport(res, before, after, items, defaultKind) {
   const key = r => r.kind + '\n' + r.name;

@@ -3,6 +3,7 @@ import { loadModule } from './api.js';
 import { $, el, fill } from './dom.js';
 import { errText, toast } from './feedback.js';
 import { renderGroup } from './group.js';
+import { prefetchState } from './group-state.js';
 import { renderHome, renderJoin } from './home.js';
 import { loadMe, render, setScreens } from './nav.js';
 import { S } from './state.js';
@@ -26,6 +27,9 @@ window.addEventListener('hashchange', () => { render().catch(e => toast(errText(
    ==================================================================== */
 
 async function boot() {
+  // The group screen's state is asked for beside /api/me, not after it.
+  const shown = /^#\/g\/(\d+)/.exec(location.hash);
+  if (shown) prefetchState(Number(shown[1]));
   try { await loadMe(); }
   catch (e) {
     fill($('#main'), el('div', { class: 'narrow' }, el('section', { class: 'card notice' },
@@ -40,5 +44,6 @@ async function boot() {
     history.replaceState(null, '', '/' + (g ? '#/g/' + g.id : '#/join/' + code));
   }
   await render();
+  S.early = null;   // an answer for a screen not shown is not kept for later
 }
 boot();

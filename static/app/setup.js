@@ -14,7 +14,7 @@ export function renderSetup(main) {
     fill(main, el('div', { class: 'narrow' },
       el('section', { class: 'card notice' },
         screenTitle('초기 설정이 아직 끝나지 않았습니다', 'h1'),
-        el('p', { text: '라들휠을 설치한 PC에서 브라우저로 이 페이지를 열어 초기 설정을 먼저 해주세요. 설정이 끝나면 이 화면에서 그룹을 만들거나 참여할 수 있습니다.' }),
+        el('p', { text: '라들휠을 설치한 PC에서 브라우저로 이 페이지를 열어 초기 설정을 먼저 해 주세요. 설정이 끝나면 이 화면에서 그룹을 만들거나 참여할 수 있습니다.' }),
         el('p', { class: 'muted small', text: '이 기기의 주소: ' + me.ip }),
         el('button', { type: 'button', class: 'btn', text: '다시 확인', onclick: async e => { if (await act(e.currentTarget, loadMe)) render(); } }))));
     return;
@@ -25,6 +25,7 @@ export function renderSetup(main) {
   const form = el('form', { class: 'card', novalidate: true }, f.nodes, btn, msg);
   form.addEventListener('submit', async e => {
     e.preventDefault();
+    if (!await f.pinAgreed()) return;
     const ok = await act(btn, () => post('/api/setup', f.body()), msg);
     if (!ok) return;
     await loadMe();

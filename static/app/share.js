@@ -1,12 +1,15 @@
 // Ready texts for the team chat: a confirmed draw, an invitation, and the address to share.
 import { restFor } from './draw-text.js';
+import { dayShort } from './format.js';
 import { isNew, kindLabel, S } from './state.js';
 
-/* A ready message for the team chat: "오늘 점심: 교동짬뽕 (중식) · 메모 · 라들휠 점심팀". */
+/* A ready message for the team chat, with the day and the way in:
+   "[개발팀] 1월 4일(월) 점심: ‘교동짬뽕’(중식) · 메모 · http://10.0.0.5:8090/j/K7QM2X". */
 export function shareText(g, conf) {
   const st = g.state, r = restFor(st, conf.name, conf.kind);
-  const what = (conf.kind === 'meal' ? '오늘 점심: ' : '오늘 ' + kindLabel(conf.kind) + ': ') + conf.name + (r && r.category ? ' (' + r.category + ')' : '');
-  return [what, r && !isNew(conf.name) ? r.memo : '', (S.me.title + ' ' + st.group.name).trim()].filter(Boolean).join(' · ');
+  const what = (conf.kind === 'meal' ? '점심' : kindLabel(conf.kind)) + ': ‘' + conf.name + '’' + (r && r.category ? '(' + r.category + ')' : '');
+  return ['[' + st.group.name + '] ' + dayShort(conf.d) + ' ' + what, r && !isNew(conf.name) ? r.memo : '',
+    shareBase() + '/j/' + st.group.code].filter(Boolean).join(' · ');
 }
 
 /* What a shared link starts with: the public address, else (opened on the server PC itself)
@@ -22,5 +25,5 @@ export function shareBase() {
 
 /* One message for the team chat: the group, the link and the code. */
 export function inviteText(name, link, code) {
-  return '‘' + name + '’ 그룹에서 오늘 점심을 같이 정해요!\n참여 링크: ' + link + '\n공유코드: ' + code;
+  return '‘' + name + '’ 그룹에서 오늘 점심을 같이 정합니다. 링크를 열어 참여하세요.\n참여 링크: ' + link + '\n공유코드: ' + code;
 }

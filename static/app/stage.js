@@ -1,4 +1,5 @@
 // The draw stage: a slot machine or a roulette wheel, spun onto the drawn name at a set moment.
+import { el } from './dom.js';
 import { reducedMotion, runUntil, SPIN_MS } from './motion.js';
 import { makeSlot } from './slot.js';
 import { makeWheel } from './wheel.js';
@@ -30,7 +31,14 @@ export class Stage {
       // Without motion: a plain fade into the result, at the same moment as on the other screens.
       this.impl.render(list, null);
       const out = 160, wait = endAt - out - performance.now();
-      if (wait > 0) await new Promise(r => setTimeout(r, wait));
+      // Nothing moves, so the seconds left say that the draw is under way.
+      const left = el('p', { class: 'stage-wait', 'aria-hidden': 'true' });
+      const tick = () => { left.textContent = '결과까지 ' + Math.max(1, Math.ceil((endAt - performance.now()) / 1000)) + '초'; };
+      tick();
+      this.host.appendChild(left);
+      const timer = setInterval(tick, 200);
+      try { if (wait > 0) await new Promise(r => setTimeout(r, wait)); }
+      finally { clearInterval(timer); left.remove(); }
       await runUntil(this.host, [{ opacity: 1 }, { opacity: 0 }], 'linear', out, Math.max(endAt, performance.now() + out));
       this.impl.render(list, name);
       // The result is in place now; it fades in while the page goes on.

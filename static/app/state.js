@@ -2,6 +2,8 @@
 
 export const KIND_KEY = 'lw.kind';
 export const SOUND_KEY = 'lw.sound';
+// Per group and kind, the category last chosen in this browser.
+export const catKey = (groupId, kind) => 'lw.cat.' + groupId + '.' + kind;
 export const S = { me: null, g: null, pollTimer: 0, pollFails: 0, routeKey: '', offline: false };
 
 /* localStorage may be switched off (private windows, strict settings): then nothing is remembered. */

@@ -54,7 +54,13 @@ test('days, times and weeks as the page shows them', () => {
     [dayWord('2026-12-30', ''), '12월 30일 (수)'],
     // The newest week is "this week", the others by their number.
     [weekLabel('2026-52', 7, 8), '이번 주'],
-    [weekLabel('2026-05', 0, 8), '5주'],
+    [weekLabel('2026-51', 6, 8), '지난주'],
+    // Weeks are named by their Monday, across a year's end too.
+    [weekLabel('2026-05', 0, 8), '1/26~'],
+    [weekLabel('2026-47', 0, 8), '11/16~'],
+    [weekLabel('2026-53', 0, 8), '12/28~'],
+    [weekLabel('2027-01', 0, 8), '1/4~'],
+    [weekLabel('2026-01', 0, 8), '12/29~'],
     [weekLabel('odd', 0, 8), 'odd'],
   ];
   cases.forEach(([got, want], i) => assert.equal(got, want, 'case ' + i));

@@ -73,7 +73,8 @@ test('the draw: before, during the votes, as a roulette with many names, and con
   await confirm.waitFor();
   await check(A, 'draw, ready to confirm');
   await confirm.click();
-  await A.page.locator('.today .name').waitFor();
+  // The result card alone names the confirmed place.
+  await A.page.locator('#draw-result .kicker', { hasText: '확정' }).waitFor();
   await check(A, 'draw, confirmed');
 
   await go(A, URL, '#/g/' + big.id, p => button(p, '뽑기').waitFor());

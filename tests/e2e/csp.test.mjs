@@ -56,7 +56,7 @@ for (const engine of engines) {
       const st = await api(owner.user.page, '/api/g/' + g.id + '/state?kind=meal');
       assert.ok((await api(owner.user.page, '/api/g/' + g.id + '/vote', { spin_id: st.spin.id, vote: 1 })).ok);
       assert.ok((await api(owner.user.page, '/api/g/' + g.id + '/confirm', { spin_id: st.spin.id })).ok);
-      await shows(s, '확정되었어요', 'the confirmation');
+      await shows(s, '확정했습니다', 'the confirmation');
       await s.run(() => { document.querySelector('input[name="view"][value="roulette"]').click(); return true; });
       await has(s, '.stage svg.wheel');
       for (const [hash, text] of [['/list', '한 곳 추가'], ['/history', '다녀온 기록'], ['/stats', '확정률'], ['/info', '동료 초대하기']]) {

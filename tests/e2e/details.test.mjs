@@ -60,8 +60,9 @@ test('the result shows the place\'s category and memo and the fair chance; so do
   await B.page.locator('.vote.up').click();
   await button(B.page, '‘스시로’로 확정하기').click();
   await B.page.locator('.confetti').waitFor({ state: 'attached', timeout: 3000 });
-  await waitText(B.page, '.today .name', '스시로');
-  assert.equal(await textOf(B.page, '.today .detail'), '일식 · 점심 특선 12,000원');
+  await waitText(B.page, '#draw-result .kicker', '확정');
+  await waitText(B.page, '#draw-result .name', '스시로');
+  assert.equal(await textOf(B.page, '#draw-result .detail'), '일식 · 점심 특선 12,000원');
   // The celebration goes away by itself.
   await B.page.locator('.confetti').waitFor({ state: 'detached', timeout: 6000 });
 }));

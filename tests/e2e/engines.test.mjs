@@ -7,6 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { dayShort } from '../../static/app/format.js';
 import { URL, LAN_URL, DESKTOP, SMALL_PHONE, newUser, closeBrowser, makeGroup, api, eventually, step } from './lib.mjs';
 import { available, openScreen, closeAll } from './engines.mjs';
 
@@ -56,6 +57,9 @@ function install() {
   if (navigator.clipboard) navigator.clipboard.writeText = async text => { window.__t.copied = text; };
   return true;
 }
+// The address a shared link starts with, for a screen opened at LAN_URL (this PC's
+// loopback address): the public address, else the server's first LAN address.
+const joinBase = me => (me.urls.public || '').replace(/\/+$/, '') || me.urls.lan[0] || new globalThis.URL(LAN_URL).origin;
 const until = (s, fn, arg, what) => eventually(() => s.run(fn, arg), s.name + ': ' + what, 15000);
 
 for (const engine of others) {
@@ -79,28 +83,45 @@ for (const engine of others) {
     await X.run(() => { window.__t.hold('spin'); return window.__t.click('[data-fk="spin"]'); });
     assert.ok((await api(A.page, '/api/g/' + g.id + '/spin', { kind: 'meal', category: '' })).ok);
     await X.run(() => window.__t.release());
-    await until(X, () => window.__t.toasts().includes('방금 다른 분이 먼저 뽑았어요'), null, 'the explanation');
+    await until(X, () => window.__t.toasts().includes('방금 다른 분이 먼저 뽑았습니다'), null, 'the explanation');
     assert.deepEqual((await X.run(() => window.__t.toasts())).filter(t => t.startsWith('ERR')), []);
     const spin = (await state()).spin;
     await until(X, name => !!document.querySelector('.stage').dataset.landedSpin && (document.querySelector('#draw-result .name') || {}).textContent === name, spin.name, 'the colleague\'s draw');
   }));
 
+  test(engine + ': after a filter change the claim still describes the draw, and the filter says it prepares the next one', step(async () => {
+    const st = await state();
+    assert.equal(st.spin.category, '');
+    const n = String(st.draw_names.length);
+    await until(X, n => (document.querySelector('#draw-result .fair') || { dataset: {} }).dataset.pool === n, n, 'the claim');
+    await X.run(() => { const s = document.querySelector('#cat-filter'); s.value = '분식'; s.dispatchEvent(new Event('change')); return true; });
+    const note = await until(X, () => { const f = document.querySelector('.filter-note'); return f && !f.hidden && f.textContent; }, null, 'the filter note');
+    assert.ok(note.startsWith('고른 카테고리는 다음 뽑기에 씁니다: ‘분식’ 카테고리의 후보 '), note);
+    assert.equal(await X.run(() => document.querySelector('#draw-result .fair').dataset.pool), n);
+    assert.ok((await X.run(() => document.querySelector('#draw-result .fair').textContent)).startsWith('후보 ' + n + '곳 중에서 뽑았습니다'));
+    const reel = await X.run(() => [...document.querySelectorAll('.stage .slot-row span, .stage .wheel-names li')].map(x => x.textContent.trim()).filter(t => t && t !== '?'));
+    assert.ok(reel.length && reel.every(r => st.draw_names.includes(r)), reel.join(', '));
+    await X.run(() => { const s = document.querySelector('#cat-filter'); s.value = ''; s.dispatchEvent(new Event('change')); return true; });
+    await until(X, () => document.querySelector('.filter-note').hidden, null, 'the note to go');
+  }));
+
   test(engine + ': likes ahead ask for the confirmation; a second 확정 reads as explained; the result is shared', step(async () => {
     const spin = (await state()).spin;
     assert.ok((await api(A.page, '/api/g/' + g.id + '/vote', { spin_id: spin.id, vote: 1 })).ok);
-    await until(X, () => ((document.querySelector('.hint') || {}).textContent || '').startsWith('좋아요가 더 많아요. 확정하면 기록에 남아요.'), null, 'the nudge');
+    await until(X, () => ((document.querySelector('.hint') || {}).textContent || '').startsWith('좋아요가 더 많습니다. 확정하면 기록에 남습니다.'), null, 'the nudge');
     await until(X, () => !!document.querySelector('[data-fk="confirm"]'), null, 'the 확정 button');
     await X.run(() => { window.__t.hold('confirm'); return window.__t.click('[data-fk="confirm"]'); });
     assert.ok((await api(A.page, '/api/g/' + g.id + '/confirm', { spin_id: spin.id })).ok);
     await X.run(() => window.__t.release());
-    await until(X, () => window.__t.toasts().includes('이미 확정되었어요'), null, 'the explanation');
+    await until(X, () => window.__t.toasts().includes('방금 다른 분이 먼저 확정했습니다'), null, 'the explanation');
     assert.deepEqual((await X.run(() => window.__t.toasts())).filter(t => t.startsWith('ERR')), []);
     await until(X, () => !!document.querySelector('[data-fk="share"]'), null, 'the share button');
     await X.run(() => window.__t.click('[data-fk="share"]'));
     const copied = await until(X, () => window.__t.copied || false, null, 'the copy');
-    const title = (await api(A.page, '/api/me')).title;
-    const r = (await state()).rests.find(x => x.name === spin.name);
-    assert.equal(copied, '오늘 점심: ' + spin.name + ' (' + r.category + ')' + (r.memo ? ' · ' + r.memo : '') + ' · ' + title + ' ' + engine + ' 점심');
+    const st = await state();
+    const r = st.rests.find(x => x.name === spin.name);
+    assert.equal(copied, '[' + engine + ' 점심] ' + dayShort(st.confirmed.d) + ' 점심: ‘' + spin.name + '’(' + r.category + ')' + (r.memo ? ' · ' + r.memo : '') +
+      ' · ' + joinBase(await api(A.page, '/api/me')) + '/j/' + g.code);
   }));
 
   test(engine + ': the next day, the open draw with likes ahead is offered as today\'s visit', step(async () => {
@@ -110,7 +131,7 @@ for (const engine of others) {
     assert.ok((await api(A.page, '/api/g/' + g.id + '/vote', { spin_id: spin.id, vote: 1 })).ok);
     await X.run(() => { localStorage.setItem('lw.kind', 'dessert'); });
     await X.reload();
-    await until(X, () => ((document.querySelector('.hint') || {}).textContent || '').startsWith('좋아요가 더 많아요'), null, 'the open dessert draw');
+    await until(X, () => ((document.querySelector('.hint') || {}).textContent || '').startsWith('좋아요가 더 많습니다'), null, 'the open dessert draw');
     // The day moves on under the draw, and the page remembers seeing it yesterday.
     execFileSync('sqlite3', [process.env.LW_DB, "UPDATE spins SET d = date('now', 'localtime', '-1 day') WHERE id = " + spin.id]);
     await X.run(([key, d]) => { const o = JSON.parse(localStorage.getItem(key)); o.d = d; localStorage.setItem(key, JSON.stringify(o)); },
@@ -136,6 +157,12 @@ for (const engine of others) {
       ta.form.requestSubmit();
       return true;
     });
+    // The preview first: the kind column is seen, the rows are shown, then imported as shown.
+    await until(X, () => !!document.querySelector('#import-preview [data-fk="imp-go"]'), null, 'the preview');
+    assert.equal(await X.run(() => document.querySelector('#imp-kind').value), 'auto');
+    const shown = await X.run(() => [...document.querySelectorAll('#import-preview .import-items li')].map(li => li.textContent));
+    assert.deepEqual(shown, ['공차디저트·커피', '김밥천국식사']);
+    await X.run(() => { document.querySelector('#import-preview [data-fk="imp-go"]').click(); return true; });
     const said = await until(X, () => { const m = [...document.querySelectorAll('form .form-msg.ok')].map(n => n.textContent).find(Boolean); return m || false; }, null, 'the report');
     assert.ok(said.startsWith('1곳 추가: 디저트·커피 1곳(공차).'), said);
     assert.ok(said.endsWith('1곳 건너뜀: 김밥천국(이미 목록에 있음).'), said);

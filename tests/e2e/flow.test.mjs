@@ -62,10 +62,18 @@ test('before the setup a LAN visitor is sent to the installing PC, which runs it
   await A.page.getByLabel('관리자 PIN', { exact: true }).fill(PIN);
   await A.page.getByLabel('관리자 IP 주소', { exact: true }).fill('gateway');
   await button(A.page, '설정 마치기').click();
+  // The PIN is shorter than the help asks for: the page asks first; cancelled, nothing is sent.
+  const dlg = A.page.locator('dialog[open]');
+  await waitText(A.page, 'dialog[open]', '짧은 PIN은 같은 네트워크의 누군가가 맞혀 볼 수 있습니다. 4자리 PIN을 그래도 저장할까요?');
+  await dlg.getByRole('button', { name: '취소', exact: true }).click();
+  assert.equal((await (await A.page.request.get(URL + '/api/me')).json()).setup_done, false);
+  await button(A.page, '설정 마치기').click();
+  await dlg.getByRole('button', { name: '그래도 저장', exact: true }).click();
   // The server's own message reaches the user unchanged.
   await waitText(A.page, '.form-msg.err', 'IP 형식이 올바르지 않습니다: gateway');
   await A.page.getByLabel('관리자 IP 주소', { exact: true }).fill('');
   await button(A.page, '설정 마치기').click();
+  await dlg.getByRole('button', { name: '그래도 저장', exact: true }).click();
   await waitText(A.page, 'main h1', '우리 점심');
   assert.equal(await textOf(A.page, '#brand-title'), '우리 점심');
   await shot(A.page, 'desktop-home-empty', { full: false });
@@ -189,7 +197,10 @@ test('uploads: the CSV template adds new places and skips listed ones; a broken 
   fs.writeFileSync(csv, await res.body());
   await A.page.locator('#up-file').setInputFiles(csv);
   await waitText(A.page, '#up-name', '식당목록_양식.csv');
-  await button(A.page, '파일 올리기').click();
+  await button(A.page, '파일 미리 보기').click();
+  // The template's header is seen and skipped, its columns taken as they stand.
+  await waitText(A.page, '#import-preview tr.is-header', '머리글');
+  await button(A.page, '5곳 가져오기').click();
   // 김밥천국 is listed (skipped); 본죽 is new since the rename; 스시로 comes back; two desserts are new.
   // The message says where the places went and why the skipped row was skipped.
   const said = await waitText(A.page, 'form .form-msg.ok', '식당목록_양식.csv: 4곳 추가: 식사 2곳, 디저트·커피 2곳(스타벅스, 투썸플레이스).');
@@ -199,7 +210,7 @@ test('uploads: the CSV template adds new places and skips listed ones; a broken 
   const bad = path.join(dir, 'broken.xlsx');
   fs.writeFileSync(bad, 'this is not a workbook');
   await A.page.locator('#up-file').setInputFiles(bad);
-  await button(A.page, '파일 올리기').click();
+  await button(A.page, '파일 미리 보기').click();
   await waitText(A.page, 'form .form-msg.err', '파일을 읽지 못했습니다: ');
 
   await A.page.getByRole('tab', { name: '디저트·커피' }).click();
@@ -279,7 +290,7 @@ test('the draw: spinning waits for the server, both browsers land on the same pl
   await button(B.page, confirmName).click();
   await waitText(B.page, '.result .kicker', '확정');
   await waitText(A.page, '.result .kicker', '확정');
-  await waitText(A.page, '.today .name', st2.spin.name);
+  await waitText(A.page, '#draw-result .name', st2.spin.name);
   for (const p of [A.page, B.page]) {
     assert.equal(await button(p, '뽑기').count(), 0);
     assert.equal(await button(p, '다시 뽑기').count(), 0);
@@ -308,8 +319,8 @@ test('"안 가본 데 가기" can be drawn, confirmed and then given the real na
   await today.getByLabel('간 곳의 이름').fill('동네분식');
   await today.getByLabel('카테고리 (선택)').fill('분식');
   await button(A.page, '이름 저장').click();
-  await waitText(A.page, '.today .name', '동네분식');
   await waitText(A.page, '.result .name', '동네분식');
+  await A.page.locator('.today').waitFor({ state: 'detached' });
 
   await link(A.page, '기록').click();
   await waitText(A.page, 'main .list', '동네분식');

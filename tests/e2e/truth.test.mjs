@@ -7,6 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { chromium } from 'playwright-core';
+import { dayShort } from '../../static/app/format.js';
 import { URL, LAN_URL, PHONE, DESKTOP, newUser, closeBrowser, eventually, button, link, makeGroup, joinGroup, api, textOf, waitText, sleep, step, axeViolations } from './lib.mjs';
 
 let A, B, C, g;
@@ -72,7 +73,7 @@ test('pressing 뽑기 just after someone else drew explains it, without a red re
   await button(B.page, '뽑기').waitFor();
   await afterOthers(B, 'spin', async () => assert.ok((await api(A.page, '/api/g/' + g.id + '/spin', { kind: 'dessert', category: '' })).ok));
   await button(B.page, '뽑기').click();
-  await waitText(B.page, '#toasts', '방금 다른 분이 먼저 뽑았어요');
+  await waitText(B.page, '#toasts', '방금 다른 분이 먼저 뽑았습니다');
   assert.deepEqual(await redToasts(B), []);
   assert.ok(!(await toasts(B)).some(t => t.includes('싫어요가')), 'the refusal is not shown');
   // B's screen shows A's draw.
@@ -85,7 +86,7 @@ test('a draw with likes ahead asks for its confirmation; pressing 확정 after s
   assert.ok((await api(C.page, '/api/g/' + g.id + '/vote', { spin_id: spin.id, vote: 1 })).ok);
   await drawTab(C, LAN_URL);
   await drawTab(B, LAN_URL);
-  for (const u of [A, B, C]) await waitText(u.page, '.hint', '좋아요가 더 많아요. 확정하면 기록에 남아요.');
+  for (const u of [A, B, C]) await waitText(u.page, '.hint', '좋아요가 더 많습니다. 확정하면 기록에 남습니다.');
   // Everybody but the confirmer celebrates as well; C asked for reduced motion: no confetti there.
   for (const u of [A, C]) await u.page.evaluate(() => {
     window.__party = false;
@@ -93,10 +94,11 @@ test('a draw with likes ahead asks for its confirmation; pressing 확정 after s
   });
   await afterOthers(B, 'confirm', async () => assert.ok((await api(A.page, '/api/g/' + g.id + '/confirm', { spin_id: spin.id })).ok));
   await B.page.getByRole('button', { name: /확정하기$/ }).click();
-  await waitText(B.page, '#toasts', '이미 확정되었어요');
+  await waitText(B.page, '#toasts', '방금 다른 분이 먼저 확정했습니다');
   assert.deepEqual(await redToasts(B), []);
   assert.ok(!(await toasts(B)).some(t => t.includes('확정할 수 없는')), 'the refusal is not shown');
-  await waitText(C.page, '#toasts', '확정되었어요! 오늘의 식사: ' + spin.name);
+  // Everybody reads the confirmation in the same words as the confirmer.
+  await waitText(C.page, '#toasts', '오늘의 식사를 ‘' + spin.name + '’');
   await eventually(() => A.page.evaluate(() => window.__party), 'A to celebrate');
   assert.equal(await C.page.evaluate(() => window.__party), false, 'no confetti with reduced motion');
 }));
@@ -121,8 +123,9 @@ test('결과 공유 copies the message for the team chat, also over plain http',
     await waitText(page, '#toasts', '단체방에 보낼 결과를 복사했습니다');
     const st = await state(A);
     const r = st.rests.find(x => x.name === st.confirmed.name && x.kind === 'meal');
-    const title = (await api(page, '/api/me')).title;
-    const want = '오늘 점심: ' + st.confirmed.name + (r.category ? ' (' + r.category + ')' : '') + (r.memo ? ' · ' + r.memo : '') + ' · ' + title + ' 진실한 점심';
+    // The group, the day, the place, and the way in; the page's title is not repeated.
+    const want = '[진실한 점심] ' + dayShort(st.confirmed.d) + ' 점심: ‘' + st.confirmed.name + '’' + (r.category ? '(' + r.category + ')' : '') +
+      (r.memo ? ' · ' + r.memo : '') + ' · http://lw-office.test:' + port + '/j/' + g.code;
     assert.equal(await page.evaluate(() => window.__copied), want);
   } finally { await browser.close(); }
 }));
@@ -133,7 +136,7 @@ test('the next day, an open draw with likes ahead is offered for confirmation as
   await A.page.getByRole('tab', { name: '디저트·커피' }).click();
   const spin = (await state(A, 'dessert')).spin;
   assert.ok((await api(B.page, '/api/g/' + g.id + '/vote', { spin_id: spin.id, vote: 1 })).ok);
-  await waitText(A.page, '.hint', '좋아요가 더 많아요');
+  await waitText(A.page, '.hint', '좋아요가 더 많습니다');
   execFileSync('sqlite3', [process.env.LW_DB, "UPDATE spins SET d = date('now', 'localtime', '-1 day'), ts = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime', '-1 day') WHERE id = " + spin.id]);
   // The page saw the draw yesterday, as far as it remembers.
   await A.page.evaluate(([key, d]) => { const o = JSON.parse(localStorage.getItem(key)); o.d = d; localStorage.setItem(key, JSON.stringify(o)); },
@@ -153,7 +156,8 @@ test('the next day, an open draw with likes ahead is offered for confirmation as
 test('an import says how many went to each kind, and which rows were skipped and why', step(async () => {
   await A.page.goto(URL + '/#/g/' + g.id + '/list');
   await A.page.getByLabel('붙여넣기').fill('스타벅스\t카페\n새집\t분식\n본죽\n새집\n안 가본 데 가기\n');
-  await button(A.page, '붙여넣은 목록 추가').click();
+  await button(A.page, '붙여넣은 목록 미리 보기').click();
+  await button(A.page, '5곳 가져오기').click();
   const said = await waitText(A.page, 'form .form-msg.ok', '2곳 추가: 식사 1곳, 디저트·커피 1곳(스타벅스).');
   assert.ok(said.includes('‘카페’') && said.includes('디저트·커피로 들어갑니다'), said);
   assert.ok(said.endsWith('3곳 건너뜀: 본죽(이미 목록에 있음), 새집(같은 이름이 두 번), 안 가본 데 가기(기본 후보).'), said);
@@ -195,7 +199,7 @@ test('offline, the buttons that need the server wait; the page looks again as so
   B.errors.splice(0, B.errors.length, ...B.errors.filter(e => !e.includes('ERR_INTERNET_DISCONNECTED')));
 }));
 
-test('small things: toasts clear the group tabs, edit fields are labelled, a rename can be cancelled, chart labels fit, a repeated nick is noticed', step(async () => {
+test('small things: toasts clear the group tabs, edit fields are labelled, a rename can be cancelled, chart labels fit, a repeated nick is refused', step(async () => {
   // A toast on a phone leaves the group's tabs visible.
   await drawTab(B, LAN_URL);
   await B.page.evaluate(async () => (await import('/app/feedback.js')).toast('알림이 그룹 탭을 가리지 않습니다'));
@@ -231,11 +235,11 @@ test('small things: toasts clear the group tabs, edit fields are labelled, a ren
   assert.ok(labels.length && labels.every(l => !l.endsWith('…')), 'labels: ' + labels.join(' | '));
   await A.page.setViewportSize(DESKTOP);
 
-  // Joining under a nick the group already has is noticed.
+  // Joining under a nick the group already has asks for another one before joining.
   const D = await newUser(LAN_URL, { viewport: PHONE, name: 'D' });
   await D.open('/#/join/' + g.code);
   await D.page.getByLabel('내 별명').fill('지은');
   await button(D.page, '참여하기').click();
-  await waitText(D.page, '#toasts', '‘지은’이 이미 있어요');
+  await waitText(D.page, 'form .form-msg.err', '이 그룹에는 이미 ‘지은’ 별명이 있습니다. 다른 별명을 입력하세요');
   for (const u of [A, B, C, D]) assert.deepEqual(u.errors, [], u.name);
 }));

@@ -28,7 +28,7 @@ async function upload(fixture, as) {
   fs.copyFileSync(fixture, file);
   await A.page.locator('#up-file').setInputFiles(file);
   await waitText(A.page, '#up-name', as);
-  await button(A.page, '파일 올리기').click();
+  await button(A.page, '파일 미리 보기').click();
 }
 
 test('an .xls workbook is refused in Korean and adds nothing', step(async () => {
@@ -45,6 +45,8 @@ test('an .xls workbook is refused in Korean and adds nothing', step(async () => 
 
 test('the same list saved as .xlsx is read', step(async () => {
   await upload(path.join(CORPUS, 'xlsx', 'lo_list.xlsx'), '새목록.xlsx');
+  await A.page.locator('#import-preview').waitFor();
+  await A.page.getByRole('button', { name: /곳 가져오기$/ }).click();
   await waitText(A.page, 'form .form-msg.ok', '새목록.xlsx: ');
   await waitText(A.page, 'main .list', '김밥천국');
   assert.ok((await names()).includes('김밥천국'));

@@ -249,7 +249,8 @@ TEST_F(Backups, FilesThatAreNoDatabaseOfThisSystemChangeNothing) {
     std::string target, body, message;
   };
   const std::vector<Case> cases{
-      {"/api/admin/restore", "이름,구분\r\n김밥천국,식사\r\n", "SQLite 데이터베이스 파일이 아닙니다"},
+      {"/api/admin/restore", "이름,구분\r\n김밥천국,식사\r\n",
+       "라들휠 백업 파일이 아닙니다. ‘지금 백업 내려받기’로 받은 .db 파일을 고르세요"},
       {"/api/admin/restore", damaged, "손상된 데이터베이스 파일입니다"},
       {"/api/admin/restore", test::read_bytes(t.file("other.db")), "라들휠의 데이터베이스가 아닙니다"},
       {"/api/admin/restore", "", "되돌릴 백업 파일을 올려 주세요"},

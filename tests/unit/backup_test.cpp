@@ -173,7 +173,7 @@ std::string refusal(const std::string& path) {
 
 TEST(Candidate, FilesThatAreNotThisSystemsIntactDatabaseAreRefused) {
   test::TempDir dir;
-  const std::string NOT_SQLITE = "SQLite 데이터베이스 파일이 아닙니다";
+  const std::string NOT_SQLITE = "라들휠 백업 파일이 아닙니다. ‘지금 백업 내려받기’로 받은 .db 파일을 고르세요";
   const std::string DAMAGED = "손상된 데이터베이스 파일입니다";
   const std::string FOREIGN = "라들휠의 데이터베이스가 아닙니다";
 
