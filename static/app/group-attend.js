@@ -21,8 +21,8 @@ export function attendParts(g) {
       await fetchState(g);
     },
   });
-  const count = a.going.length ? a.going.length + '명 가요' : '아직 간다는 사람이 없어요';
-  return el('div', { class: 'attend', role: 'group', 'aria-label': '오늘 누가 가나요' },
+  const count = a.going.length ? a.going.length + '명 가요' : '아직 간다는 사람이 없습니다';
+  return el('div', { class: 'attend', role: 'group', 'aria-label': '오늘 가는 사람' },
     el('div', { class: 'row' }, answer(true, '오늘 같이 가요'), answer(false, '오늘은 빠질게요'),
       el('span', { class: 'attend-count', text: count })),
     a.going.length ? el('p', { class: 'attend-names small muted', text: a.going.join(', ') }) : null,

@@ -49,7 +49,7 @@ const FAIR_ROWS = 40;
 /* Per place: how often it was drawn (the bar), confirmed and disliked, most drawn first. */
 function fairnessCard(rows) {
   const card = el('section', { class: 'card fairness' },
-    el('div', { class: 'card-head' }, el('h2', { text: '뽑기는 공평한가요' }), el('span', { class: 'muted', text: '곳마다 뽑힌 횟수' })));
+    el('div', { class: 'card-head' }, el('h2', { text: '뽑기의 공평함' }), el('span', { class: 'muted', text: '곳마다 뽑힌 횟수' })));
   const drawn = rows.reduce((n, r) => n + r.drawn, 0);
   if (!drawn) { card.appendChild(emptyNote('아직 뽑은 기록이 없습니다.')); return card; }
   const max = Math.max(1, ...rows.map(r => r.drawn));

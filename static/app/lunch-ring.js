@@ -13,7 +13,7 @@ import { remember, remembered, S } from './state.js';
    It only reads: nothing is sent to the server. */
 
 const TICK_MS = 1000;
-export const RING_TITLE = '점심시간이에요!';
+export const RING_TITLE = '점심시간입니다!';
 let timer = 0;
 let lastNow = NaN;
 let box = null;

@@ -25,7 +25,7 @@ export function lunchView(momentMs, nowMs) {
 
 export function lunchText(view) {
   if (view.phase === 'soon') return '점심까지 ' + view.minutes + '분';
-  if (view.phase === 'now') return '점심시간이에요!';
+  if (view.phase === 'now') return '점심시간입니다!';
   return '';
 }
 

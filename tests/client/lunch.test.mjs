@@ -22,8 +22,8 @@ test('the countdown starts 30 minutes before, rounds up, and turns to "it is tim
     ['11:30:00', '점심까지 30분'],
     ['11:48:00', '점심까지 12분'],
     ['11:59:01', '점심까지 1분'],
-    ['12:00:00', '점심시간이에요!'],
-    ['12:29:59', '점심시간이에요!'],
+    ['12:00:00', '점심시간입니다!'],
+    ['12:29:59', '점심시간입니다!'],
     ['12:30:00', ''],
   ];
   for (const [t, want] of cases) assert.equal(lunchText(lunchView(noon, at(t))), want, t);

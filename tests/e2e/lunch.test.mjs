@@ -148,24 +148,24 @@ test('the lunch time counts down and rings once, and nothing is sent for it', st
   await D.page.clock.fastForward('20:00');
   await waitText(D.page, '#lunch-clock', '점심까지 10분');
   const title = await D.page.title();
-  assert.ok(!title.startsWith('점심시간이에요!'), title);
+  assert.ok(!title.startsWith('점심시간입니다!'), title);
   assert.deepEqual(await D.page.evaluate(() => window.__rang.notes), []);
 
   await D.page.clock.fastForward('10:00');
-  await waitText(D.page, '#lunch-clock', '점심시간이에요!');
-  await eventually(async () => (await D.page.title()).startsWith('점심시간이에요!'), 'the tab title');
+  await waitText(D.page, '#lunch-clock', '점심시간입니다!');
+  await eventually(async () => (await D.page.title()).startsWith('점심시간입니다!'), 'the tab title');
   const rang = await D.page.evaluate(() => window.__rang);
-  assert.deepEqual(rang.notes, [['점심시간이에요!', '점심 한 판 · 11:30']]);
+  assert.deepEqual(rang.notes, [['점심시간입니다!', '점심 한 판 · 11:30']]);
   assert.ok(rang.vibrations.some(p => Array.isArray(p) && p.length === 5), JSON.stringify(rang.vibrations));
   assert.ok(rang.sounds > 0, 'a sound');
 
   // Once: later looks at the clock, a reload and the half hour after ring no more.
   await D.page.clock.fastForward('05:00');
   await D.page.reload();
-  await waitText(D.page, '#lunch-clock', '점심시간이에요!');
+  await waitText(D.page, '#lunch-clock', '점심시간입니다!');
   await D.page.clock.fastForward('30:00');
   await eventually(async () => await D.page.locator('#lunch-clock').isHidden(), 'the line gone after lunch');
-  await eventually(async () => !(await D.page.title()).startsWith('점심시간이에요!'), 'the title back');
+  await eventually(async () => !(await D.page.title()).startsWith('점심시간입니다!'), 'the title back');
   assert.deepEqual((await D.page.evaluate(() => window.__rang.notes)).length, 0, 'the reloaded page did not ring');
   assert.deepEqual(posts, [], 'the ring sent nothing');
   await D.context.unrouteAll({ behavior: 'wait' });
