@@ -88,7 +88,6 @@ export function drawHint(st, category) {
   const wanted = likesWanted(st);
   if (spin.up > spin.down && spin.up < wanted) parts.push('좋아요가 ' + wanted + '개 이상이어야 확정할 수 있습니다 (지금 ' + spin.up + '개).');
   else if (spin.up > spin.down) parts.push('좋아요가 더 많습니다. 확정하면 기록에 남습니다.');
-  else if (wanted > 1) parts.push('좋아요가 싫어요보다 많고 ' + wanted + '개 이상이면 확정할 수 있습니다.');
   else parts.push('좋아요가 싫어요보다 많으면 확정할 수 있습니다.');
   if (!st.can_respin) parts.push('다시 뽑으려면 싫어요가 ' + thr + '개 이상 필요합니다 (지금 ' + spin.down + '개).');
   // A manager is 방장 or an administrator; each is told by their own name.
@@ -96,12 +95,10 @@ export function drawHint(st, category) {
   return parts.join(' ');
 }
 
-/* The likes the group asks before a draw may be confirmed (0: a majority is enough). */
+// 0: a majority is enough.
 export function likesWanted(st) { return (st.group && st.group.confirm_min_likes) || 0; }
-/* Whether the open draw may be confirmed now: more likes than dislikes, and as many likes as the group asks. */
 export function confirmReady(st) {
   const spin = st.spin;
   return !!spin && spin.status === 'open' && !st.confirmed && spin.up > spin.down && spin.up >= likesWanted(st);
 }
-/* Who liked and who disliked, by nick in voting order: "좋아요: 지은, 민수". */
 export function votersLine(names, label) { return names && names.length ? label + ': ' + names.join(', ') : ''; }

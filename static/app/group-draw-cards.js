@@ -1,5 +1,4 @@
 // The cards beside the draw: today's confirmed place, the pool, the recent visits.
-import { closedOn } from './closed-days.js';
 import { el } from './dom.js';
 import { nextPool } from './draw-text.js';
 import { dayLabel, nowDay } from './format.js';
@@ -34,8 +33,8 @@ export function todayCard(g, conf) {
 
 /* The places of the shown kind that are closed today, by name. */
 export function closedToday(st) {
-  const today = nowDay(st);
-  return st.rests.filter(r => r.kind === st.kind && closedOn(r, today)).map(r => r.name);
+  const w = (new Date(nowDay(st) + 'T00:00:00Z').getUTCDay() + 6) % 7 + 1;   // ISO weekday, Monday 1
+  return st.rests.filter(r => r.kind === st.kind && (r.closed || []).includes(w)).map(r => r.name);
 }
 
 export function poolCard(g) {

@@ -174,7 +174,6 @@ function drawParts(g, spinning, landed) {
     return [vb(1, 'up', '좋아요', spin.up, ICON_UP), vb(-1, 'down', '싫어요', spin.down, ICON_DOWN)];
   });
 
-  // Who voted, by nick, under the counts.
   const named = !spinning && open && !conf ? [spin.likes || [], spin.dislikes || []] : [[], []];
   patch(u.voters, JSON.stringify(named), () => [
     named[0].length ? el('p', { class: 'voters-up', text: votersLine(named[0], '좋아요') }) : null,
@@ -216,7 +215,7 @@ function drawParts(g, spinning, landed) {
 }
 
 
-/* Who is coming loads in the background with the other parts; the card shows it once here. */
+// Loads in the background.
 let attendView = null;
 function loadAttend(g) {
   loadModule(import('./group-attend.js')).then(m => {

@@ -58,7 +58,6 @@ test('a confirmation waits for the likes the group asks, and the hint says how m
   assert.equal(confirmReady(st(2, 1, 2)), true);
   assert.equal(confirmReady(st(2, 2, 2)), false, 'the majority still holds');
   assert.match(drawHint(st(1, 0, 2), ''), /^좋아요가 2개 이상이어야 확정할 수 있습니다 \(지금 1개\)\./);
-  assert.match(drawHint(st(0, 0, 2), ''), /^좋아요가 싫어요보다 많고 2개 이상이면 확정할 수 있습니다\./);
   assert.match(drawHint(st(2, 0, 2), ''), /^좋아요가 더 많습니다\./);
   assert.equal(votersLine(['지은', '민수'], '좋아요'), '좋아요: 지은, 민수');
   assert.equal(votersLine([], '좋아요'), '');

@@ -11,8 +11,8 @@ const BOUND = 50 * 1024;
 // Loaded when asked for: never fetched for the first screen.
 const LATER = /\/app\/(admin|backup|manual|manual-text|charts|setup|settings-form|group-stats)\.js$/;
 // Fetched in the background once a group is shown.
-const BACKGROUND = /\/app\/(group-(list|list-add|list-import|list-share|list-parts|history|info|members|attend)|import-text|qr|rules-form|lunch-(ring|time))\.js$/;
-const BACKGROUND_FILES = 14;
+const BACKGROUND = /\/app\/(group-(list|list-add|list-import|list-share|list-parts|history|info|members|attend)|import-text|qr|rules-form|closed-days|lunch-(ring|time))\.js$/;
+const BACKGROUND_FILES = 15;
 let figure = '';
 
 after(async () => {
