@@ -13,20 +13,22 @@ namespace lw {
 
 std::vector<std::string> pool(Db& db, const GroupRow& group, std::string_view kind, std::string_view category,
                               std::string_view today) {
-  const std::map<int64_t, WeekdaySet> closed = group_closed_days(db, group.id);
   std::vector<PlaceRow> places;
   {
-    SQLite::Statement q(db,
-                        "SELECT id, name FROM restaurants WHERE group_id = ? AND kind = ? "
-                        "AND active = 1 AND (? = '' OR category = ?) ORDER BY id");
+    SQLite::Statement q(db, std::string("SELECT id, name, ") + CLOSED_DAYS_COLUMN +
+                                " FROM restaurants r WHERE group_id = ? AND kind = ? "
+                                "AND active = 1 AND (? = '' OR category = ?) ORDER BY id");
     q.bind(1, group.id);
     q.bind(2, std::string(kind));
     q.bind(3, std::string(category));
     q.bind(4, std::string(category));
     while (q.executeStep()) {
-      PlaceRow p{q.getColumn(0).getInt64(), q.getColumn(1).getString(), std::string(kind), std::string(category), {}};
-      if (auto c = closed.find(p.id); c != closed.end()) p.closed = c->second;
-      places.push_back(std::move(p));
+      places.push_back(PlaceRow{q.getColumn(0).getInt64(),
+                                q.getColumn(1).getString(),
+                                std::string(kind),
+                                std::string(category),
+                                {},
+                                closed_days_column(q.getColumn(2))});
     }
   }
   // A week is at most six days away on either side of today, and the recent

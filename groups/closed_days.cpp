@@ -20,6 +20,15 @@ std::map<int64_t, WeekdaySet> group_closed_days(Db& db, int64_t group_id) {
   return out;
 }
 
+WeekdaySet closed_days_column(const SQLite::Column& column) {
+  WeekdaySet s = 0;
+  if (column.isNull()) return s;
+  // Digits 1 to 7 joined by commas, as group_concat writes them.
+  for (char c : column.getString())
+    if (c >= '1' && c <= '7') s |= weekday_bit(c - '0');
+  return s;
+}
+
 WeekdaySet closed_days_of(Db& db, int64_t restaurant_id) {
   SQLite::Statement q(db, "SELECT day FROM closed_days WHERE restaurant_id = ?");
   q.bind(1, restaurant_id);

@@ -10,6 +10,12 @@ namespace lw {
 
 // The closed days of every place of the group that has any, by entry id.
 std::map<int64_t, WeekdaySet> group_closed_days(Db& db, int64_t group_id);
+// A column for a query over restaurants named r: the entry's closed days
+// as "1,3", NULL for none; read with closed_days_column. One statement then
+// reads the places with their days.
+inline constexpr const char* CLOSED_DAYS_COLUMN =
+    "(SELECT group_concat(c.day) FROM closed_days c WHERE c.restaurant_id = r.id)";
+WeekdaySet closed_days_column(const SQLite::Column& column);
 // The closed days of one entry.
 WeekdaySet closed_days_of(Db& db, int64_t restaurant_id);
 // Replaces the entry's closed days (the empty set clears them); writes.

@@ -17,10 +17,8 @@ int letter_day(std::string_view letter) {
 
 // The cell cut at the separators, each piece trimmed, empty pieces left out.
 std::vector<std::string> pieces(std::string_view cell) {
-  std::string spaced(cell);
-  for (std::string_view sep : {"\u00b7", "\u3001", "\uff0c"})
-    for (size_t at = spaced.find(sep); at != std::string::npos; at = spaced.find(sep, at))
-      spaced.replace(at, sep.size(), " ");
+  static constexpr std::string_view SEPARATORS[] = {",",      "/",      ";",      " ",      "\t",
+                                                    "\u00b7", "\u3001", "\uff0c", "\u3000", "\u00a0"};
   std::vector<std::string> out;
   std::string piece;
   auto flush = [&] {
@@ -28,11 +26,16 @@ std::vector<std::string> pieces(std::string_view cell) {
     if (!t.empty()) out.push_back(std::move(t));
     piece.clear();
   };
-  for (char c : spaced) {
-    if (c == ',' || c == '/' || c == ';' || c == ' ' || c == '\t')
+  for (size_t at = 0; at < cell.size();) {
+    size_t sep = 0;
+    for (std::string_view s : SEPARATORS)
+      if (cell.substr(at, s.size()) == s) sep = s.size();
+    if (sep != 0) {
       flush();
-    else
-      piece += c;
+      at += sep;
+    } else {
+      piece += cell[at++];
+    }
   }
   flush();
   return out;

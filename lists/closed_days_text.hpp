@@ -16,8 +16,9 @@ inline constexpr std::string_view CLOSED_HEADER = "휴무일";
 std::string closed_days_text(WeekdaySet days);
 
 // A cell read back: day names ("월", "월요일"), runs of one-letter names
-// ("월수금") or the ISO numbers 1 to 7, separated by blanks, commas,
-// slashes, semicolons or middle dots; an empty cell is no day. nullopt when
+// ("월수금") or the ISO numbers 1 to 7, separated by blanks (the
+// ideographic and no-break spaces too), commas, slashes, semicolons or
+// middle dots; an empty cell is no day. nullopt when
 // anything else stands in it.
 std::optional<WeekdaySet> read_closed_days(std::string_view cell);
 

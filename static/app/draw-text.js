@@ -85,10 +85,20 @@ export function drawHint(st, category) {
   if (!spin) return st.names.length ? (category ? quoted(category, '') + ' 카테고리의 ' : '') + '후보 ' + st.names.length + '곳 가운데 한 곳을 뽑습니다. 모든 후보의 확률이 같습니다.' : '뽑을 후보가 없습니다. ‘목록’에서 식당을 먼저 등록하세요.';
   if (spin.status !== 'open') return '';
   const parts = [];
-  if (spin.up > spin.down) parts.push('좋아요가 더 많습니다. 확정하면 기록에 남습니다.');
+  const wanted = likesWanted(st);
+  if (spin.up > spin.down && spin.up < wanted) parts.push('좋아요가 ' + wanted + '개 이상이어야 확정할 수 있습니다 (지금 ' + spin.up + '개).');
+  else if (spin.up > spin.down) parts.push('좋아요가 더 많습니다. 확정하면 기록에 남습니다.');
   else parts.push('좋아요가 싫어요보다 많으면 확정할 수 있습니다.');
   if (!st.can_respin) parts.push('다시 뽑으려면 싫어요가 ' + thr + '개 이상 필요합니다 (지금 ' + spin.down + '개).');
   // A manager is 방장 or an administrator; each is told by their own name.
   else if (st.manage && spin.down < thr) parts.push((st.role === 'owner' ? '방장은' : '관리자는') + ' 언제든 다시 뽑을 수 있습니다.');
   return parts.join(' ');
 }
+
+// 0: a majority is enough.
+export function likesWanted(st) { return (st.group && st.group.confirm_min_likes) || 0; }
+export function confirmReady(st) {
+  const spin = st.spin;
+  return !!spin && spin.status === 'open' && !st.confirmed && spin.up > spin.down && spin.up >= likesWanted(st);
+}
+export function votersLine(names, label) { return names && names.length ? label + ': ' + names.join(', ') : ''; }

@@ -31,10 +31,19 @@ export function todayCard(g, conf) {
 }
 
 
+/* The places of the shown kind that are closed today, by name. */
+export function closedToday(st) {
+  const w = (new Date(nowDay(st) + 'T00:00:00Z').getUTCDay() + 6) % 7 + 1;   // ISO weekday, Monday 1
+  return st.rests.filter(r => r.kind === st.kind && (r.closed || []).includes(w)).map(r => r.name);
+}
+
 export function poolCard(g) {
   const st = g.state, grp = st.group, names = nextPool(st, g.category);
   const notes = [];
   if (grp.exclude_week) notes.push('이번 주에 간 곳은 빠집니다');
+  if (grp.recent_days) notes.push('최근 ' + grp.recent_days + '일 동안 간 곳은 빠집니다');
+  const closed = closedToday(st);
+  if (closed.length) notes.push('오늘 휴무: ' + closed.join(', '));
   if (grp.include_new && !g.category) notes.push('‘' + S.me.new_name + '’도 후보입니다');
   if (g.category) notes.push('카테고리 ‘' + g.category + '’만');
   return el('section', { class: 'card' },

@@ -1,13 +1,13 @@
 // The draw tab: the stage, its tools, the result, votes and actions, and the offer to confirm an earlier draw.
-import { post } from './api.js';
+import { loadModule, post } from './api.js';
 import { Clock } from './clock.js';
 import { Delight } from './delight.js';
 import { $, add, el } from './dom.js';
-import { categoryOptions, confirmedText, detailLine, drawHint, drawnClaim, drawnPool, filterNote } from './draw-text.js';
+import { categoryOptions, confirmedText, confirmReady, detailLine, drawHint, drawnClaim, drawnPool, filterNote, votersLine } from './draw-text.js';
 import { announce, copyButton, errText, toast } from './feedback.js';
 import { dayWord, nowDay, timeLabel } from './format.js';
 import { confirmSpin, doSpin, drawAction, vote } from './group-actions.js';
-import { poolCard, recentCard, todayCard } from './group-draw-cards.js';
+import { closedToday, poolCard, recentCard, todayCard } from './group-draw-cards.js';
 import { fetchState, kindTabs, updateTab } from './group-state.js';
 import { icon, ICON_DOWN, ICON_MUTE, ICON_SOUND, ICON_UP } from './icons.js';
 import { quoted } from './josa.js';
@@ -28,6 +28,8 @@ export function mountDraw(g, body) {
   u.result = el('div', { class: 'result', id: 'draw-result', tabindex: '-1' });
   u.offer = el('div');
   u.votes = el('div', { class: 'votes' });
+  u.voters = el('div', { class: 'voters small' });
+  u.attend = el('div');
   u.actions = el('div', { class: 'actions' });
   u.hint = el('p', { class: 'hint muted' });
   u.filterNote = el('p', { class: 'filter-note muted small', hidden: true });
@@ -38,7 +40,7 @@ export function mountDraw(g, body) {
   u.stage = new Stage(u.stageHost, S.me.view);
   add(body, [u.kinds, el('div', { class: 'grid draw' },
     el('section', { class: 'card draw-card', 'aria-label': '오늘의 뽑기' }, u.tools, u.stageHost, u.result, u.offer,
-      el('div', { class: 'draw-bar', id: 'draw-bar' }, u.votes, u.actions), u.hint, u.filterNote, u.redraw),
+      el('div', { class: 'draw-bar', id: 'draw-bar' }, u.votes, u.actions), u.voters, u.hint, u.filterNote, u.redraw, u.attend),
     el('div', { class: 'stack' }, u.today, u.pool, u.recent))]);
 }
 
@@ -172,10 +174,17 @@ function drawParts(g, spinning, landed) {
     return [vb(1, 'up', '좋아요', spin.up, ICON_UP), vb(-1, 'down', '싫어요', spin.down, ICON_DOWN)];
   });
 
+  const named = !spinning && open && !conf ? [spin.likes || [], spin.dislikes || []] : [[], []];
+  patch(u.voters, JSON.stringify(named), () => [
+    named[0].length ? el('p', { class: 'voters-up', text: votersLine(named[0], '좋아요') }) : null,
+    named[1].length ? el('p', { class: 'voters-down', text: votersLine(named[1], '싫어요') }) : null]);
+  patch(u.attend, JSON.stringify([!!attendView, st.attend || null]), () => attendView ? attendView.attendParts(g) : loadAttend(g));
+
   const earlier = spinning ? null : earlierOpenDraw(g, st);
   patch(u.offer, JSON.stringify(earlier), () => earlier ? offerCard(g, earlier) : []);
 
-  patch(u.actions, JSON.stringify([spinning, st.can_spin, st.can_respin, open && spin.up > spin.down && !conf, spin && spin.id, spin && spin.name, conf && conf.id]), () => {
+  const ready = confirmReady(st);
+  patch(u.actions, JSON.stringify([spinning, st.can_spin, st.can_respin, ready, spin && spin.id, spin && spin.name, conf && conf.id]), () => {
     if (spinning) return [el('button', { type: 'button', class: 'btn primary big', disabled: true, 'aria-busy': 'true', text: '뽑는 중…' })];
     const out = [];
     if (conf) {
@@ -184,7 +193,7 @@ function drawParts(g, spinning, landed) {
       share.dataset.fk = 'share';
       out.push(share);
     }
-    if (open && !conf && spin.up > spin.down) {
+    if (ready) {
       out.push(el('button', { type: 'button', class: 'btn good big', 'data-fk': 'confirm', text: quoted(spin.name, '로') + ' 확정하기', onclick: e => confirmSpin(g, e.currentTarget, spin) }));
     }
     if (st.can_respin) {
@@ -201,10 +210,20 @@ function drawParts(g, spinning, landed) {
   u.redraw.hidden = spinning || !st.can_respin;
 
   patch(u.today, JSON.stringify([conf, st.kind, conf && detailLine(st, conf.name, conf.kind, '')]), () => conf ? todayCard(g, conf) : []);
-  patch(u.pool, JSON.stringify([st.names, st.group.exclude_week, st.group.include_new, g.category, !!(st.spin && !st.confirmed)]), () => poolCard(g));
+  patch(u.pool, JSON.stringify([st.names, st.group.exclude_week, st.group.include_new, st.group.recent_days, closedToday(st), g.category, !!(st.spin && !st.confirmed)]), () => poolCard(g));
   patch(u.recent, JSON.stringify([st.hist.slice(0, 5), st.members.length, nowDay(st)]), () => recentCard(g));
 }
 
+
+// Loads in the background.
+let attendView = null;
+function loadAttend(g) {
+  loadModule(import('./group-attend.js')).then(m => {
+    attendView = m;
+    if (S.g === g && g.ui && g.ui.attend && g.ui.attend.isConnected) patch(g.ui.attend, JSON.stringify([true, g.state.attend || null]), () => m.attendParts(g));
+  }, () => { /* shown at the next visit */ });
+  return [];
+}
 
 /* When must this draw come to rest here (performance.now() time)? Every screen
    answers the same: SPIN_MS after the server drew it, on the server's clock. */

@@ -8,6 +8,7 @@ import { fetchState } from './group-state.js';
 import { go, loadMe } from './nav.js';
 import { patch, stale } from './patch.js';
 import { QR } from './qr.js';
+import { rulesCard } from './rules-form.js';
 import { inviteText, shareBase } from './share.js';
 import { S, stopPoll } from './state.js';
 
@@ -18,8 +19,9 @@ export function mountInfo(g, body) {
   u.invite = el('div');
   u.members = el('div');
   u.settings = el('div');
+  u.rules = el('div');
   u.leave = el('div');
-  add(body, el('div', { class: 'grid two' }, u.invite, el('div', { class: 'stack' }, u.members, u.settings, u.leave)));
+  add(body, el('div', { class: 'grid two' }, u.invite, el('div', { class: 'stack' }, u.members, u.settings, u.rules, u.leave)));
 }
 
 export function updateInfo(g) {
@@ -52,6 +54,7 @@ export function updateInfo(g) {
   });
   patch(u.members, membersKey(st), () => membersCard(g));
   patch(u.settings, JSON.stringify([st.manage, st.group]), () => st.manage ? settingsCard(g) : []);
+  patch(u.rules, JSON.stringify([st.manage, st.group]), () => st.manage ? rulesCard(g) : []);
   patch(u.leave, JSON.stringify([st.role]), () => leaveCard(g));
 }
 

@@ -1,7 +1,9 @@
 // The list tab: the places of one kind, each with its edit and delete.
 import { post } from './api.js';
+import { closedOn, closedText, WEEKDAY_LETTERS } from './closed-days.js';
 import { add, el, fill } from './dom.js';
 import { act, ask, toast } from './feedback.js';
+import { nowDay } from './format.js';
 import { msgLine, screenTitle } from './forms.js';
 import { addCard, bulkCard } from './group-list-add.js';
 import { catSuggestions } from './group-list-parts.js';
@@ -32,7 +34,7 @@ export function updateList(g) {
   if (g.editing === null || u.list._kind !== g.kind) {
     g.editing = null;
     u.list._kind = g.kind;
-    patch(u.list, JSON.stringify([g.kind, rows, st.can_edit]), () => listCard(g, rows));
+    patch(u.list, JSON.stringify([g.kind, rows, st.can_edit, nowDay(st)]), () => listCard(g, rows));
   }
   patch(u.addBox, JSON.stringify([g.kind, st.can_edit]), () => st.can_edit ? addCard(g) : []);
   patch(u.bulk, JSON.stringify([g.kind, st.can_edit]), () => st.can_edit ? bulkCard(g) : []);
@@ -77,7 +79,9 @@ function restRow(g, r) {
     fill(li,
       el('div', { class: 'grow' },
         el('span', { class: 'title', text: r.name }),
-        r.memo ? el('p', { class: 'memo', text: r.memo }) : null),
+        closedOn(r, nowDay(st)) ? [' ', el('span', { class: 'badge warn closed-today', text: '오늘 휴무' })] : null,
+        r.memo ? el('p', { class: 'memo', text: r.memo }) : null,
+        r.closed && r.closed.length ? el('p', { class: 'memo closed-days', text: '휴무일: ' + closedText(r.closed) }) : null),
       el('span', { class: 'cnt', title: '다녀온 횟수', text: r.cnt + '회' }),
       st.can_edit ? el('div', { class: 'acts' },
         el('button', { type: 'button', class: 'btn small', 'data-fk': 'edit-' + r.id, 'aria-label': r.name + ' 수정', 'data-local': true, text: '수정', onclick: edit }),
@@ -88,18 +92,24 @@ function restRow(g, r) {
     const name = el('input', { type: 'text', value: r.name, maxlength: 30, required: true });
     const cat = el('input', { type: 'text', value: r.category, maxlength: 20, list: 'cats-all' });
     const memo = el('input', { type: 'text', value: r.memo, maxlength: 60 });
+    const days = dayToggles(r.closed || []);
     // Each field keeps a visible label: its value alone does not say what it is.
     const labelled = (text, input) => el('label', { class: 'mini' }, el('span', { text }), input);
     const msg = msgLine();
     const save = el('button', { type: 'submit', class: 'btn small primary', text: '저장' });
     const cancel = el('button', { type: 'button', class: 'btn small', 'data-local': true, text: '취소', onclick: () => { g.editing = null; view(); li.querySelector('button').focus(); } });
-    const form = el('form', { class: 'edit-form', novalidate: true }, labelled('이름', name), labelled('카테고리', cat), labelled('설명', memo),
+    const form = el('form', { class: 'edit-form', novalidate: true }, labelled('이름', name), labelled('카테고리', cat), labelled('설명', memo), days.wrap,
       el('div', { class: 'row' }, save, cancel), msg,
       el('datalist', { id: 'cats-all' }, catSuggestions(st).map(c => el('option', { value: c }))));
     form.addEventListener('keydown', e => { if (e.key === 'Escape') { e.preventDefault(); cancel.click(); } });
     form.addEventListener('submit', async e => {
       e.preventDefault();
-      const ok = await act(save, () => post('/api/g/' + g.id + '/edit', { id: r.id, name: name.value, category: cat.value, memo: memo.value }), msg);
+      const ok = await act(save, async () => {
+        const res = await post('/api/g/' + g.id + '/edit', { id: r.id, name: name.value, category: cat.value, memo: memo.value });
+        const chosen = days.value();
+        if (JSON.stringify(chosen) !== JSON.stringify(r.closed || [])) await post('/api/g/' + g.id + '/closed', { id: r.id, days: chosen });
+        return res;
+      }, msg);
       if (!ok) return;
       g.editing = null;
       toast(quoted(name.value.trim(), '을') + ' 수정했습니다');
@@ -120,4 +130,17 @@ function restRow(g, r) {
   };
   view();
   return li;
+}
+
+/* The weekdays a place is closed, as seven toggles (Monday first). */
+function dayToggles(closed) {
+  const on = new Set(closed);
+  const buttons = WEEKDAY_LETTERS.map((letter, i) => el('button', {
+    type: 'button', class: 'btn small day', 'data-local': true, 'data-day': String(i + 1), 'aria-pressed': String(on.has(i + 1)),
+    'aria-label': letter + '요일 휴무', text: letter,
+    onclick: e => { const b = e.currentTarget; b.setAttribute('aria-pressed', String(b.getAttribute('aria-pressed') !== 'true')); },
+  }));
+  const wrap = el('fieldset', { class: 'mini days' }, el('legend', { text: '휴무일' }), el('div', { class: 'row' }, buttons));
+  const value = () => buttons.filter(b => b.getAttribute('aria-pressed') === 'true').map(b => Number(b.dataset.day));
+  return { wrap, value };
 }

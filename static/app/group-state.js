@@ -33,11 +33,12 @@ import { catKey, KIND_KEY, remember, remembered, S, stopPoll } from './state.js'
      stats         unused slot for the statistics reply (fetched afresh on each visit)
      editing       id of the list entry being edited, or null
      stateKey      the last reply without its `now`, so unchanged polls skip all rendering
-   The state reply: group {id, name, code, include_new, exclude_week, resp_threshold, member_edit},
-   role, manage, can_edit, kind, category, cats [{name, count}], presets, names (the pool),
-   spin {id, name, category, status, ts, up, down, mine} or null, confirmed (the visit) or null,
-   can_respin, rests [{id, name, kind, category, memo, cnt}], hist [{id, kind, name, d,
-   changed_from, spin_id}], members [{nick, role}], now, can_spin.
+   The state reply: group {id, name, code, include_new, exclude_week, resp_threshold, member_edit,
+   recent_days, lunch_at, confirm_min_likes}, role, manage, can_edit, kind, category, cats [{name, count}],
+   presets, names (the pool), spin {id, name, category, status, ts, up, down, mine, likes, dislikes}
+   or null, confirmed (the visit) or null, can_respin, rests [{id, name, kind, category, memo, cnt,
+   closed}], hist [{id, kind, name, d, changed_from, spin_id}], members [{nick, role}], now, can_spin,
+   attend {going, mine, out, answered}.
    --------------------------------------------------------------------- */
 
 

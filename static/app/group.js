@@ -33,6 +33,15 @@ function fetchTabsLater() {
   }, 0);
 }
 
+/* The lunch time's line comes in the background too, and takes its slot under the tabs. */
+function showLunchLater(g, slot) {
+  loadModule(import('./lunch-ring.js')).then(m => {
+    if (S.g !== g || !slot.isConnected) return;
+    slot.replaceWith(m.lunchLine());
+    m.startLunchClock();
+  }, () => { /* the countdown waits for the next visit */ });
+}
+
 export async function renderGroup(main, r) {
   const g = groupCtx(r.id);
   g.tab = r.tab;
@@ -44,7 +53,8 @@ export async function renderGroup(main, r) {
     GROUP_TABS.map(([t, label]) => el('a', { href: '#/g/' + r.id + '/' + t, 'aria-current': t === r.tab ? 'page' : null, text: label })));
   g.ui = { tab: r.tab, head, offline, body };
   g.stateKey = '';
-  fill(main, head, nav, offline, body);
+  const lunchSlot = el('div', { hidden: true });
+  fill(main, head, nav, lunchSlot, offline, body);
   renderHead(g, info);
   const fresh = !g.state;
   if (fresh) {
@@ -54,6 +64,7 @@ export async function renderGroup(main, r) {
   }
   mountTab(g);
   fetchTabsLater();
+  showLunchLater(g, lunchSlot);
   if (!fresh) fetchState(g, { quiet: true });
   schedulePoll();
 }

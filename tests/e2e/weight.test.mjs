@@ -11,7 +11,8 @@ const BOUND = 50 * 1024;
 // Loaded when asked for: never fetched for the first screen.
 const LATER = /\/app\/(admin|backup|manual|manual-text|charts|setup|settings-form|group-stats)\.js$/;
 // Fetched in the background once a group is shown.
-const BACKGROUND = /\/app\/(group-(list|list-add|list-import|list-share|list-parts|history|info|members)|import-text|qr)\.js$/;
+const BACKGROUND = /\/app\/(group-(list|list-add|list-import|list-share|list-parts|history|info|members|attend)|import-text|qr|rules-form|closed-days|lunch-(ring|time))\.js$/;
+const BACKGROUND_FILES = 15;
 let figure = '';
 
 after(async () => {
@@ -52,7 +53,7 @@ test('home and a group\'s draw tab fetch under 50 KB, compressed, and nothing th
   const home = await fetched(u, '/', () => u.page.waitForSelector('main h1'));
   await joinGroup(u, g.code, '지은');
   const draw = await fetched(u, '/#/g/' + g.id, () => button(u.page, '뽑기').waitFor(),
-    seen => [...seen.keys()].filter(p => BACKGROUND.test(p)).length === 10);
+    seen => [...seen.keys()].filter(p => BACKGROUND.test(p)).length === BACKGROUND_FILES);
   const files = new Map([...home, ...draw]);
   for (const [p, f] of files) {
     assert.equal(f.status, 200, p);
@@ -67,7 +68,7 @@ test('home and a group\'s draw tab fetch under 50 KB, compressed, and nothing th
   figure = first.length + ' files, ' + total + ' bytes compressed (bound ' + BOUND + ', headroom ' + (BOUND - total) + '); then ' +
     later.length + ' in the background, ' + sum(later) + ' bytes';
   assert.ok(total < BOUND, figure);
-  assert.equal(later.length, 10, 'the other tabs came in the background: ' + later.map(([p]) => p).join(' '));
+  assert.equal(later.length, BACKGROUND_FILES, 'the other tabs came in the background: ' + later.map(([p]) => p).join(' '));
   assert.deepEqual(u.errors, []);
   await u.context.close();
   await owner.context.close();
