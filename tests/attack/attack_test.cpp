@@ -94,7 +94,7 @@ TEST_F(Attack, CrossSitePostsChangeNothingAndIssueNoCookie) {
   EXPECT_EQ(groups(), 1);
 }
 
-// Item 2: a hostile name resolving to 127.0.0.1 makes the browser send the
+// A hostile name resolving to 127.0.0.1 makes the browser send the
 // page's requests from the installing PC, under that name; to the browser
 // they are same-origin.
 TEST_F(Attack, RebindingNameGetsNoAdministratorRight) {
@@ -127,7 +127,7 @@ TEST_F(Attack, RebindingNameGetsNoAdministratorRight) {
   EXPECT_EQ(send_request(srv, "GET", "/api/admin", "", {"Host: localhost:" + std::to_string(srv.port())}).status, 200);
 }
 
-// Item 4: PIN guessing from one LAN address. Five guesses are checked; then
+// PIN guessing from one LAN address. Five guesses are checked; then
 // the address waits, and the record of the misses survives the error replies.
 TEST_F(Attack, PinGuessingIsHeldToAFewChecks) {
   int checked = 0, held = 0;
@@ -177,7 +177,7 @@ TEST_F(Attack, WorkbookBombsAreRefusedWithinTheMemoryBound) {
   }
 }
 
-// Item 5c: header lines folded without end, on four connections at once.
+// Header lines folded without end, on four connections at once.
 TEST_F(Attack, FoldedHeaderLinesAreBounded) {
   srv.reset_peak();
   std::vector<int> fds;
@@ -202,7 +202,7 @@ TEST_F(Attack, FoldedHeaderLinesAreBounded) {
   std::cout << "[ attack   ] folded headers, 4 connections: peak " << peak << " MiB\n";
 }
 
-// Item 6: a million places in one CSV, then the state at the list maximum.
+// A million places in one CSV, then the state at the list maximum.
 TEST_F(Attack, HugeListIsRefusedAndTheStateAtTheMaximumStaysQuick) {
   // A million rows weigh more than an upload may: refused before reading.
   auto r = send_request(srv, "POST", group_path("upload") + "?name=big.csv", many_places_csv(1000000),
@@ -254,7 +254,7 @@ TEST_F(Attack, HugeListIsRefusedAndTheStateAtTheMaximumStaysQuick) {
             << " MiB; state with " << LIST_MAX << " places: " << r.body.size() / 1024 << " KiB\n";
 }
 
-// Item 7: slow clients hold connections; a normal request still gets through.
+// Slow clients hold connections; a normal request still gets through.
 TEST_F(Attack, SlowClientsDoNotStarveOthers) {
   struct Wave {
     const char* what;
@@ -285,7 +285,7 @@ TEST_F(Attack, SlowClientsDoNotStarveOthers) {
   }
 }
 
-// Item 8: a burst of 200 clients connecting at once. With a short listen
+// A burst of 200 clients connecting at once. With a short listen
 // queue the kernel drops handshakes and clients wait out SYN retries of 1 s
 // and more; every connection must be taken at once.
 TEST_F(Attack, BurstOfConnectionsIsQueuedNotDropped) {
@@ -328,7 +328,7 @@ TEST_F(Attack, BurstOfConnectionsIsQueuedNotDropped) {
   std::cout << "[ attack   ] " << CLIENTS << " clients at once: slowest connect " << worst << " ms\n";
 }
 
-// Item 9: after a crash, with the last run's connections still in TIME_WAIT,
+// After a crash, with the last run's connections still in TIME_WAIT,
 // the server gets its port back.
 TEST(AttackRestart, ACrashedServerComesBackOnItsPort) {
   // The server closes after each reply, so every request leaves a connection
