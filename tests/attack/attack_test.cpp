@@ -64,7 +64,7 @@ class Attack : public ::testing::Test {
   int64_t group_id = 0;
 };
 
-// Items 1 and 3: a page of another site posts to the server through the
+// A page of another site posts to the server through the
 // installing PC's browser (text/plain and form bodies need no preflight).
 TEST_F(Attack, CrossSitePostsChangeNothingAndIssueNoCookie) {
   const std::string pin_before = setting(srv.db_path(), "pin_hash");
@@ -158,7 +158,7 @@ TEST_F(Attack, PinGuessingIsHeldToAFewChecks) {
             << " PINs checked\n";
 }
 
-// Items 5a and 5b: small workbooks that ask for gigabytes of cell text.
+// Small workbooks that ask for gigabytes of cell text.
 TEST_F(Attack, WorkbookBombsAreRefusedWithinTheMemoryBound) {
   struct Bomb {
     const char* name;
