@@ -26,9 +26,7 @@ export function patch(box, key, make) {
   return true;
 }
 
-/* Marks a region to be drawn afresh at its next patch. A handler that waited on
-   the server may find its region gone (the tab switched, the section closed):
-   then there is nothing to mark. */
+// Marks a region for redrawing; after a wait on the server it may be gone.
 export function stale(box) {
   if (box) box._key = null;
 }

@@ -9,16 +9,13 @@ import { voiceFaults } from '../e2e/voice.mjs';
 
 const app = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../static/app');
 
-// Texts the system must show word for word (the attendance answers and head-count).
-const PRESCRIBED = new Set(['오늘 같이 가요', '오늘은 빠질게요', '명 가요']);
-
 test('the texts of every module', () => {
   const faults = [];
   for (const f of fs.readdirSync(app).filter(n => n.endsWith('.js'))) {
     const src = fs.readFileSync(path.join(app, f), 'utf8');
     // String literals that hold Korean: the texts a person reads.
     for (const m of src.matchAll(/'((?:[^'\\\n]|\\.)*[가-힣](?:[^'\\\n]|\\.)*)'/g))
-      if (!PRESCRIBED.has(m[1])) for (const x of voiceFaults(m[1].replace(/\\n/g, '\n'))) faults.push(f + ': ' + x.fault + ' in ' + JSON.stringify(x.text));
+      for (const x of voiceFaults(m[1].replace(/\\n/g, '\n'))) faults.push(f + ': ' + x.fault + ' in ' + JSON.stringify(x.text));
   }
   assert.deepEqual(faults, []);
 });

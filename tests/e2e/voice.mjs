@@ -16,9 +16,15 @@ const WORDS = [
   [/닉네임/u, '별명'],
 ];
 
+// Texts the system shows word for word: the attendance answers and the
+// head-count ("5명 가요"), as a module holds them and as the screen shows them.
+export const PRESCRIBED = new Set(['오늘 같이 가요', '오늘은 빠질게요', '명 가요']);
+const prescribed = text => PRESCRIBED.has(text) || /^\d+명 가요$/u.test(text);
+
 /* Every fault of one text: [{ text, fault }]. */
 export function voiceFaults(text) {
   const out = [];
+  if (prescribed(text)) return out;
   for (const m of text.matchAll(SENTENCE_END)) {
     const word = m[1] + '요';
     if (VOTE_NAMES.has(word)) continue;
