@@ -270,7 +270,7 @@ def main():
                     cells.append(f"{med[l]:.3f}; " + ", ".join(f"{x:.3f}" for x in xs))
                 else:
                     cells.append("—")
-            ratio = lambda a, b: f"{med[a] / med[b]:.2f}" if a in med and b in med else "—"  # noqa: E731
+            ratio = lambda a, b: f"{med[a] / med[b]:.2f}" if a in med and med.get(b) else "—"  # noqa: E731
             print(f"| {r} | " + " | ".join(cells) + f" | {ratio('ladlewheel', 'before')} | "
                   f"{ratio('ladlewheel', 'floor')} |")
     finally:

@@ -168,10 +168,12 @@ class TinyRuns(unittest.TestCase):
         rc, text = run([sys.executable, "bench/scale.py", "--bin", BIN, "--base", BIN, "--rows", "state-1m page",
                         "--rounds", "1", "--scale", "0.02"])
         self.assertEqual(rc, 0, text)
-        # A figure for this server, the earlier build and the floor, and both ratios.
+        # A figure for this server, the earlier build and the floor, and both ratios. A
+        # run this short can read no CPU tick at all for the cheapest subject: its
+        # ratio is then a dash, never a division by zero.
         for row in ("state-1m", "page"):
             self.assertRegex(text, rf"\n\| {row} \| [\d.]+; [\d.]+ \| [\d.]+; [\d.]+ \| [\d.]+; [\d.]+ "
-                                   rf"\| [\d.]+ \| [\d.]+ \|", text)
+                                   rf"\| (?:[\d.]+|—) \| (?:[\d.]+|—) \|", text)
 
     def test_threshold_compares_both_ways_of_sending(self):
         rc, text = run([sys.executable, "bench/floor/sendfile_threshold.py", "--sizes", "2 64", "--rounds", "1",
