@@ -23,6 +23,7 @@
 #include "store/clock.hpp"
 #include "tests/support/additions.hpp"
 #include "tests/support/test_server.hpp"
+#include "tests/support/recording.hpp"
 
 namespace lw::test {
 namespace {
@@ -216,20 +217,7 @@ TEST_F(StateReplies, MatchTheRecordedReplies) {
   }
   snapshot_all("edited");
 
-  if (const char* rec = std::getenv("LW_RECORD_STATE_REPLIES"); rec && std::string(rec) == "1") {
-    std::ofstream out(FIXTURE, std::ios::binary);
-    for (const std::string& l : lines) out << l << "\n";
-    GTEST_SKIP() << "recorded " << lines.size() << " replies in " << FIXTURE;
-  }
-  std::ifstream in(FIXTURE, std::ios::binary);
-  ASSERT_TRUE(in) << FIXTURE;
-  std::vector<std::string> want;
-  for (std::string l; std::getline(in, l);) want.push_back(l);
-  ASSERT_EQ(lines.size(), want.size());
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string label = want[i].substr(0, want[i].find('\t'));
-    EXPECT_EQ(lines[i], want[i]) << "reply " << i << ": " << label;
-  }
+  matches_recording(lines, FIXTURE, "LW_RECORD_STATE_REPLIES");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "stats/figures.hpp"
 #include "store/db.hpp"
 #include "tests/support/temp_db.hpp"
+#include "tests/support/recording.hpp"
 
 namespace lw {
 namespace {
@@ -126,17 +127,7 @@ TEST(StatsScaleReplies, MatchTheRecordedFigures) {
                       to_json(Json(group_figures(db, gid, today))));
   }
 
-  if (const char* rec = std::getenv("LW_RECORD_STATS_REPLIES"); rec && std::string(rec) == "1") {
-    std::ofstream out(FIXTURE, std::ios::binary);
-    for (const std::string& l : lines) out << l << "\n";
-    GTEST_SKIP() << "recorded " << lines.size() << " figures in " << FIXTURE;
-  }
-  std::ifstream in(FIXTURE, std::ios::binary);
-  ASSERT_TRUE(in) << FIXTURE;
-  std::vector<std::string> want;
-  for (std::string l; std::getline(in, l);) want.push_back(l);
-  ASSERT_EQ(lines.size(), want.size());
-  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], want[i]) << want[i].substr(0, want[i].find('\t'));
+  test::matches_recording(lines, FIXTURE, "LW_RECORD_STATS_REPLIES");
 }
 
 }  // namespace
