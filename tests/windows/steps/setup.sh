@@ -233,7 +233,7 @@ server_back || fail "after the failed upgrade (exit code $code) no launcher serv
 # The launcher serves before its window is up: its window is waited for.
 windows=0
 for _ in $(seq 300); do
-  windows=$(xdotool search --onlyvisible --name '^라들휠$' 2>/dev/null | wc -l)
+  windows=$(xdotool search --onlyvisible --name '^라들휠$' 2>/dev/null | wc -l || true)
   [ "$windows" -eq 1 ] && break
   sleep 0.1
 done
