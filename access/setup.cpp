@@ -18,6 +18,7 @@
 #include "store/copy_note.hpp"
 #include "store/disk_space.hpp"
 #include "store/settings.hpp"
+#include "store/tallies.hpp"
 #include "store/storage_error.hpp"
 
 namespace lw {
@@ -192,7 +193,9 @@ Reply api_admin_delgroup(Ctx& c, Db& db) {
     }
   }
   // Members, list, spins with their votes, and visits go with the group
-  // through the foreign-key cascades.
+  // through the foreign-key cascades; what its draws and visits added to the
+  // statistics' counts goes first.
+  untally_group(db, id);
   SQLite::Statement del(db, "DELETE FROM groups WHERE id = ?");
   del.bind(1, id);
   del.exec();

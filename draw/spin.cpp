@@ -20,6 +20,7 @@
 #include "groups/groups.hpp"
 #include "groups/list_edit.hpp"
 #include "http/api_error.hpp"
+#include "store/tallies.hpp"
 
 namespace lw {
 namespace {
@@ -92,6 +93,7 @@ JsonObject act_spin(GroupCtx& g) {
   ins.bind(6, g.c.uid());
   ins.bind(7, category);
   ins.exec();
+  tally_spin(g.db, g.group.id, g.today());
   return {};
 }
 
@@ -139,6 +141,7 @@ JsonObject act_confirm(GroupCtx& g) {
   ins.bind(4, g.today());
   ins.bind(5, spin_id);
   ins.exec();
+  tally_confirm(g.db, g.group.id, spin->name, g.today());
   return {};
 }
 
@@ -166,6 +169,7 @@ JsonObject act_rename(GroupCtx& g) {
   up.bind(2, std::string(NEW_NAME));
   up.bind(3, visit_id);
   up.exec();
+  tally_rename(g.db, std::string(NEW_NAME), name);
   return {};
 }
 

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "store/tallies.hpp"
+
 namespace lw {
 
 namespace {
@@ -95,6 +97,7 @@ ComebackResult bring_group_back(Db& live, const std::string& copy_path, int64_t 
     copy_rows(copy, live,
               "SELECT id, group_id, kind, name, d, spin_id, changed_from FROM visits WHERE group_id = ? ORDER BY id",
               "visits", "id, group_id, kind, name, d, spin_id, changed_from", 7, group_id);
+    tally_group(live, group_id);
   } catch (const Clashed&) {
     r.outcome = Comeback::Clash;
   }

@@ -1,0 +1,219 @@
+// The tally tables (see store/tallies.hpp). A group's rows are added to or
+// taken out of the counts with the same grouped reads that count the whole
+// file again, so the two cannot count differently.
+#include "store/tallies.hpp"
+
+#include <string_view>
+
+namespace lw {
+
+namespace {
+
+const char* const TABLES[] = {
+    "CREATE TABLE IF NOT EXISTS tally_days ("
+    " d TEXT PRIMARY KEY, spins INTEGER NOT NULL, confirms INTEGER NOT NULL) WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS tally_groups ("
+    " group_id INTEGER PRIMARY KEY, spins INTEGER NOT NULL, confirms INTEGER NOT NULL, last_d TEXT)",
+    "CREATE TABLE IF NOT EXISTS tally_names ("
+    " name TEXT PRIMARY KEY, confirms INTEGER NOT NULL) WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS tally_mark ("
+    " one INTEGER PRIMARY KEY CHECK (one = 1), spins INTEGER NOT NULL, visits INTEGER NOT NULL)",
+};
+
+// What the rows give, per day, group and name. `rows` limits the spins and
+// visits read: "group_id = ?1" for one group, "?1 IS NULL" (bound to null)
+// for all of them.
+std::string days_from_rows(std::string_view rows) {
+  const std::string f(rows);
+  return "SELECT d, SUM(s) AS spins, SUM(c) AS confirms FROM ("
+         "SELECT d, COUNT(*) AS s, 0 AS c FROM spins WHERE " +
+         f +
+         " GROUP BY d "
+         "UNION ALL SELECT d, 0, COUNT(spin_id) FROM visits WHERE " +
+         f + " GROUP BY d) GROUP BY d HAVING SUM(s) <> 0 OR SUM(c) <> 0";
+}
+
+std::string groups_from_rows(std::string_view rows) {
+  const std::string f(rows);
+  return "SELECT group_id, SUM(s) AS spins, SUM(c) AS confirms, MAX(last_d) AS last_d FROM ("
+         "SELECT group_id, COUNT(*) AS s, 0 AS c, MAX(d) AS last_d FROM spins WHERE " +
+         f +
+         " GROUP BY group_id "
+         "UNION ALL SELECT group_id, 0, COUNT(spin_id), NULL FROM visits WHERE " +
+         f + " GROUP BY group_id) GROUP BY group_id HAVING SUM(s) <> 0 OR SUM(c) <> 0";
+}
+
+std::string names_from_rows(std::string_view rows) {
+  return "SELECT name, COUNT(spin_id) AS confirms FROM visits WHERE " + std::string(rows) +
+         " GROUP BY name HAVING COUNT(spin_id) > 0";
+}
+
+const char* const ALL_ROWS = "?1 IS NULL";
+const char* const GROUP_ROWS = "group_id = ?1";
+
+// The tallies as the tables hold them, in the shape of the reads above.
+const char* const DAYS_TALLIED = "SELECT d, spins, confirms FROM tally_days WHERE spins <> 0 OR confirms <> 0";
+const char* const GROUPS_TALLIED =
+    "SELECT group_id, spins, confirms, last_d FROM tally_groups WHERE spins <> 0 OR confirms <> 0";
+const char* const NAMES_TALLIED = "SELECT name, confirms FROM tally_names WHERE confirms <> 0";
+
+// Runs sql with ?1 bound to the group (or null: all groups) and ?2 to sign.
+void run(Db& db, const std::string& sql, const int64_t* group_id, int sign) {
+  SQLite::Statement q(db, sql);
+  if (group_id)
+    q.bind(1, *group_id);
+  else
+    q.bind(1);
+  if (sql.find("?2") != std::string::npos) q.bind(2, sign);
+  q.exec();
+}
+
+// Adds the rows (of one group, or all) to the day and name counts, each
+// count times sign; counts that reach zero go.
+void add_days_and_names(Db& db, const int64_t* group_id, int sign) {
+  const char* rows = group_id ? GROUP_ROWS : ALL_ROWS;
+  run(db,
+      "INSERT INTO tally_days (d, spins, confirms) SELECT d, ?2 * spins, ?2 * confirms FROM (" + days_from_rows(rows) +
+          ") WHERE true ON CONFLICT (d) DO UPDATE SET spins = spins + excluded.spins, "
+          "confirms = confirms + excluded.confirms",
+      group_id, sign);
+  run(db,
+      "INSERT INTO tally_names (name, confirms) SELECT name, ?2 * confirms FROM (" + names_from_rows(rows) +
+          ") WHERE true ON CONFLICT (name) DO UPDATE SET confirms = confirms + excluded.confirms",
+      group_id, sign);
+  if (sign < 0) {
+    db.exec("DELETE FROM tally_days WHERE spins = 0 AND confirms = 0");
+    db.exec("DELETE FROM tally_names WHERE confirms = 0");
+  }
+}
+
+void add_groups(Db& db, const int64_t* group_id) {
+  run(db,
+      "INSERT INTO tally_groups (group_id, spins, confirms, last_d) SELECT group_id, spins, confirms, last_d FROM (" +
+          groups_from_rows(group_id ? GROUP_ROWS : ALL_ROWS) +
+          ") WHERE true ON CONFLICT (group_id) DO UPDATE SET spins = spins + excluded.spins, "
+          "confirms = confirms + excluded.confirms, last_d = CASE WHEN last_d IS NULL OR excluded.last_d > last_d "
+          "THEN excluded.last_d ELSE last_d END",
+      group_id, 1);
+}
+
+int64_t group_rows(Db& db, const char* table, int64_t group_id) {
+  SQLite::Statement q(db, std::string("SELECT COUNT(*) FROM ") + table + " WHERE group_id = ?");
+  q.bind(1, group_id);
+  q.executeStep();
+  return q.getColumn(0).getInt64();
+}
+
+void move_mark(Db& db, int64_t spins, int64_t visits) {
+  SQLite::Statement q(db, "UPDATE tally_mark SET spins = spins + ?, visits = visits + ?");
+  q.bind(1, spins);
+  q.bind(2, visits);
+  q.exec();
+}
+
+void add_name(Db& db, const std::string& name, int n) {
+  SQLite::Statement q(db,
+                      "INSERT INTO tally_names (name, confirms) VALUES (?1, ?2) "
+                      "ON CONFLICT (name) DO UPDATE SET confirms = confirms + excluded.confirms");
+  q.bind(1, name);
+  q.bind(2, n);
+  q.exec();
+}
+
+// Whether the two reads give different rows (in either direction).
+bool differ(Db& db, const std::string& a, const std::string& b) {
+  SQLite::Statement q(db, "SELECT EXISTS (SELECT * FROM (" + a + ") EXCEPT SELECT * FROM (" + b +
+                              ")) OR EXISTS (SELECT * FROM (" + b + ") EXCEPT SELECT * FROM (" + a + "))");
+  q.bind(1);
+  q.executeStep();
+  return q.getColumn(0).getInt() != 0;
+}
+
+void rebuild(Db& db) {
+  SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+  for (const char* t : {"tally_days", "tally_groups", "tally_names", "tally_mark"})
+    db.exec(std::string("DELETE FROM ") + t);
+  add_days_and_names(db, nullptr, 1);
+  add_groups(db, nullptr);
+  db.exec("INSERT INTO tally_mark (one, spins, visits) SELECT 1, (SELECT COUNT(*) FROM spins), "
+          "(SELECT COUNT(*) FROM visits)");
+  tx.commit();
+}
+
+}  // namespace
+
+void create_tally_tables(Db& db) {
+  for (const char* sql : TABLES) db.exec(sql);
+}
+
+void tally_spin(Db& db, int64_t group_id, const std::string& d) {
+  SQLite::Statement day(db,
+                        "INSERT INTO tally_days (d, spins, confirms) VALUES (?, 1, 0) "
+                        "ON CONFLICT (d) DO UPDATE SET spins = spins + 1");
+  day.bind(1, d);
+  day.exec();
+  SQLite::Statement group(db,
+                          "INSERT INTO tally_groups (group_id, spins, confirms, last_d) VALUES (?1, 1, 0, ?2) "
+                          "ON CONFLICT (group_id) DO UPDATE SET spins = spins + 1, "
+                          "last_d = CASE WHEN last_d IS NULL OR ?2 > last_d THEN ?2 ELSE last_d END");
+  group.bind(1, group_id);
+  group.bind(2, d);
+  group.exec();
+  move_mark(db, 1, 0);
+}
+
+void tally_confirm(Db& db, int64_t group_id, const std::string& name, const std::string& d) {
+  SQLite::Statement day(db,
+                        "INSERT INTO tally_days (d, spins, confirms) VALUES (?, 0, 1) "
+                        "ON CONFLICT (d) DO UPDATE SET confirms = confirms + 1");
+  day.bind(1, d);
+  day.exec();
+  SQLite::Statement group(db,
+                          "INSERT INTO tally_groups (group_id, spins, confirms, last_d) VALUES (?, 0, 1, NULL) "
+                          "ON CONFLICT (group_id) DO UPDATE SET confirms = confirms + 1");
+  group.bind(1, group_id);
+  group.exec();
+  add_name(db, name, 1);
+  move_mark(db, 0, 1);
+}
+
+void tally_rename(Db& db, const std::string& from, const std::string& to) {
+  if (from == to) return;
+  add_name(db, from, -1);
+  add_name(db, to, 1);
+  db.exec("DELETE FROM tally_names WHERE confirms = 0");
+}
+
+void untally_group(Db& db, int64_t group_id) {
+  add_days_and_names(db, &group_id, -1);
+  SQLite::Statement del(db, "DELETE FROM tally_groups WHERE group_id = ?");
+  del.bind(1, group_id);
+  del.exec();
+  move_mark(db, -group_rows(db, "spins", group_id), -group_rows(db, "visits", group_id));
+}
+
+void tally_group(Db& db, int64_t group_id) {
+  add_days_and_names(db, &group_id, 1);
+  add_groups(db, &group_id);
+  move_mark(db, group_rows(db, "spins", group_id), group_rows(db, "visits", group_id));
+}
+
+bool tallies_fresh(Db& db) {
+  SQLite::Statement q(db,
+                      "SELECT EXISTS (SELECT 1 FROM tally_mark WHERE spins = (SELECT COUNT(*) FROM spins) "
+                      "AND visits = (SELECT COUNT(*) FROM visits)) "
+                      "AND NOT EXISTS (SELECT 1 FROM tally_groups t WHERE NOT EXISTS "
+                      "(SELECT 1 FROM groups g WHERE g.id = t.group_id))");
+  q.executeStep();
+  return q.getColumn(0).getInt() != 0;
+}
+
+bool settle_tallies(Db& db) {
+  if (tallies_fresh(db) && !differ(db, days_from_rows(ALL_ROWS), DAYS_TALLIED) &&
+      !differ(db, groups_from_rows(ALL_ROWS), GROUPS_TALLIED) && !differ(db, names_from_rows(ALL_ROWS), NAMES_TALLIED))
+    return false;
+  rebuild(db);
+  return true;
+}
+
+}  // namespace lw
