@@ -79,7 +79,8 @@ AdminCounts counts_from_tallies(Db& db, const std::string& first, const std::str
     while (q.executeStep()) count_day(out, q.getColumn(0).getString(), q.getColumn(1).getInt64(), first, last);
   }
   read_groups(db, out, "SELECT group_id, spins, confirms, last_d FROM tally_groups");
-  SQLite::Statement q(db, "SELECT name, confirms FROM tally_names WHERE confirms > 0 ORDER BY confirms DESC, name LIMIT ?");
+  SQLite::Statement q(db,
+                      "SELECT name, confirms FROM tally_names WHERE confirms > 0 ORDER BY confirms DESC, name LIMIT ?");
   q.bind(1, top_n);
   while (q.executeStep()) out.top.emplace_back(q.getColumn(0).getString(), q.getColumn(1).getInt64());
   return out;
@@ -111,7 +112,8 @@ AdminCounts counts_from_rows(Db& db, const std::string& first, const std::string
     }
   }
   // Spins and the last day of a spin per group, from spins_by_group.
-  read_groups(db, out, "SELECT group_id, COUNT(*) AS spins, NULL AS confirms, MAX(d) AS last_d FROM spins GROUP BY group_id",
+  read_groups(db, out,
+              "SELECT group_id, COUNT(*) AS spins, NULL AS confirms, MAX(d) AS last_d FROM spins GROUP BY group_id",
               &by_group);
   out.top.assign(by_name.begin(), by_name.end());
   cut_top(out.top, top_n);

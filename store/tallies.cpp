@@ -129,15 +129,27 @@ bool differ(Db& db, const std::string& a, const std::string& b) {
   return q.getColumn(0).getInt() != 0;
 }
 
+// All at once or not at all; inside the caller's transaction when it has one.
 void rebuild(Db& db) {
-  SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
-  for (const char* t : {"tally_days", "tally_groups", "tally_names", "tally_mark"})
-    db.exec(std::string("DELETE FROM ") + t);
-  add_days_and_names(db, nullptr, 1);
-  add_groups(db, nullptr);
-  db.exec("INSERT INTO tally_mark (one, spins, visits) SELECT 1, (SELECT COUNT(*) FROM spins), "
-          "(SELECT COUNT(*) FROM visits)");
-  tx.commit();
+  db.exec("SAVEPOINT tally_rebuild");
+  try {
+    for (const char* t : {"tally_days", "tally_groups", "tally_names", "tally_mark"})
+      db.exec(std::string("DELETE FROM ") + t);
+    add_days_and_names(db, nullptr, 1);
+    add_groups(db, nullptr);
+    db.exec(
+        "INSERT INTO tally_mark (one, spins, visits) SELECT 1, (SELECT COUNT(*) FROM spins), "
+        "(SELECT COUNT(*) FROM visits)");
+  } catch (...) {
+    try {
+      db.exec("ROLLBACK TO tally_rebuild");
+      db.exec("RELEASE tally_rebuild");
+    } catch (...) {
+      // The connection is left as the failure left it; the caller's error says why.
+    }
+    throw;
+  }
+  db.exec("RELEASE tally_rebuild");
 }
 
 }  // namespace
