@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,16 +13,13 @@
 #include "stats/admin_counts.hpp"
 #include "stats/figures.hpp"
 #include "store/tallies.hpp"
+#include "tests/support/print_counts.hpp"
 #include "tests/support/rows.hpp"
 #include "tests/support/temp_db.hpp"
 
 namespace lw {
 
 // Shown when two counts differ.
-void PrintTo(const AdminCounts& c, std::ostream* os) {
-  *os << "spins " << c.spins << ", confirms " << c.confirms << ", groups " << c.groups.size() << ", top";
-  for (const auto& [name, n] : c.top) *os << " " << name << "=" << n;
-}
 
 namespace {
 
@@ -96,12 +92,14 @@ TEST_F(Tallies, AnotherProgramsWritesAreNoticedAndCountedAgainAtStart) {
        true, true},
       {"a confirmation renamed",
        [](Tallies& t) {
-         t.db().exec("UPDATE visits SET name = '냉면', changed_from = name WHERE id = "
-                     "(SELECT MIN(id) FROM visits WHERE name = '" +
-                     std::string(NEW_NAME) + "')");
+         t.db().exec(
+             "UPDATE visits SET name = '냉면', changed_from = name WHERE id = "
+             "(SELECT MIN(id) FROM visits WHERE name = '" +
+             std::string(NEW_NAME) + "')");
        },
        false, true},
-      {"a draw rejected and a vote", [](Tallies& t) {
+      {"a draw rejected and a vote",
+       [](Tallies& t) {
          t.db().exec("UPDATE spins SET status = 'rejected' WHERE id = (SELECT MAX(id) FROM spins)");
          t.db().exec("INSERT INTO votes (spin_id, uid, vote) SELECT MAX(id), 'aaaaaaaaaaaaaaaa', -1 FROM spins");
        },
