@@ -21,7 +21,6 @@
 
 namespace lw {
 
-
 namespace test {
 namespace {
 
@@ -45,8 +44,8 @@ class StatsTallies : public ::testing::Test {
   static std::string text_of(std::chrono::sys_days d) {
     const std::chrono::year_month_day ymd{d};
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()));
     return buf;
   }
 
@@ -147,8 +146,8 @@ class StatsTallies : public ::testing::Test {
     EXPECT_EQ(counts_from_tallies(db, first, last, 10), counts_from_rows(db, first, last, 10)) << "step " << step;
   }
 
-  std::chrono::sys_days day{std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::month{12},
-                                                        std::chrono::day{28}}};
+  std::chrono::sys_days day{
+      std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{28}}};
   int step = 0;
   PinnedClock clock{LocalTime{2026, 12, 28, 8, 0, 0, 0}};
   TestServer srv;
