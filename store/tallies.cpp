@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "base/kinds.hpp"
+
 namespace lw {
 
 namespace {
@@ -211,11 +213,20 @@ void tally_group(Db& db, int64_t group_id) {
 }
 
 bool tallies_fresh(Db& db) {
+  // Row counts move with every draw, visit and group deletion; a deleted
+  // group's draws made up for by new ones leave its counts behind; a renamed
+  // visit leaves one confirmation of NEW_NAME fewer, counted from the
+  // visits_by_place index group by group and kind by kind.
   SQLite::Statement q(db,
                       "SELECT EXISTS (SELECT 1 FROM tally_mark WHERE spins = (SELECT COUNT(*) FROM spins) "
                       "AND visits = (SELECT COUNT(*) FROM visits)) "
                       "AND NOT EXISTS (SELECT 1 FROM tally_groups t WHERE NOT EXISTS "
-                      "(SELECT 1 FROM groups g WHERE g.id = t.group_id))");
+                      "(SELECT 1 FROM groups g WHERE g.id = t.group_id)) "
+                      "AND COALESCE((SELECT confirms FROM tally_names WHERE name = ?1), 0) = "
+                      "(SELECT COUNT(v.spin_id) FROM groups g CROSS JOIN (SELECT 'meal' AS kind UNION ALL "
+                      "SELECT 'dessert') k CROSS JOIN visits v ON v.group_id = g.id AND v.kind = k.kind "
+                      "AND v.name = ?1)");
+  q.bind(1, std::string(NEW_NAME));
   q.executeStep();
   return q.getColumn(0).getInt() != 0;
 }

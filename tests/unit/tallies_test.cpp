@@ -69,7 +69,7 @@ TEST_F(Tallies, AnotherProgramsWritesAreNoticedAndCountedAgainAtStart) {
   struct Case {
     const char* what;
     std::function<void(Tallies&)> write;
-    bool seen_at_once;    // by the row counts a request compares
+    bool seen_at_once;    // by the check every statistics request makes
     bool figures_change;  // so the start counts again
   };
   const std::vector<Case> cases = {
@@ -97,7 +97,7 @@ TEST_F(Tallies, AnotherProgramsWritesAreNoticedAndCountedAgainAtStart) {
              "(SELECT MIN(id) FROM visits WHERE name = '" +
              std::string(NEW_NAME) + "')");
        },
-       false, true},
+       true, true},
       {"a draw rejected and a vote",
        [](Tallies& t) {
          t.db().exec("UPDATE spins SET status = 'rejected' WHERE id = (SELECT MAX(id) FROM spins)");
