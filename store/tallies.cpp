@@ -59,6 +59,11 @@ const char* const GROUPS_TALLIED =
     "SELECT group_id, spins, confirms, last_d FROM tally_groups WHERE spins <> 0 OR confirms <> 0";
 const char* const NAMES_TALLIED = "SELECT name, confirms FROM tally_names WHERE confirms <> 0";
 
+// A group's counts added to its row, the later last day kept.
+const char* const GROUP_ADDED =
+    " ON CONFLICT (group_id) DO UPDATE SET spins = spins + excluded.spins, confirms = confirms + excluded.confirms, "
+    "last_d = CASE WHEN last_d IS NULL OR excluded.last_d > last_d THEN excluded.last_d ELSE last_d END";
+
 // Runs sql with ?1 bound to the group (or null: all groups) and ?2 to sign.
 void run(Db& db, const std::string& sql, const int64_t* group_id, int sign) {
   SQLite::Statement q(db, sql);
@@ -92,10 +97,7 @@ void add_days_and_names(Db& db, const int64_t* group_id, int sign) {
 void add_groups(Db& db, const int64_t* group_id) {
   run(db,
       "INSERT INTO tally_groups (group_id, spins, confirms, last_d) SELECT group_id, spins, confirms, last_d FROM (" +
-          groups_from_rows(group_id ? GROUP_ROWS : ALL_ROWS) +
-          ") WHERE true ON CONFLICT (group_id) DO UPDATE SET spins = spins + excluded.spins, "
-          "confirms = confirms + excluded.confirms, last_d = CASE WHEN last_d IS NULL OR excluded.last_d > last_d "
-          "THEN excluded.last_d ELSE last_d END",
+          groups_from_rows(group_id ? GROUP_ROWS : ALL_ROWS) + ") WHERE true" + GROUP_ADDED,
       group_id, 1);
 }
 
@@ -110,6 +112,31 @@ void move_mark(Db& db, int64_t spins, int64_t visits) {
   SQLite::Statement q(db, "UPDATE tally_mark SET spins = spins + ?, visits = visits + ?");
   q.bind(1, spins);
   q.bind(2, visits);
+  q.exec();
+}
+
+void add_day(Db& db, const std::string& d, int spins, int confirms) {
+  SQLite::Statement q(db,
+                      "INSERT INTO tally_days (d, spins, confirms) VALUES (?, ?, ?) ON CONFLICT (d) DO UPDATE "
+                      "SET spins = spins + excluded.spins, confirms = confirms + excluded.confirms");
+  q.bind(1, d);
+  q.bind(2, spins);
+  q.bind(3, confirms);
+  q.exec();
+}
+
+// last_d, when given, is a day of one of the spins added.
+void add_group(Db& db, int64_t group_id, int spins, int confirms, const std::string* last_d) {
+  SQLite::Statement q(
+      db,
+      std::string("INSERT INTO tally_groups (group_id, spins, confirms, last_d) VALUES (?, ?, ?, ?)") + GROUP_ADDED);
+  q.bind(1, group_id);
+  q.bind(2, spins);
+  q.bind(3, confirms);
+  if (last_d)
+    q.bind(4, *last_d);
+  else
+    q.bind(4);
   q.exec();
 }
 
@@ -161,32 +188,14 @@ void create_tally_tables(Db& db) {
 }
 
 void tally_spin(Db& db, int64_t group_id, const std::string& d) {
-  SQLite::Statement day(db,
-                        "INSERT INTO tally_days (d, spins, confirms) VALUES (?, 1, 0) "
-                        "ON CONFLICT (d) DO UPDATE SET spins = spins + 1");
-  day.bind(1, d);
-  day.exec();
-  SQLite::Statement group(db,
-                          "INSERT INTO tally_groups (group_id, spins, confirms, last_d) VALUES (?1, 1, 0, ?2) "
-                          "ON CONFLICT (group_id) DO UPDATE SET spins = spins + 1, "
-                          "last_d = CASE WHEN last_d IS NULL OR ?2 > last_d THEN ?2 ELSE last_d END");
-  group.bind(1, group_id);
-  group.bind(2, d);
-  group.exec();
+  add_day(db, d, 1, 0);
+  add_group(db, group_id, 1, 0, &d);
   move_mark(db, 1, 0);
 }
 
 void tally_confirm(Db& db, int64_t group_id, const std::string& name, const std::string& d) {
-  SQLite::Statement day(db,
-                        "INSERT INTO tally_days (d, spins, confirms) VALUES (?, 0, 1) "
-                        "ON CONFLICT (d) DO UPDATE SET confirms = confirms + 1");
-  day.bind(1, d);
-  day.exec();
-  SQLite::Statement group(db,
-                          "INSERT INTO tally_groups (group_id, spins, confirms, last_d) VALUES (?, 0, 1, NULL) "
-                          "ON CONFLICT (group_id) DO UPDATE SET confirms = confirms + 1");
-  group.bind(1, group_id);
-  group.exec();
+  add_day(db, d, 0, 1);
+  add_group(db, group_id, 0, 1, nullptr);
   add_name(db, name, 1);
   move_mark(db, 0, 1);
 }
