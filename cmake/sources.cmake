@@ -213,6 +213,7 @@ lw_folder(tests/http
   office_day_test.cpp
   pinned_day_test.cpp
   restore_group_test.cpp
+  route_replies_test.cpp
   spine_test.cpp
   state_replies_test.cpp
   state_scale_replies_test.cpp
