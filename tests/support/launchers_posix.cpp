@@ -50,9 +50,7 @@ OtherLauncher::OtherLauncher(const std::string& dir, int port, bool borrow) {
   pid_ = child;
 }
 
-bool OtherLauncher::alive() const {
-  return stop_ >= 0 && ::waitpid(static_cast<pid_t>(pid_), nullptr, WNOHANG) == 0;
-}
+bool OtherLauncher::alive() const { return stop_ >= 0 && ::waitpid(static_cast<pid_t>(pid_), nullptr, WNOHANG) == 0; }
 
 void OtherLauncher::end() {
   if (stop_ < 0) return;

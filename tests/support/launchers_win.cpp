@@ -13,12 +13,8 @@ OtherLauncher::OtherLauncher(const std::string& dir, int port, bool borrow) {
   if (lock_) token_ = lock_->token();
 }
 
-bool OtherLauncher::alive() const {
-  return true;
-}
+bool OtherLauncher::alive() const { return true; }
 
-void OtherLauncher::end() {
-  lock_.reset();
-}
+void OtherLauncher::end() { lock_.reset(); }
 
 }  // namespace lw::test
