@@ -181,6 +181,7 @@ lw_folder(tests/unit
   lists_xlsx_bombs_test.cpp
   lists_xlsx_read_test.cpp
   lists_xlsx_safe_test.cpp
+  os_test.cpp
   paths_test.cpp
   pool_test.cpp
   static_gzip_test.cpp
