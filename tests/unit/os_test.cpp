@@ -43,8 +43,8 @@ TEST(Os, SameBytesConstTime) {
     size_t n;
     bool same;
   } cases[] = {
-      {"", "", 0, true},          {"abc", "abc", 3, true}, {"abc", "abd", 3, false},
-      {"xbc", "abc", 3, false},   {"abX", "abY", 2, true}, {"a\0b", "a\0c", 3, false},
+      {"", "", 0, true},        {"abc", "abc", 3, true}, {"abc", "abd", 3, false},
+      {"xbc", "abc", 3, false}, {"abX", "abY", 2, true}, {"a\0b", "a\0c", 3, false},
   };
   for (const Case& c : cases) EXPECT_EQ(os::same_bytes_const_time(c.a, c.b, c.n), c.same) << c.a << " " << c.b;
 }
