@@ -32,6 +32,7 @@ lw_folder(store
   restore.cpp
   settings.cpp
   storage_error.cpp
+  tallies.cpp
   POSIX
     file_in_use_posix.cpp
   WINDOWS
@@ -100,6 +101,7 @@ lw_folder(draw
   week.cpp)
 
 lw_folder(stats
+  admin_counts.cpp
   fairness.cpp
   figures.cpp
   stats.cpp)
@@ -189,6 +191,7 @@ lw_folder(tests/unit
   stats_test.cpp
   storage_error_test.cpp
   store_test.cpp
+  tallies_test.cpp
   text_test.cpp
   week_test.cpp
   POSIX
@@ -221,6 +224,7 @@ lw_folder(tests/http
   static_gzip_test.cpp
   static_sendfile_test.cpp
   stats_test.cpp
+  stats_tallies_test.cpp
   POSIX
     private_files_posix_test.cpp)
 
