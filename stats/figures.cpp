@@ -1,8 +1,10 @@
-// Usage figures. Each figure comes from a COUNT/GROUP BY read of an index
-// that holds what it reports (so no table is read row by row), whose result
-// has at most one row per day, group, place or voter; several figures share
-// one such read, and the per-day results are then placed into fixed
-// calendars (14 days, 7 weekdays, 8 weeks) here.
+// Usage figures. The administrator's draws and confirmations come from the
+// running tallies, or from the rows when those are not the rows' own
+// (stats/admin_counts.hpp). Each of a group's figures comes from a
+// COUNT/GROUP BY read of an index that holds what it reports (so no table is
+// read row by row), whose result has at most one row per day, place or voter;
+// several figures share one such read, and the per-day results are then
+// placed into fixed calendars (14 days, 7 weekdays, 8 weeks) here.
 #include "stats/figures.hpp"
 
 #include <algorithm>
