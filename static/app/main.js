@@ -8,14 +8,14 @@ import { renderHome, renderJoin } from './home.js';
 import { loadMe, render, setScreens } from './nav.js';
 import { S } from './state.js';
 
-// The manual and the administration load on first use.
+// The setup, the manual and the administration load on first use, each with the stylesheets it needs.
 setScreens({
   home: renderHome,
   join: renderJoin,
   setup: async main => (await loadModule(import('./setup.js'))).renderSetup(main),
   group: renderGroup,
-  manual: async (main, r) => (await loadModule(import('./manual.js'))).renderManual(main, r),
-  admin: async main => (await loadModule(import('./admin.js'))).renderAdmin(main),
+  manual: async (main, r) => (await loadModule(import('./manual.js'), ['manual'])).renderManual(main, r),
+  admin: async main => (await loadModule(import('./admin.js'), ['tables', 'charts'])).renderAdmin(main),
 });
 
 window.addEventListener('hashchange', () => { render().catch(e => toast(errText(e), 'err')); });
