@@ -5,7 +5,7 @@ import { mountDraw, updateDraw } from './group-draw.js';
 import { fetchState, groupCtx, mountTab, renderHead, TABS } from './group-state.js';
 import { GROUP_TABS } from './nav.js';
 import { schedulePoll } from './poll.js';
-import { S } from './state.js';
+import { GROUP_KEY, remember, S } from './state.js';
 
 // The draw tab comes with the page; the others load later (see fetchTabsLater).
 Object.assign(TABS, {
@@ -46,6 +46,7 @@ export async function renderGroup(main, r) {
   const g = groupCtx(r.id);
   g.tab = r.tab;
   const info = S.me.groups.find(x => x.id === r.id);
+  if (info) remember(GROUP_KEY, r.id);
   const head = el('div', { class: 'ghead' });
   const offline = el('div', { class: 'offline', role: 'alert', hidden: !S.offline, text: '서버와 연결이 끊겼습니다. 다시 연결하는 중…' });
   const body = el('div');

@@ -224,6 +224,46 @@ test('the draw screen asks for /api/me and the state together, with the category
   await B.page.locator('#cat-filter').selectOption('');
 }));
 
+test('the bare address brings a member back to the group last open in this browser, listed first at home', step(async () => {
+  const h = await makeGroup(A, '오후 간식', [['설빙', 'dessert', '카페']], '민수');
+  await joinGroup(B, h.code, '지은');
+  // A fresh document each time: moving within the page keeps the S.me it started with.
+  const openBare = async () => { await B.page.goto('about:blank'); await B.page.goto(LAN_URL + '/'); };
+  const firstGroup = () => B.page.locator('main .group-link strong').first().textContent();
+  await drawTab(B, LAN_URL);
+  await B.page.locator('#cat-filter').selectOption('중식');
+  await eventually(() => B.page.evaluate(id => localStorage.getItem('lw.cat.' + id + '.meal') === '중식', g.id), 'the choice to be kept');
+  await openBare();
+  await eventually(() => B.page.evaluate(() => location.hash).then(x => x === '#/g/' + g.id), 'back in ‘하루 점심’');
+  await B.page.locator('#draw-result').waitFor();
+  // With the category chosen last, too.
+  await eventually(() => B.page.locator('#cat-filter').inputValue().then(v => v === '중식'), 'the remembered category');
+  await B.page.locator('#cat-filter').selectOption('');
+  await B.page.goto(LAN_URL + '/#/g/' + h.id);
+  await B.page.locator('#draw-result').waitFor();
+  await openBare();
+  await eventually(() => B.page.evaluate(() => location.hash).then(x => x === '#/g/' + h.id), 'back in ‘오후 간식’');
+  await waitText(B.page, '.ghead h1', '오후 간식');
+  // Home is one click away, with the group last open at the top of the list.
+  await B.page.locator('#brand').click();
+  await waitText(B.page, 'main h2', '내 그룹');
+  assert.equal(await firstGroup(), '오후 간식');
+  // Home asked for by its address stays home.
+  await B.page.goto('about:blank');
+  await B.page.goto(LAN_URL + '/#/');
+  await waitText(B.page, 'main h2', '내 그룹');
+  assert.equal(await B.page.evaluate(() => location.hash), '#/');
+  // No longer a member: home as before, and the group is no longer remembered.
+  assert.ok((await api(B.page, '/api/g/' + h.id + '/leave', {})).ok);
+  await openBare();
+  await waitText(B.page, 'main h2', '내 그룹');
+  assert.equal(await B.page.evaluate(() => location.hash), '');
+  assert.equal(await firstGroup(), '하루 점심');
+  assert.equal(await B.page.evaluate(() => localStorage.getItem('lw.group')), null);
+  assert.deepEqual(B.errors, []);
+  await voiceChecked(B);
+}));
+
 test('small screens: the sticky bar leaves the result whole, toasts leave the group title clear, a still draw counts down', step(async () => {
   for (const name of ['설빙', '공차', '스타벅스']) assert.ok((await api(A.page, '/api/g/' + g.id + '/add', { name, kind: 'dessert', category: '카페', memo: '오후 세 시까지 아메리카노 반값 행사' })).ok);
   // Only real places: each has a category and a memo, the longest result card there is.
