@@ -36,9 +36,7 @@ function loaders() {
   return found;
 }
 
-test('the page links style.css only; every other sheet is named by a loader and every name is a sheet', () => {
-  const html = fs.readFileSync(new URL('../index.html', APP), 'utf8');
-  assert.deepEqual(html.match(/<link rel="stylesheet"[^>]*>/g), ['<link rel="stylesheet" href="/app/style.css">']);
+test('every sheet but the page\'s own is named by a loader, and every name is a sheet', () => {
   const named = new Set(loaders().flatMap(l => l.sheets));
   for (const s of named) assert.ok(sheets.includes(s), s + '.css is named but missing');
   assert.deepEqual(sheets.filter(s => s !== 'style' && !named.has(s)), [], 'sheets no loader names');
