@@ -101,31 +101,6 @@ std::vector<PlaceRow> read_places(Db& db, int64_t group_id, std::vector<int64_t>
   return out;
 }
 
-VisitRow visit_row(SQLite::Statement& q) {
-  VisitRow v;
-  v.id = q.getColumn(0).getInt64();
-  v.kind = q.getColumn(1).getString();
-  v.name = q.getColumn(2).getString();
-  v.d = q.getColumn(3).getString();
-  if (!q.getColumn(4).isNull()) v.spin_id = q.getColumn(4).getInt64();
-  if (!q.getColumn(5).isNull()) v.changed_from = q.getColumn(5).getString();
-  return v;
-}
-
-// The visits of the kind on the days the pool's rules look at (today among
-// them), newest first: the pool's and today's confirmation's rows, found by
-// the visits_by_group index.
-std::vector<VisitRow> visits_near(Db& db, const GroupRow& group, const std::string& kind, const std::string& today) {
-  const DayRange days = pool_visit_days(group, today);
-  SQLite::Statement q(db,
-                      "SELECT id, kind, name, d, spin_id, changed_from FROM visits "
-                      "WHERE group_id = ? AND kind = ? AND d >= ? AND d < ? ORDER BY id DESC");
-  bind_values(q, group.id, kind, days.from, days.until);
-  std::vector<VisitRow> out;
-  while (q.executeStep()) out.push_back(visit_row(q));
-  return out;
-}
-
 void optional_text(JsonOut& out, const std::optional<std::string>& v) {
   if (v)
     out.text(*v);
