@@ -185,6 +185,7 @@ lw_folder(tests/unit
   static_gzip_test.cpp
   stats_scale_replies_test.cpp
   stats_test.cpp
+  statement_test.cpp
   storage_error_test.cpp
   store_file_format_test.cpp
   store_test.cpp
