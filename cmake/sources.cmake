@@ -149,7 +149,13 @@ lw_folder(tests/support
   rows.cpp
   temp_db.cpp
   temp_dir.cpp
-  test_server.cpp)
+  test_server.cpp
+  POSIX
+    env_var_posix.cpp
+    launchers_posix.cpp
+  WINDOWS
+    env_var_win.cpp
+    launchers_win.cpp)
 
 lw_folder(tests/unit
   access_growth_test.cpp
@@ -179,18 +185,21 @@ lw_folder(tests/unit
   lists_xlsx_bombs_test.cpp
   lists_xlsx_read_test.cpp
   lists_xlsx_safe_test.cpp
+  os_test.cpp
   paths_test.cpp
   pool_test.cpp
-  private_files_test.cpp
   static_gzip_test.cpp
   stats_scale_replies_test.cpp
   stats_test.cpp
   statement_test.cpp
   storage_error_test.cpp
-  store_file_format_test.cpp
   store_test.cpp
   text_test.cpp
-  week_test.cpp)
+  week_test.cpp
+  POSIX
+    instance_posix_test.cpp
+    private_files_posix_test.cpp
+    store_file_format_posix_test.cpp)
 
 lw_folder(tests/http
   access_test.cpp
@@ -209,7 +218,6 @@ lw_folder(tests/http
   members_test.cpp
   office_day_test.cpp
   pinned_day_test.cpp
-  private_files_test.cpp
   restore_group_test.cpp
   route_replies_test.cpp
   spine_test.cpp
@@ -217,7 +225,9 @@ lw_folder(tests/http
   state_scale_replies_test.cpp
   static_gzip_test.cpp
   static_sendfile_test.cpp
-  stats_test.cpp)
+  stats_test.cpp
+  POSIX
+    private_files_posix_test.cpp)
 
 lw_folder(tests/attack
   access_attack_test.cpp
