@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "draw/week.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 
@@ -50,9 +51,7 @@ void read_groups(Db& db, AdminCounts& out, const std::string& per_group,
 }
 
 void read_spins_by_day(Db& db, AdminCounts& out, const char* sql, const std::string& first, const std::string& last) {
-  SQLite::Statement q(db, sql);
-  q.bind(1, first);
-  q.bind(2, last);
+  SQLite::Statement q = statement(db, sql, first, last);
   while (q.executeStep()) {
     const int64_t n = q.getColumn(1).getInt64();
     if (n != 0) out.spins_by_day[q.getColumn(0).getString()] += n;
@@ -79,9 +78,8 @@ AdminCounts counts_from_tallies(Db& db, const std::string& first, const std::str
     while (q.executeStep()) count_day(out, q.getColumn(0).getString(), q.getColumn(1).getInt64(), first, last);
   }
   read_groups(db, out, "SELECT group_id, spins, confirms, last_d FROM tally_groups");
-  SQLite::Statement q(db,
-                      "SELECT name, confirms FROM tally_names WHERE confirms > 0 ORDER BY confirms DESC, name LIMIT ?");
-  q.bind(1, top_n);
+  SQLite::Statement q = statement(
+      db, "SELECT name, confirms FROM tally_names WHERE confirms > 0 ORDER BY confirms DESC, name LIMIT ?", top_n);
   while (q.executeStep()) out.top.emplace_back(q.getColumn(0).getString(), q.getColumn(1).getInt64());
   return out;
 }

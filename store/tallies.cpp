@@ -3,9 +3,11 @@
 // file again, so the two cannot count differently.
 #include "store/tallies.hpp"
 
+#include <optional>
 #include <string_view>
 
 #include "base/kinds.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 
@@ -64,96 +66,79 @@ const char* const GROUP_ADDED =
     " ON CONFLICT (group_id) DO UPDATE SET spins = spins + excluded.spins, confirms = confirms + excluded.confirms, "
     "last_d = CASE WHEN last_d IS NULL OR excluded.last_d > last_d THEN excluded.last_d ELSE last_d END";
 
-// Runs sql with ?1 bound to the group (or null: all groups) and ?2 to sign.
-void run(Db& db, const std::string& sql, const int64_t* group_id, int sign) {
-  SQLite::Statement q(db, sql);
-  if (group_id)
-    q.bind(1, *group_id);
+// Runs sql with ?1 bound to the group (or null: all groups) and ?2, where
+// it has one, to sign.
+void run_over(Db& db, const std::string& sql, std::optional<int64_t> group_id, int sign) {
+  if (sql.find("?2") != std::string::npos)
+    run(db, sql, group_id, sign);
   else
-    q.bind(1);
-  if (sql.find("?2") != std::string::npos) q.bind(2, sign);
-  q.exec();
+    run(db, sql, group_id);
 }
 
 // Adds the rows (of one group, or all) to the day and name counts, each
 // count times sign; counts that reach zero go.
-void add_days_and_names(Db& db, const int64_t* group_id, int sign) {
+void add_days_and_names(Db& db, std::optional<int64_t> group_id, int sign) {
   const char* rows = group_id ? GROUP_ROWS : ALL_ROWS;
-  run(db,
-      "INSERT INTO tally_days (d, spins, confirms) SELECT d, ?2 * spins, ?2 * confirms FROM (" + days_from_rows(rows) +
-          ") WHERE true ON CONFLICT (d) DO UPDATE SET spins = spins + excluded.spins, "
-          "confirms = confirms + excluded.confirms",
-      group_id, sign);
-  run(db,
-      "INSERT INTO tally_names (name, confirms) SELECT name, ?2 * confirms FROM (" + names_from_rows(rows) +
-          ") WHERE true ON CONFLICT (name) DO UPDATE SET confirms = confirms + excluded.confirms",
-      group_id, sign);
+  run_over(db,
+           "INSERT INTO tally_days (d, spins, confirms) SELECT d, ?2 * spins, ?2 * confirms FROM (" +
+               days_from_rows(rows) +
+               ") WHERE true ON CONFLICT (d) DO UPDATE SET spins = spins + excluded.spins, "
+               "confirms = confirms + excluded.confirms",
+           group_id, sign);
+  run_over(db,
+           "INSERT INTO tally_names (name, confirms) SELECT name, ?2 * confirms FROM (" + names_from_rows(rows) +
+               ") WHERE true ON CONFLICT (name) DO UPDATE SET confirms = confirms + excluded.confirms",
+           group_id, sign);
   if (sign < 0) {
     db.exec("DELETE FROM tally_days WHERE spins = 0 AND confirms = 0");
     db.exec("DELETE FROM tally_names WHERE confirms = 0");
   }
 }
 
-void add_groups(Db& db, const int64_t* group_id) {
-  run(db,
+void add_groups(Db& db, std::optional<int64_t> group_id) {
+  run_over(
+      db,
       "INSERT INTO tally_groups (group_id, spins, confirms, last_d) SELECT group_id, spins, confirms, last_d FROM (" +
           groups_from_rows(group_id ? GROUP_ROWS : ALL_ROWS) + ") WHERE true" + GROUP_ADDED,
       group_id, 1);
 }
 
 int64_t group_rows(Db& db, const char* table, int64_t group_id) {
-  SQLite::Statement q(db, std::string("SELECT COUNT(*) FROM ") + table + " WHERE group_id = ?");
-  q.bind(1, group_id);
+  SQLite::Statement q = statement(db, std::string("SELECT COUNT(*) FROM ") + table + " WHERE group_id = ?", group_id);
   q.executeStep();
   return q.getColumn(0).getInt64();
 }
 
 void move_mark(Db& db, int64_t spins, int64_t visits) {
-  SQLite::Statement q(db, "UPDATE tally_mark SET spins = spins + ?, visits = visits + ?");
-  q.bind(1, spins);
-  q.bind(2, visits);
-  q.exec();
+  run(db, "UPDATE tally_mark SET spins = spins + ?, visits = visits + ?", spins, visits);
 }
 
 void add_day(Db& db, const std::string& d, int spins, int confirms) {
-  SQLite::Statement q(db,
-                      "INSERT INTO tally_days (d, spins, confirms) VALUES (?, ?, ?) ON CONFLICT (d) DO UPDATE "
-                      "SET spins = spins + excluded.spins, confirms = confirms + excluded.confirms");
-  q.bind(1, d);
-  q.bind(2, spins);
-  q.bind(3, confirms);
-  q.exec();
+  run(db,
+      "INSERT INTO tally_days (d, spins, confirms) VALUES (?, ?, ?) ON CONFLICT (d) DO UPDATE "
+      "SET spins = spins + excluded.spins, confirms = confirms + excluded.confirms",
+      d, spins, confirms);
 }
 
 // last_d, when given, is a day of one of the spins added.
-void add_group(Db& db, int64_t group_id, int spins, int confirms, const std::string* last_d) {
-  SQLite::Statement q(
-      db,
-      std::string("INSERT INTO tally_groups (group_id, spins, confirms, last_d) VALUES (?, ?, ?, ?)") + GROUP_ADDED);
-  q.bind(1, group_id);
-  q.bind(2, spins);
-  q.bind(3, confirms);
-  if (last_d)
-    q.bind(4, *last_d);
-  else
-    q.bind(4);
-  q.exec();
+void add_group(Db& db, int64_t group_id, int spins, int confirms, const std::optional<std::string>& last_d) {
+  run(db, std::string("INSERT INTO tally_groups (group_id, spins, confirms, last_d) VALUES (?, ?, ?, ?)") + GROUP_ADDED,
+      group_id, spins, confirms, last_d);
 }
 
 void add_name(Db& db, const std::string& name, int n) {
-  SQLite::Statement q(db,
-                      "INSERT INTO tally_names (name, confirms) VALUES (?1, ?2) "
-                      "ON CONFLICT (name) DO UPDATE SET confirms = confirms + excluded.confirms");
-  q.bind(1, name);
-  q.bind(2, n);
-  q.exec();
+  run(db,
+      "INSERT INTO tally_names (name, confirms) VALUES (?, ?) "
+      "ON CONFLICT (name) DO UPDATE SET confirms = confirms + excluded.confirms",
+      name, n);
 }
 
 // Whether the two reads give different rows (in either direction).
 bool differ(Db& db, const std::string& a, const std::string& b) {
-  SQLite::Statement q(db, "SELECT EXISTS (SELECT * FROM (" + a + ") EXCEPT SELECT * FROM (" + b +
-                              ")) OR EXISTS (SELECT * FROM (" + b + ") EXCEPT SELECT * FROM (" + a + "))");
-  q.bind(1);
+  SQLite::Statement q = statement(db,
+                                  "SELECT EXISTS (SELECT * FROM (" + a + ") EXCEPT SELECT * FROM (" + b +
+                                      ")) OR EXISTS (SELECT * FROM (" + b + ") EXCEPT SELECT * FROM (" + a + "))",
+                                  nullptr);
   q.executeStep();
   return q.getColumn(0).getInt() != 0;
 }
@@ -164,8 +149,8 @@ void rebuild(Db& db) {
   try {
     for (const char* t : {"tally_days", "tally_groups", "tally_names", "tally_mark"})
       db.exec(std::string("DELETE FROM ") + t);
-    add_days_and_names(db, nullptr, 1);
-    add_groups(db, nullptr);
+    add_days_and_names(db, std::nullopt, 1);
+    add_groups(db, std::nullopt);
     db.exec(
         "INSERT INTO tally_mark (one, spins, visits) SELECT 1, (SELECT COUNT(*) FROM spins), "
         "(SELECT COUNT(*) FROM visits)");
@@ -189,13 +174,13 @@ void create_tally_tables(Db& db) {
 
 void tally_spin(Db& db, int64_t group_id, const std::string& d) {
   add_day(db, d, 1, 0);
-  add_group(db, group_id, 1, 0, &d);
+  add_group(db, group_id, 1, 0, d);
   move_mark(db, 1, 0);
 }
 
 void tally_confirm(Db& db, int64_t group_id, const std::string& name, const std::string& d) {
   add_day(db, d, 0, 1);
-  add_group(db, group_id, 0, 1, nullptr);
+  add_group(db, group_id, 0, 1, std::nullopt);
   add_name(db, name, 1);
   move_mark(db, 0, 1);
 }
@@ -208,16 +193,14 @@ void tally_rename(Db& db, const std::string& from, const std::string& to) {
 }
 
 void untally_group(Db& db, int64_t group_id) {
-  add_days_and_names(db, &group_id, -1);
-  SQLite::Statement del(db, "DELETE FROM tally_groups WHERE group_id = ?");
-  del.bind(1, group_id);
-  del.exec();
+  add_days_and_names(db, group_id, -1);
+  run(db, "DELETE FROM tally_groups WHERE group_id = ?", group_id);
   move_mark(db, -group_rows(db, "spins", group_id), -group_rows(db, "visits", group_id));
 }
 
 void tally_group(Db& db, int64_t group_id) {
-  add_days_and_names(db, &group_id, 1);
-  add_groups(db, &group_id);
+  add_days_and_names(db, group_id, 1);
+  add_groups(db, group_id);
   move_mark(db, group_rows(db, "spins", group_id), group_rows(db, "visits", group_id));
 }
 
@@ -235,7 +218,7 @@ bool tallies_fresh(Db& db) {
                       "(SELECT COUNT(v.spin_id) FROM groups g CROSS JOIN (SELECT 'meal' AS kind UNION ALL "
                       "SELECT 'dessert') k CROSS JOIN visits v ON v.group_id = g.id AND v.kind = k.kind "
                       "AND v.name = ?1)");
-  q.bind(1, std::string(NEW_NAME));
+  bind_values(q, NEW_NAME);
   q.executeStep();
   return q.getColumn(0).getInt() != 0;
 }
