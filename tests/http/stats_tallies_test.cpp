@@ -73,6 +73,7 @@ class StatsTallies : public ::testing::Test {
 
   void one_step() {
     tick();
+    if (live.empty()) return new_group();  // a restored copy may hold none of them
     switch (rng() % 12) {
       case 0:
       case 1: day += std::chrono::days{1 + static_cast<int>(rng() % 3)}; break;
@@ -168,9 +169,13 @@ TEST_F(StatsTallies, KeepTheRowsFiguresThroughManyMixedWrites) {
   wait_for_background_copy();
   Json list = admin.get("/api/admin/backups").json();
   const JsonArray& copies = list.get("backups")->as_array();
-  ASSERT_GE(copies.size(), 2u);
+  // A copy from the older half of the list, one that holds groups.
+  std::string name;
+  for (size_t i = copies.size() / 2; i < copies.size() && name.empty(); ++i)
+    if (copies[i].get("groups")->as_int() > 0) name = copies[i].get("name")->as_string();
+  ASSERT_FALSE(name.empty());
   tick();
-  HttpResponse r = admin.post_text("/api/admin/restore?name=" + copies[copies.size() / 2].get("name")->as_string(), "");
+  HttpResponse r = admin.post_text("/api/admin/restore?name=" + name, "");
   ASSERT_EQ(r.status, 200) << r.body;
   expect_tallies_are_the_rows();
   // The groups are now those of the copy.
