@@ -98,20 +98,36 @@ async def client(port, i, groups, stop_at, timeout, out, seed_value):
     return exhausted
 
 
+def finish_by(stop_at, timeout):
+    """When every client must be done: the last loop may start just before
+    the stop and then wait its two requests' full time."""
+    return stop_at + 2 * timeout + 5.0
+
+
 def worker(job):
-    """One process's share of the clients, all in one event loop."""
+    """One process's share of the clients, all in one event loop. Returns
+    the records, the clients that ran out of groups, and how many clients
+    were still busy at finish_by and given up (none in a sound run)."""
     libc = ctypes.CDLL(None)
     libc.prctl(1, signal.SIGKILL)  # end with the parent, whatever ends it
+    # The parent's SIGTERM handler must not reach here: the pool ends its
+    # processes with SIGTERM, and a SystemExit raised inside the pool's
+    # machinery could leave the parent waiting for a result that never comes.
+    signal.signal(signal.SIGTERM, signal.SIG_DFL)
+    signal.signal(signal.SIGHUP, signal.SIG_DFL)
     port, clients, start_at, stop_at, timeout = job
     out = []
 
     async def run():
         await asyncio.sleep(max(0.0, start_at - time.time()))
-        return await asyncio.gather(*(client(port, i, groups, stop_at, timeout, out, i)
-                                      for i, groups in clients))
+        tasks = [asyncio.ensure_future(client(port, i, groups, stop_at, timeout, out, i)) for i, groups in clients]
+        done, late = await asyncio.wait(tasks, timeout=max(0.0, finish_by(stop_at, timeout) - time.time()))
+        for t in late:
+            t.cancel()
+        return sum(1 for t in done if t.result()), len(late)
 
-    done = asyncio.run(run())
-    return out, sum(1 for x in done if x)
+    exhausted, late = asyncio.run(run())
+    return out, exhausted, late
 
 
 def main():
@@ -129,6 +145,7 @@ def main():
         raise SystemExit("--seconds 1..300, --timeout 1..120")
     procs.install_signal_exit()
     families = math.ceil(args.clients / seed.MEMBERS)
+    t0 = time.monotonic()
     with Subject(args.bin) as subject:
         port = subject.port
         seed.setup(port)
@@ -139,7 +156,8 @@ def main():
         workers = min(args.workers, args.clients)
         print(f"storm against {os.path.abspath(args.bin)} on :{port}; {procs.machine_line()}")
         print(f"{args.clients} clients in {workers} processes, {families} groups at a time of five members, "
-              f"{args.seconds:g} s, requests given up after {args.timeout:g} s", flush=True)
+              f"{args.seconds:g} s, requests given up after {args.timeout:g} s; "
+              f"server started and seeded in {time.monotonic() - t0:.1f} s", flush=True)
         start_at = time.time() + 1.0
         stop_at = start_at + args.seconds
         jobs = [(port, plan[w::workers], start_at, stop_at, args.timeout) for w in range(workers)]
@@ -147,13 +165,26 @@ def main():
         try:
             time.sleep(max(0.0, start_at - time.time() - 0.3))
             mark = subject.mark()
-            results = pool.map(worker, jobs)
+            pending = pool.map_async(worker, jobs)
+            # A load process that dies (killed, out of memory) takes its
+            # result with it and the pool would wait for ever: the wait is
+            # bounded by when every client must be done, plus the time to
+            # hand the records back.
+            try:
+                results = pending.get(max(1.0, finish_by(stop_at, args.timeout) + 30.0 - time.time()))
+            except multiprocessing.TimeoutError:
+                raise SystemExit(f"storm: the load processes did not report within 30 s of the clients' "
+                                 f"last moment ({args.seconds:g} s + twice {args.timeout:g} s): one ended or hung")
         finally:
             pool.terminate()
             pool.join()
-        records = [r for out, _ in results for r in out]
-        exhausted = sum(n for _, n in results)
+        records = [r for out, _, _ in results for r in out]
+        exhausted = sum(n for _, n, _ in results)
+        late = sum(n for _, _, n in results)
         report(records, exhausted, args, subject.report(mark, len(records)))
+        if late:
+            raise SystemExit(f"storm: {late} clients were still waiting for a reply "
+                             f"{finish_by(0, args.timeout):g} s after the stop, past every request's bound")
 
 
 def report(records, exhausted, args, server_line):
