@@ -44,12 +44,13 @@ namespace lw {
 
 namespace {
 
-// Connection threads are joined, never detached. The mingw thread library
-// frees a detached thread's record both in the detach and at the thread's
-// end when a short request ends before its starter has detached it (seen
-// under load as heap corruption on a later connection). A finished thread
-// is joined by the next start instead: by then it has long ended, so the
-// join does not wait, and no thread of its own is needed for it.
+// Connection threads are joined, never detached. With the mingw thread
+// library, detaching a short thread that may already have ended hung now
+// and then under load (a start that never returned or a thread that never
+// ran: a connection accepted and never answered), and it is the suspect of
+// a heap corruption seen once on a connection thread. A finished thread is
+// joined by the next start instead: by then it has long ended, so the join
+// does not wait, and no thread of its own is needed for it.
 class Threads {
  public:
   bool start(std::function<void()> fn) {
