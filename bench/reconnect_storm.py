@@ -110,9 +110,8 @@ def worker(job):
     were still busy at finish_by and given up (none in a sound run)."""
     libc = ctypes.CDLL(None)
     libc.prctl(1, signal.SIGKILL)  # end with the parent, whatever ends it
-    # The parent's SIGTERM handler must not reach here: the pool ends its
-    # processes with SIGTERM, and a SystemExit raised inside the pool's
-    # machinery could leave the parent waiting for a result that never comes.
+    # The parent's SIGTERM handler must not reach here: a SystemExit raised
+    # mid-send would leave a half-written report.
     signal.signal(signal.SIGTERM, signal.SIG_DFL)
     signal.signal(signal.SIGHUP, signal.SIG_DFL)
     port, clients, start_at, stop_at, timeout = job
@@ -128,6 +127,11 @@ def worker(job):
 
     exhausted, late = asyncio.run(run())
     return out, exhausted, late
+
+
+def worker_process(job, conn):
+    conn.send(worker(job))
+    conn.close()
 
 
 def main():
@@ -161,23 +165,40 @@ def main():
         start_at = time.time() + 1.0
         stop_at = start_at + args.seconds
         jobs = [(port, plan[w::workers], start_at, stop_at, args.timeout) for w in range(workers)]
-        pool = multiprocessing.get_context("fork").Pool(workers)
+        # Plain processes with a pipe each, not a pool: a pool whose process
+        # dies (killed, out of memory) waits for its result for ever, and
+        # its own shutdown can wait on a lock a dead process held. Each
+        # result is waited for until every client must be done, plus the
+        # time to hand the records back; a process still there is killed.
+        ctx = multiprocessing.get_context("fork")
+        kids = []
         try:
+            for job in jobs:
+                parent, child = ctx.Pipe(duplex=False)
+                p = ctx.Process(target=worker_process, args=(job, child))
+                p.start()
+                child.close()
+                kids.append((parent, p))
             time.sleep(max(0.0, start_at - time.time() - 0.3))
             mark = subject.mark()
-            pending = pool.map_async(worker, jobs)
-            # A load process that dies (killed, out of memory) takes its
-            # result with it and the pool would wait for ever: the wait is
-            # bounded by when every client must be done, plus the time to
-            # hand the records back.
-            try:
-                results = pending.get(max(1.0, finish_by(stop_at, args.timeout) + 30.0 - time.time()))
-            except multiprocessing.TimeoutError:
-                raise SystemExit(f"storm: the load processes did not report within 30 s of the clients' "
-                                 f"last moment ({args.seconds:g} s + twice {args.timeout:g} s): one ended or hung")
+            results = []
+            for parent, p in kids:
+                left = finish_by(stop_at, args.timeout) + 30.0 - time.time()
+                try:
+                    ready = parent.poll(max(1.0, left))
+                    results.append(parent.recv() if ready else None)
+                except (EOFError, OSError):
+                    results.append(None)  # it ended without a report
         finally:
-            pool.terminate()
-            pool.join()
+            for _, p in kids:
+                p.join(5)
+                if p.is_alive():
+                    p.kill()
+                    p.join(5)
+        if None in results:
+            raise SystemExit(f"storm: {results.count(None)} of {len(kids)} load processes gave no report "
+                             f"within 30 s of the clients' last moment ({args.seconds:g} s + twice "
+                             f"{args.timeout:g} s): ended or hung")
         records = [r for out, _, _ in results for r in out]
         exhausted = sum(n for _, n, _ in results)
         late = sum(n for _, _, n in results)
