@@ -244,8 +244,9 @@ class TinyRuns(unittest.TestCase):
         rc, text = run([sys.executable, "bench/floor/sendfile_threshold.py", "--sizes", "2 64", "--rounds", "1",
                         "--requests", "100"])
         self.assertEqual(rc, 0, text)
-        self.assertRegex(text, r"\n\| 2 KB \| [\d.]+ \| [\d.]+ \| [\d.]+ \|")
-        self.assertRegex(text, r"\n\| 64 KB \| [\d.]+ \| [\d.]+ \| [\d.]+ \|")
+        # A ratio over a subject that read no CPU tick is a dash (see the scale test).
+        self.assertRegex(text, r"\n\| 2 KB \| [\d.]+ \| [\d.]+ \| (?:[\d.]+|—) \|")
+        self.assertRegex(text, r"\n\| 64 KB \| [\d.]+ \| [\d.]+ \| (?:[\d.]+|—) \|")
 
 
 if __name__ == "__main__":
