@@ -27,7 +27,9 @@ def connect(port):
     return s
 
 
-def read_reply(s):
+def read_all(s):
+    """What arrives until the server closes, resets or falls silent for the
+    bound; the socket is closed after."""
     data = b""
     try:
         while True:
@@ -38,6 +40,11 @@ def read_reply(s):
     except (ConnectionResetError, socket.timeout):
         pass
     s.close()
+    return data
+
+
+def read_reply(s):
+    data = read_all(s)
     if not data.startswith(b"HTTP/"):
         print("no reply: the connection ended after %d bytes" % len(data))
         sys.exit(1)
@@ -72,15 +79,9 @@ def burst(port, rounds):
                 return
             time.sleep(pause)
             s.sendall(request(port, "GET", path))
-            data = b""
-            while True:
-                chunk = s.recv(65536)
-                if not chunk:
-                    break
-                data += chunk
-            s.close()
+            data = read_all(s)
             ok = data.startswith(b"HTTP/1.0 200")
-            what = data.split(b"\r\n", 1)[0].decode("latin-1") or "the connection closed without a reply"
+            what = data.split(b"\r\n", 1)[0].decode("latin-1") or "the connection closed or fell silent without a reply"
         except OSError as e:
             ok, what = False, "%s" % e
         with lock:
