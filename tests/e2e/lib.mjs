@@ -80,11 +80,12 @@ export function unansweredRequests(olderThan = 10000) {
 afterEach(() => {
   const stuck = unansweredRequests();
   if (!stuck.length) return;
-  console.log('# e2e: requests without a reply after this test:\n# ' + stuck.join('\n# '));
+  // node's report puts each line of the output behind its own '# '.
+  console.log('e2e: requests without a reply after this test:\n  ' + stuck.join('\n  '));
   const recent = failures.filter(f => Date.now() - f.at < 180000);
   if (recent.length)
-    console.log('# e2e: recent failed requests:\n# ' +
-      recent.map(f => `${f.user}: ${f.what}: ${f.why}${f.took == null ? '' : ' after ' + f.took + ' ms'}`).join('\n# '));
+    console.log('e2e: recent failed requests:\n  ' +
+      recent.map(f => `${f.user}: ${f.what}: ${f.why}${f.took == null ? '' : ' after ' + f.took + ' ms'}`).join('\n  '));
 });
 
 export const sleep = ms => new Promise(r => setTimeout(r, ms));
