@@ -145,7 +145,13 @@ lw_folder(tests/support
   rows.cpp
   temp_db.cpp
   temp_dir.cpp
-  test_server.cpp)
+  test_server.cpp
+  POSIX
+    env_var_posix.cpp
+    launchers_posix.cpp
+  WINDOWS
+    env_var_win.cpp
+    launchers_win.cpp)
 
 lw_folder(tests/unit
   access_growth_test.cpp
@@ -175,18 +181,21 @@ lw_folder(tests/unit
   lists_xlsx_bombs_test.cpp
   lists_xlsx_read_test.cpp
   lists_xlsx_safe_test.cpp
+  os_test.cpp
   paths_test.cpp
   pool_test.cpp
-  private_files_test.cpp
   static_gzip_test.cpp
   stats_scale_replies_test.cpp
   stats_test.cpp
   storage_error_test.cpp
-  store_file_format_test.cpp
   store_test.cpp
   text_test.cpp
   threads_test.cpp
-  week_test.cpp)
+  week_test.cpp
+  POSIX
+    instance_posix_test.cpp
+    private_files_posix_test.cpp
+    store_file_format_posix_test.cpp)
 
 lw_folder(tests/http
   access_test.cpp
@@ -205,14 +214,16 @@ lw_folder(tests/http
   members_test.cpp
   office_day_test.cpp
   pinned_day_test.cpp
-  private_files_test.cpp
   restore_group_test.cpp
+  route_replies_test.cpp
   spine_test.cpp
   state_replies_test.cpp
   state_scale_replies_test.cpp
   static_gzip_test.cpp
   static_sendfile_test.cpp
-  stats_test.cpp)
+  stats_test.cpp
+  POSIX
+    private_files_posix_test.cpp)
 
 lw_folder(tests/attack
   access_attack_test.cpp
