@@ -195,6 +195,7 @@ lw_folder(tests/unit
   storage_error_test.cpp
   store_test.cpp
   text_test.cpp
+  threads_test.cpp
   week_test.cpp
   POSIX
     instance_posix_test.cpp
