@@ -9,7 +9,6 @@
 #include "access/throttle.hpp"
 #include "base/field_limits.hpp"
 #include "base/kinds.hpp"
-#include "base/random.hpp"
 #include "base/text.hpp"
 #include "groups/member_actions.hpp"
 #include "http/api_error.hpp"
@@ -60,11 +59,11 @@ std::string body_text(const Json& body, std::string_view key) {
 // source: no run of codes an attacker made tells the next one. Uniqueness
 // is checked against every group, and the unique index on the column guards
 // the race of two creations drawing the same code at once.
-std::string new_code(Db& db) {
+std::string new_code(Db& db, RandomSource& random) {
   SQLite::Statement taken(db, "SELECT 1 FROM groups WHERE code = ?");
   for (;;) {
     std::string code;
-    for (int i = 0; i < 6; ++i) code += CODE_ALPHABET[rand_below(CODE_ALPHABET.size())];
+    for (int i = 0; i < 6; ++i) code += CODE_ALPHABET[random.below(CODE_ALPHABET.size())];
     taken.reset();
     taken.bind(1, code);
     if (!taken.executeStep()) return code;
@@ -172,7 +171,7 @@ Reply api_group_create(Ctx& c, Db& db) {
       throw ApiError{400, groups_full_message()};
   }
 
-  std::string code = new_code(db);
+  std::string code = new_code(db, *c.server.env.random);
   SQLite::Statement g(db, "INSERT INTO groups (name, code, created) VALUES (?, ?, ?)");
   g.bind(1, name);
   g.bind(2, code);
