@@ -134,5 +134,46 @@ TEST_F(PinnedDay, StatisticsPlaceDaysAndWeeksOverTheYearEnd) {
   EXPECT_EQ(daily.back().get("d")->as_string(), "2027-01-01");
 }
 
+// Each server reads its own clock: two servers of one process, on days a
+// week apart, and one on the PC's clock, draw and answer on their own days.
+TEST(OwnClocks, ServersSideBySideKeepTheirOwnDays) {
+  auto year_end = std::make_shared<FixedClock>(noon(2026, 12, 31));
+  auto next_week = std::make_shared<FixedClock>(noon(2027, 1, 7));
+  TestServer first{TestEnv{year_end}}, second{TestEnv{next_week}}, plain;
+  struct Case {
+    TestServer& srv;
+    std::string day;  // empty: the PC's day
+  } cases[] = {{first, "2026-12-31"}, {second, "2027-01-07"}, {plain, ""}};
+  for (Case& c : cases) {
+    c.srv.mark_setup_done();
+    Client owner(c.srv);
+    const std::string before = day_text(local_now());
+    const int64_t gid = make_group(owner);
+    {
+      Db db = c.srv.db();
+      add_place(db, gid, "김밥천국");
+    }
+    const std::string g = "/api/g/" + std::to_string(gid) + "/";
+    ASSERT_EQ(owner.post(g + "spin", JsonObject{{"kind", "meal"}}).status, 200);
+    HttpResponse r = owner.get(g + "state?kind=meal");
+    const std::string after = day_text(local_now());
+    ASSERT_EQ(r.status, 200) << r.body;
+    const std::string now = r.json().get("now")->as_string();
+    Db db = c.srv.db();
+    SQLite::Statement q(db, "SELECT d FROM spins WHERE group_id = ?");
+    q.bind(1, gid);
+    ASSERT_TRUE(q.executeStep());
+    const std::string spun = q.getColumn(0).getString();
+    if (c.day.empty()) {
+      // The PC's day, unless midnight passed meanwhile.
+      EXPECT_TRUE(spun == before || spun == after) << spun;
+      EXPECT_TRUE(now.substr(0, 10) == before || now.substr(0, 10) == after) << now;
+    } else {
+      EXPECT_EQ(spun, c.day);
+      EXPECT_EQ(now, c.day + "T12:30:00");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lw::test
