@@ -210,6 +210,7 @@ lw_folder(tests/http
   pinned_day_test.cpp
   private_files_test.cpp
   restore_group_test.cpp
+  route_replies_test.cpp
   spine_test.cpp
   state_replies_test.cpp
   state_scale_replies_test.cpp

@@ -23,7 +23,8 @@ void system_addresses(std::vector<std::string>& found, std::string& primary) {
     addrinfo* list = nullptr;
     if (::getaddrinfo(name.c_str(), nullptr, &hints, &list) == 0) {
       for (addrinfo* a = list; a; a = a->ai_next)
-        if (a->ai_family == AF_INET) found.push_back(address_text(ntohl(reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr)));
+        if (a->ai_family == AF_INET)
+          found.push_back(address_text(ntohl(reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr)));
       ::freeaddrinfo(list);
     }
   }

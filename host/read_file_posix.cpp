@@ -56,4 +56,3 @@ bool read_file_or_size(const std::string& path, std::string& out, int64_t& large
 }
 
 }  // namespace lw
-

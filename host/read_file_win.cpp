@@ -33,4 +33,3 @@ bool read_file_or_size(const std::string& path, std::string& out, int64_t& large
 }
 
 }  // namespace lw
-

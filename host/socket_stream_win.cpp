@@ -7,8 +7,8 @@ namespace lw {
 
 bool SocketStream::send_now(std::string_view&, std::string_view&) { return false; }
 
-SocketStream::FileSent SocketStream::send_file(std::string_view, const std::string&, int64_t,
-                                               std::chrono::milliseconds, const std::function<void()>&) {
+SocketStream::FileSent SocketStream::send_file(std::string_view, const std::string&, int64_t, std::chrono::milliseconds,
+                                               const std::function<void()>&) {
   return FileSent::Unsupported;
 }
 
