@@ -5,10 +5,12 @@
 #include <string>
 
 #include "access/admin.hpp"
-#include "access/rules.hpp"
+#include "access/admin_ips.hpp"
 #include "base/json_out.hpp"
 #include "base/kinds.hpp"
 #include "http/api_error.hpp"
+#include "store/settings.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 
@@ -26,8 +28,7 @@ Reply api_me(Ctx& c, Db& db) {
   const Settings s = Settings::read(db);
 
   std::string view = "slot";
-  SQLite::Statement pv(db, "SELECT view FROM prefs WHERE uid = ?");
-  pv.bind(1, c.uid());
+  SQLite::Statement pv = statement(db, "SELECT view FROM prefs WHERE uid = ?", c.uid());
   if (pv.executeStep()) view = pv.getColumn(0).getString();
 
   Reply reply;
@@ -43,7 +44,7 @@ Reply api_me(Ctx& c, Db& db) {
                       "SELECT g.id, g.name, g.code, m.role, m.nick "
                       "FROM members m JOIN groups g ON g.id = m.group_id "
                       "WHERE m.uid = ? ORDER BY g.id");
-  q.bind(1, c.uid());
+  bind_values(q, c.uid());
   out.key("groups").open_array();
   while (q.executeStep()) {
     out.open_object().member("id", q.getColumn(0).getInt64()).member("name", q.getColumn(1).getString());
@@ -67,8 +68,7 @@ Reply api_view(Ctx& c, Db& db) {
   SQLite::Statement up(db,
                        "INSERT INTO prefs (uid, view) VALUES (?, ?) "
                        "ON CONFLICT(uid) DO UPDATE SET view = excluded.view");
-  up.bind(1, c.uid());
-  up.bind(2, v->as_string());
+  bind_values(up, c.uid(), v->as_string());
   up.exec();
   return ok_reply();
 }

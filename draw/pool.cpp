@@ -8,6 +8,7 @@
 #include "base/kinds.hpp"
 #include "draw/week.hpp"
 #include "groups/closed_days.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 
@@ -15,13 +16,11 @@ std::vector<std::string> pool(Db& db, const GroupRow& group, std::string_view ki
                               std::string_view today) {
   std::vector<PlaceRow> places;
   {
-    SQLite::Statement q(db, std::string("SELECT id, name, ") + CLOSED_DAYS_COLUMN +
-                                " FROM restaurants r WHERE group_id = ? AND kind = ? "
-                                "AND active = 1 AND (? = '' OR category = ?) ORDER BY id");
-    q.bind(1, group.id);
-    q.bind(2, std::string(kind));
-    q.bind(3, std::string(category));
-    q.bind(4, std::string(category));
+    SQLite::Statement q = statement(db,
+                                    std::string("SELECT id, name, ") + CLOSED_DAYS_COLUMN +
+                                        " FROM restaurants r WHERE group_id = ? AND kind = ? "
+                                        "AND active = 1 AND (? = '' OR category = ?) ORDER BY id",
+                                    group.id, kind, category, category);
     while (q.executeStep()) {
       places.push_back(PlaceRow{q.getColumn(0).getInt64(),
                                 q.getColumn(1).getString(),
@@ -39,11 +38,8 @@ std::vector<std::string> pool(Db& db, const GroupRow& group, std::string_view ki
     SQLite::Statement q(db,
                         "SELECT name, d FROM visits WHERE group_id = ? AND kind = ? "
                         "AND d >= ? AND d < ?");
-    q.bind(1, group.id);
-    q.bind(2, std::string(kind));
     const DayRange days = pool_visit_days(group, today);
-    q.bind(3, days.from);
-    q.bind(4, days.until);
+    bind_values(q, group.id, kind, days.from, days.until);
     while (q.executeStep()) {
       VisitRow v;
       v.kind = kind;

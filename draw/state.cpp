@@ -7,6 +7,8 @@
 // confirmation) and the newest visits of the history; no statement reads the
 // whole history. Every statement a request prepares costs more than the few
 // rows it returns, so there are few of them.
+#include "draw/state.hpp"
+
 #include <algorithm>
 #include <string>
 #include <tuple>
@@ -22,6 +24,7 @@
 #include "groups/closed_days.hpp"
 #include "groups/groups.hpp"
 #include "groups/member_key.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 namespace {
@@ -45,7 +48,7 @@ std::vector<PlaceCount> grouped_visit_counts(Db& db, int64_t group_id) {
   SQLite::Statement q(db,
                       "SELECT kind, name, COUNT(*) FROM visits WHERE group_id = ? "
                       "GROUP BY kind, name ORDER BY kind, name");
-  q.bind(1, group_id);
+  bind_values(q, group_id);
   std::vector<PlaceCount> out;
   while (q.executeStep())
     out.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getInt64()});
@@ -76,8 +79,7 @@ std::vector<PlaceRow> read_places(Db& db, int64_t group_id, std::vector<int64_t>
                         "(SELECT COUNT(*) FROM visits v WHERE v.group_id = r.group_id AND v.kind = r.kind "
                         "AND v.name = r.name) FROM restaurants r "
                         "WHERE r.group_id = ? AND r.active = 1 ORDER BY r.id LIMIT ?");
-    q.bind(1, group_id);
-    q.bind(2, LOOKUP_UP_TO + 1);
+    bind_values(q, group_id, LOOKUP_UP_TO + 1);
     while (q.executeStep()) {
       out.push_back(place_row(q));
       visit_counts.push_back(q.getColumn(5).getInt64());
@@ -89,7 +91,7 @@ std::vector<PlaceRow> read_places(Db& db, int64_t group_id, std::vector<int64_t>
     SQLite::Statement q(db,
                         "SELECT id, name, kind, category, memo FROM restaurants "
                         "WHERE group_id = ? AND active = 1 ORDER BY id");
-    q.bind(1, group_id);
+    bind_values(q, group_id);
     while (q.executeStep()) out.push_back(place_row(q));
     const std::vector<PlaceCount> counts = grouped_visit_counts(db, group_id);
     for (const PlaceRow& p : out) visit_counts.push_back(count_of(counts, p));
@@ -118,10 +120,7 @@ std::vector<VisitRow> visits_near(Db& db, const GroupRow& group, const std::stri
   SQLite::Statement q(db,
                       "SELECT id, kind, name, d, spin_id, changed_from FROM visits "
                       "WHERE group_id = ? AND kind = ? AND d >= ? AND d < ? ORDER BY id DESC");
-  q.bind(1, group.id);
-  q.bind(2, kind);
-  q.bind(3, days.from);
-  q.bind(4, days.until);
+  bind_values(q, group.id, kind, days.from, days.until);
   std::vector<VisitRow> out;
   while (q.executeStep()) out.push_back(visit_row(q));
   return out;
@@ -198,8 +197,7 @@ void history(JsonOut& out, Db& db, int64_t group_id) {
   SQLite::Statement q(db,
                       "SELECT id, kind, name, d, changed_from, spin_id FROM visits "
                       "WHERE group_id = ? ORDER BY id DESC LIMIT ?");
-  q.bind(1, group_id);
-  q.bind(2, HISTORY);
+  bind_values(q, group_id, HISTORY);
   out.open_array();
   while (q.executeStep()) {
     out.open_object().member("id", q.getColumn(0).getInt64());

@@ -6,6 +6,7 @@
 
 #include "base/ints.hpp"
 #include "http/api_error.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 
@@ -65,10 +66,7 @@ JsonObject act_rules(GroupCtx& g) {
                       "VALUES (?, ?, ?, ?) ON CONFLICT (group_id) DO UPDATE SET "
                       "recent_days = excluded.recent_days, lunch_at = excluded.lunch_at, "
                       "confirm_min_likes = excluded.confirm_min_likes");
-  q.bind(1, g.group.id);
-  q.bind(2, recent);
-  q.bind(3, lunch_at);
-  q.bind(4, min_likes);
+  bind_values(q, g.group.id, recent, lunch_at, min_likes);
   q.exec();
   return {};
 }
