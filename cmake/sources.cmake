@@ -30,6 +30,7 @@ lw_folder(store
   disk_space.cpp
   group_comeback.cpp
   restore.cpp
+  rows.cpp
   settings.cpp
   storage_error.cpp
   POSIX
@@ -54,12 +55,14 @@ lw_folder(http
 
 lw_folder(access
   admin.cpp
+  admin_ips.cpp
   backups.cpp
   growth.cpp
   host_check.cpp
+  pin_text.cpp
   restore_group.cpp
-  rules.cpp
   same_origin.cpp
+  session_cookie.cpp
   sessions.cpp
   setup.cpp
   throttle.cpp
