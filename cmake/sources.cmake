@@ -151,7 +151,13 @@ lw_folder(tests/support
   temp_db.cpp
   temp_dir.cpp
   test_env.cpp
-  test_server.cpp)
+  test_server.cpp
+  POSIX
+    env_var_posix.cpp
+    launchers_posix.cpp
+  WINDOWS
+    env_var_win.cpp
+    launchers_win.cpp)
 
 lw_folder(tests/unit
   access_growth_test.cpp
@@ -181,18 +187,21 @@ lw_folder(tests/unit
   lists_xlsx_bombs_test.cpp
   lists_xlsx_read_test.cpp
   lists_xlsx_safe_test.cpp
+  os_test.cpp
   paths_test.cpp
   pool_test.cpp
-  private_files_test.cpp
   static_gzip_test.cpp
   stats_scale_replies_test.cpp
   stats_test.cpp
   storage_error_test.cpp
-  store_file_format_test.cpp
   store_test.cpp
   system_env_test.cpp
   text_test.cpp
-  week_test.cpp)
+  week_test.cpp
+  POSIX
+    instance_posix_test.cpp
+    private_files_posix_test.cpp
+    store_file_format_posix_test.cpp)
 
 lw_folder(tests/http
   access_test.cpp
@@ -211,7 +220,6 @@ lw_folder(tests/http
   members_test.cpp
   office_day_test.cpp
   pinned_day_test.cpp
-  private_files_test.cpp
   restore_group_test.cpp
   route_replies_test.cpp
   spine_test.cpp
@@ -219,7 +227,9 @@ lw_folder(tests/http
   state_scale_replies_test.cpp
   static_gzip_test.cpp
   static_sendfile_test.cpp
-  stats_test.cpp)
+  stats_test.cpp
+  POSIX
+    private_files_posix_test.cpp)
 
 lw_folder(tests/attack
   access_attack_test.cpp

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "host/instance.hpp"
-
 namespace lw {
+
+struct RunningLauncher;  // host/instance.hpp
 
 // The instance token's strong random bytes (twice as many hex digits).
 inline constexpr size_t LAUNCHER_TOKEN_BYTES = 16;

@@ -7,15 +7,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
-#include "base/os.hpp"
+#include "host/socket_handle.hpp"
 #include "http/stream.hpp"
 
 namespace lw {
-
-// A file descriptor on POSIX, a SOCKET on Windows.
-using SocketHandle = std::conditional_t<os::windows, std::uintptr_t, int>;
 
 class SocketStream : public ByteStream {
  public:

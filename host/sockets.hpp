@@ -7,12 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/socket_stream.hpp"
+#include "host/socket_handle.hpp"
 
 namespace lw {
-
-// -1 on POSIX, INVALID_SOCKET on Windows.
-inline constexpr SocketHandle NO_SOCKET = ~SocketHandle{0};
 
 // Starts the socket library where the system has one to start (Winsock);
 // throws std::runtime_error when it cannot start. Safe to call often.
