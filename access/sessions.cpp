@@ -20,8 +20,7 @@ void add_session(Db& db, std::string_view token, const std::string& created) {
 
 void end_session(Db& db, std::string_view token) {
   if (token.empty()) return;
-  SQLite::Statement del = statement(db, "DELETE FROM sessions WHERE token = ?", session_digest(token));
-  del.exec();
+  run(db, "DELETE FROM sessions WHERE token = ?", session_digest(token));
 }
 
 void end_sessions_but(Db& db, std::string_view keep) {

@@ -107,13 +107,13 @@ Reply api_admin_get(Ctx& c, Db& db) {
   if (!is_admin(c, db, s)) throw ApiError{403, "관리자만 볼 수 있습니다"};
 
   JsonArray groups;
-  SQLite::Statement q(db,
-                      "SELECT g.id AS id, g.name AS name, g.code AS code, "
-                      "(SELECT COUNT(*) FROM members m WHERE m.group_id = g.id) AS members, "
-                      "(SELECT COUNT(*) FROM restaurants r WHERE r.group_id = g.id AND r.active <> 0 "
-                      "AND r.name <> ?) AS rests "
-                      "FROM groups g ORDER BY g.id");
-  bind_values(q, NEW_NAME);
+  SQLite::Statement q = statement(db,
+                                  "SELECT g.id AS id, g.name AS name, g.code AS code, "
+                                  "(SELECT COUNT(*) FROM members m WHERE m.group_id = g.id) AS members, "
+                                  "(SELECT COUNT(*) FROM restaurants r WHERE r.group_id = g.id AND r.active <> 0 "
+                                  "AND r.name <> ?) AS rests "
+                                  "FROM groups g ORDER BY g.id",
+                                  NEW_NAME);
   while (q.executeStep()) {
     groups.emplace_back(JsonObject{{"id", q.getColumn("id").getInt64()},
                                    {"name", q.getColumn("name").getString()},

@@ -89,12 +89,11 @@ std::optional<ThrottleRecord> load_throttle(Db& db, std::string_view key) {
 void save_throttle(Db& db, std::string_view key, const ThrottleRecord& r, int64_t now) {
   SQLite::Statement had = statement(db, "SELECT 1 FROM throttle WHERE k = ?", key);
   const bool existed = had.executeStep();
-  SQLite::Statement up(db,
-                       "INSERT INTO throttle (k, failures, until, last_failure) VALUES (?, ?, ?, ?) "
-                       "ON CONFLICT(k) DO UPDATE SET failures = excluded.failures, until = excluded.until, "
-                       "last_failure = excluded.last_failure");
-  bind_values(up, key, r.failures, r.until, r.last_failure);
-  up.exec();
+  run(db,
+      "INSERT INTO throttle (k, failures, until, last_failure) VALUES (?, ?, ?, ?) "
+      "ON CONFLICT(k) DO UPDATE SET failures = excluded.failures, until = excluded.until, "
+      "last_failure = excluded.last_failure",
+      key, r.failures, r.until, r.last_failure);
   // Only a new key grows the table, so only then is it trimmed.
   if (existed) return;
 
@@ -108,11 +107,10 @@ void save_throttle(Db& db, std::string_view key, const ThrottleRecord& r, int64_
   if (nth.executeStep()) cutoff = std::max(cutoff, nth.getColumn(0).getInt64());
   // The budget's record goes only when it counts as none: a crowd of new
   // addresses must not wipe it.
-  SQLite::Statement del(db,
-                        "DELETE FROM throttle WHERE rowid IN (SELECT rowid FROM throttle WHERE last_failure < ? "
-                        "AND (k <> ? OR last_failure <= ?) ORDER BY last_failure LIMIT ?)");
-  bind_values(del, cutoff, PIN_BUDGET_KEY, now - THROTTLE_FORGET_AFTER, PURGE_PER_SAVE);
-  del.exec();
+  run(db,
+      "DELETE FROM throttle WHERE rowid IN (SELECT rowid FROM throttle WHERE last_failure < ? "
+      "AND (k <> ? OR last_failure <= ?) ORDER BY last_failure LIMIT ?)",
+      cutoff, PIN_BUDGET_KEY, now - THROTTLE_FORGET_AFTER, PURGE_PER_SAVE);
 }
 
 void clear_throttle(Db& db, std::string_view key) { run(db, "DELETE FROM throttle WHERE k = ?", key); }

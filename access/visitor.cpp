@@ -40,11 +40,11 @@ Reply api_me(Ctx& c, Db& db) {
   out.key("is_local").boolean(is_loopback_ip(c.ip()) && !relayed_by_proxy(c));
   out.member("view", view);
   // The visitor's groups, written as they are read.
-  SQLite::Statement q(db,
-                      "SELECT g.id, g.name, g.code, m.role, m.nick "
-                      "FROM members m JOIN groups g ON g.id = m.group_id "
-                      "WHERE m.uid = ? ORDER BY g.id");
-  bind_values(q, c.uid());
+  SQLite::Statement q = statement(db,
+                                  "SELECT g.id, g.name, g.code, m.role, m.nick "
+                                  "FROM members m JOIN groups g ON g.id = m.group_id "
+                                  "WHERE m.uid = ? ORDER BY g.id",
+                                  c.uid());
   out.key("groups").open_array();
   while (q.executeStep()) {
     out.open_object().member("id", q.getColumn(0).getInt64()).member("name", q.getColumn(1).getString());
@@ -65,11 +65,10 @@ Reply api_view(Ctx& c, Db& db) {
   bool ok =
       v && v->is_string() && !v->has_lone_surrogate() && (v->as_string() == "slot" || v->as_string() == "roulette");
   if (!ok) throw ApiError{400, "슬롯머신 또는 룰렛만 선택할 수 있습니다"};
-  SQLite::Statement up(db,
-                       "INSERT INTO prefs (uid, view) VALUES (?, ?) "
-                       "ON CONFLICT(uid) DO UPDATE SET view = excluded.view");
-  bind_values(up, c.uid(), v->as_string());
-  up.exec();
+  run(db,
+      "INSERT INTO prefs (uid, view) VALUES (?, ?) "
+      "ON CONFLICT(uid) DO UPDATE SET view = excluded.view",
+      c.uid(), v->as_string());
   return ok_reply();
 }
 

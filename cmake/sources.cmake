@@ -48,6 +48,7 @@ lw_folder(http
   query.cpp
   read_request.cpp
   reply.cpp
+  reply_writer.cpp
   request.cpp
   request_reader.cpp
   route_match.cpp
@@ -193,6 +194,7 @@ lw_folder(tests/unit
   static_gzip_test.cpp
   stats_scale_replies_test.cpp
   stats_test.cpp
+  statement_test.cpp
   storage_error_test.cpp
   store_test.cpp
   system_env_test.cpp

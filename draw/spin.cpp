@@ -34,10 +34,10 @@ std::string kind_member(const Json& body) {
 }
 
 bool confirmed_today(Db& db, int64_t group_id, const std::string& kind, const std::string& today) {
-  SQLite::Statement q(db,
-                      "SELECT 1 FROM visits WHERE group_id = ? AND kind = ? AND d = ? "
-                      "AND spin_id IS NOT NULL LIMIT 1");
-  bind_values(q, group_id, kind, today);
+  SQLite::Statement q = statement(db,
+                                  "SELECT 1 FROM visits WHERE group_id = ? AND kind = ? AND d = ? "
+                                  "AND spin_id IS NOT NULL LIMIT 1",
+                                  group_id, kind, today);
   return q.executeStep();
 }
 
@@ -79,11 +79,10 @@ JsonObject act_spin(GroupCtx& g) {
   if (replaces_open) {
     run(g.db, "UPDATE spins SET status = 'rejected' WHERE id = ?", current->id);
   }
-  SQLite::Statement ins(g.db,
-                        "INSERT INTO spins (group_id, kind, name, d, ts, status, by_uid, category) "
-                        "VALUES (?, ?, ?, ?, ?, 'open', ?, ?)");
-  bind_values(ins, g.group.id, kind, picked, g.today(), g.now(), g.c.uid(), category);
-  ins.exec();
+  run(g.db,
+      "INSERT INTO spins (group_id, kind, name, d, ts, status, by_uid, category) "
+      "VALUES (?, ?, ?, ?, ?, 'open', ?, ?)",
+      g.group.id, kind, picked, g.today(), g.now(), g.c.uid(), category);
   return {};
 }
 
@@ -98,9 +97,7 @@ JsonObject act_vote(GroupCtx& g) {
   SQLite::Statement seen = statement(g.db, "SELECT 1 FROM votes WHERE spin_id = ? AND uid = ?", spin_id, g.c.uid());
   if (seen.executeStep()) throw ApiError{400, "이미 투표했습니다"};
 
-  SQLite::Statement ins =
-      statement(g.db, "INSERT INTO votes (spin_id, uid, vote) VALUES (?, ?, ?)", spin_id, g.c.uid(), vote);
-  ins.exec();
+  run(g.db, "INSERT INTO votes (spin_id, uid, vote) VALUES (?, ?, ?)", spin_id, g.c.uid(), vote);
   return {};
 }
 
@@ -116,8 +113,7 @@ JsonObject act_confirm(GroupCtx& g) {
     throw ApiError{400, "좋아요가 " + std::to_string(g.group.confirm_min_likes) +
                             "개 이상이어야 확정할 수 있습니다 (지금 " + std::to_string(n.up) + "개)"};
 
-  SQLite::Statement up = statement(g.db, "UPDATE spins SET status = 'confirmed' WHERE id = ?", spin_id);
-  up.exec();
+  run(g.db, "UPDATE spins SET status = 'confirmed' WHERE id = ?", spin_id);
   // The visit is dated today, also for a spin left open from an earlier day.
   run(g.db, "INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (?, ?, ?, ?, ?)", g.group.id, spin->kind,
       spin->name, g.today(), spin_id);

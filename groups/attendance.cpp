@@ -15,23 +15,22 @@ JsonObject act_attend(GroupCtx& g) {
   // Only today's answers are ever read; earlier days go with the next answer.
   run(g.db, "DELETE FROM attendance WHERE group_id = ? AND d <> ?", g.group.id, g.today());
 
-  SQLite::Statement q(g.db,
-                      "INSERT INTO attendance (group_id, d, uid, going, seq) "
-                      "VALUES (?1, ?2, ?3, ?4, (SELECT COALESCE(MAX(seq), 0) + 1 FROM attendance "
-                      "WHERE group_id = ?1 AND d = ?2)) "
-                      "ON CONFLICT (group_id, d, uid) DO UPDATE SET going = excluded.going, seq = excluded.seq "
-                      "WHERE going <> excluded.going");
-  bind_values(q, g.group.id, g.today(), g.member.uid, going);
-  q.exec();
+  run(g.db,
+      "INSERT INTO attendance (group_id, d, uid, going, seq) "
+      "VALUES (?1, ?2, ?3, ?4, (SELECT COALESCE(MAX(seq), 0) + 1 FROM attendance "
+      "WHERE group_id = ?1 AND d = ?2)) "
+      "ON CONFLICT (group_id, d, uid) DO UPDATE SET going = excluded.going, seq = excluded.seq "
+      "WHERE going <> excluded.going",
+      g.group.id, g.today(), g.member.uid, going);
   return {};
 }
 
 Json attendance_info(Db& db, int64_t group_id, std::string_view today, std::string_view uid) {
-  SQLite::Statement q(db,
-                      "SELECT a.uid, a.going, m.nick FROM attendance a "
-                      "JOIN members m ON m.group_id = a.group_id AND m.uid = a.uid "
-                      "WHERE a.group_id = ? AND a.d = ? ORDER BY a.seq");
-  bind_values(q, group_id, today);
+  SQLite::Statement q = statement(db,
+                                  "SELECT a.uid, a.going, m.nick FROM attendance a "
+                                  "JOIN members m ON m.group_id = a.group_id AND m.uid = a.uid "
+                                  "WHERE a.group_id = ? AND a.d = ? ORDER BY a.seq",
+                                  group_id, today);
   JsonArray going, out;
   bool mine = false, answered = false;
   while (q.executeStep()) {

@@ -9,10 +9,10 @@
 namespace lw {
 
 std::map<int64_t, WeekdaySet> group_closed_days(Db& db, int64_t group_id) {
-  SQLite::Statement q(db,
-                      "SELECT c.restaurant_id, c.day FROM closed_days c "
-                      "JOIN restaurants r ON r.id = c.restaurant_id WHERE r.group_id = ?");
-  bind_values(q, group_id);
+  SQLite::Statement q = statement(db,
+                                  "SELECT c.restaurant_id, c.day FROM closed_days c "
+                                  "JOIN restaurants r ON r.id = c.restaurant_id WHERE r.group_id = ?",
+                                  group_id);
   std::map<int64_t, WeekdaySet> out;
   while (q.executeStep()) {
     int64_t day = q.getColumn(1).getInt64();

@@ -1,4 +1,6 @@
 // The group's own actions: its settings and leaving it.
+#include "groups/group_actions.hpp"
+
 #include <algorithm>
 
 #include "base/field_limits.hpp"
@@ -33,11 +35,10 @@ JsonObject act_settings(GroupCtx& g) {
   bool renamed = given && given->is_string() && !given->as_string().empty();
   std::string name = trim_cut(renamed ? given->as_string() : g.group.name, GROUP_NAME_MAX);
 
-  SQLite::Statement q(g.db,
-                      "UPDATE groups SET include_new = ?, exclude_week = ?, resp_threshold = ?, "
-                      "member_edit = ?, name = ? WHERE id = ?");
-  bind_values(q, include_new, exclude_week, threshold, member_edit, name, g.group.id);
-  q.exec();
+  run(g.db,
+      "UPDATE groups SET include_new = ?, exclude_week = ?, resp_threshold = ?, "
+      "member_edit = ?, name = ? WHERE id = ?",
+      include_new, exclude_week, threshold, member_edit, name, g.group.id);
   return {};
 }
 

@@ -164,20 +164,19 @@ JsonObject act_edit(GroupCtx& g) {
     throw ApiError{400, "수정할 수 없는 식당입니다"};
 
   if (new_name != name) {
-    SQLite::Statement clash(g.db,
-                            "SELECT 1 FROM restaurants WHERE group_id = ? AND kind = ? AND name = ? "
-                            "AND active = 1");
-    bind_values(clash, g.group.id, kind, new_name);
+    SQLite::Statement clash = statement(g.db,
+                                        "SELECT 1 FROM restaurants WHERE group_id = ? AND kind = ? AND name = ? "
+                                        "AND active = 1",
+                                        g.group.id, kind, new_name);
     if (clash.executeStep()) throw ApiError{400, "같은 이름의 식당이 이미 있습니다"};
   }
 
   // A removed entry that holds the new name gives way, so that names stay
   // unique per group and kind.
-  SQLite::Statement gone(g.db,
-                         "DELETE FROM restaurants WHERE group_id = ? AND kind = ? AND name = ? "
-                         "AND active = 0 AND id <> ?");
-  bind_values(gone, g.group.id, kind, new_name, id);
-  gone.exec();
+  run(g.db,
+      "DELETE FROM restaurants WHERE group_id = ? AND kind = ? AND name = ? "
+      "AND active = 0 AND id <> ?",
+      g.group.id, kind, new_name, id);
 
   run(g.db, "UPDATE restaurants SET name = ?, category = ?, memo = ? WHERE id = ?", new_name,
       trim_cut(body_text(b, "category"), CATEGORY_MAX), trim_cut(body_text(b, "memo"), MEMO_MAX), id);
@@ -186,9 +185,8 @@ JsonObject act_edit(GroupCtx& g) {
 
 // Removing only clears the flag; adding the name again brings the entry back.
 JsonObject act_del(GroupCtx& g) {
-  SQLite::Statement q = statement(g.db, "UPDATE restaurants SET active = 0 WHERE id = ? AND group_id = ? AND name <> ?",
-                                  read_int_member(g.body(), "id", 0), g.group.id, NEW_NAME);
-  q.exec();
+  run(g.db, "UPDATE restaurants SET active = 0 WHERE id = ? AND group_id = ? AND name <> ?",
+      read_int_member(g.body(), "id", 0), g.group.id, NEW_NAME);
   return {};
 }
 

@@ -46,9 +46,7 @@ JsonObject act_nick(GroupCtx& g) {
   if (nick.empty()) throw ApiError{400, "별명을 입력하세요"};
   if (cp_len(nick) > NICK_MAX) throw ApiError{400, "별명은 " + std::to_string(NICK_MAX) + "자까지 쓸 수 있습니다"};
   if (nick_taken(g.db, g.group.id, nick, g.member.uid)) throw ApiError{400, nick_taken_message(nick)};
-  SQLite::Statement q =
-      statement(g.db, "UPDATE members SET nick = ? WHERE group_id = ? AND uid = ?", nick, g.group.id, g.member.uid);
-  q.exec();
+  run(g.db, "UPDATE members SET nick = ? WHERE group_id = ? AND uid = ?", nick, g.group.id, g.member.uid);
   return {};
 }
 
@@ -68,10 +66,7 @@ JsonObject act_remove_member(GroupCtx& g) {
 JsonObject act_hand_over(GroupCtx& g) {
   if (!g.manager) throw ApiError{403, "방장만 방장을 넘길 수 있습니다"};
   std::string uid = named_member(g);
-  SQLite::Statement demote(g.db,
-                           "UPDATE members SET role = 'member' WHERE group_id = ? AND role = 'owner' AND uid <> ?");
-  bind_values(demote, g.group.id, uid);
-  demote.exec();
+  run(g.db, "UPDATE members SET role = 'member' WHERE group_id = ? AND role = 'owner' AND uid <> ?", g.group.id, uid);
   run(g.db, "UPDATE members SET role = 'owner' WHERE group_id = ? AND uid = ?", g.group.id, uid);
   return {};
 }

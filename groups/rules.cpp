@@ -61,13 +61,12 @@ JsonObject act_rules(GroupCtx& g) {
     min_likes = *n;
   }
 
-  SQLite::Statement q(g.db,
-                      "INSERT INTO group_rules (group_id, recent_days, lunch_at, confirm_min_likes) "
-                      "VALUES (?, ?, ?, ?) ON CONFLICT (group_id) DO UPDATE SET "
-                      "recent_days = excluded.recent_days, lunch_at = excluded.lunch_at, "
-                      "confirm_min_likes = excluded.confirm_min_likes");
-  bind_values(q, g.group.id, recent, lunch_at, min_likes);
-  q.exec();
+  run(g.db,
+      "INSERT INTO group_rules (group_id, recent_days, lunch_at, confirm_min_likes) "
+      "VALUES (?, ?, ?, ?) ON CONFLICT (group_id) DO UPDATE SET "
+      "recent_days = excluded.recent_days, lunch_at = excluded.lunch_at, "
+      "confirm_min_likes = excluded.confirm_min_likes",
+      g.group.id, recent, lunch_at, min_likes);
   return {};
 }
 

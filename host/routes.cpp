@@ -9,6 +9,7 @@
 #include "draw/state.hpp"
 #include "groups/attendance.hpp"
 #include "groups/closed_days.hpp"
+#include "groups/group_actions.hpp"
 #include "groups/groups.hpp"
 #include "groups/list_edit.hpp"
 #include "groups/member_actions.hpp"

@@ -9,9 +9,7 @@ void write_copy_note(const std::string& path, const CopyNote& note) {
   SQLite::Transaction tx(copy);
   copy.exec("CREATE TABLE IF NOT EXISTS copy_note (group_id INTEGER NOT NULL, group_name TEXT NOT NULL)");
   copy.exec("DELETE FROM copy_note");
-  SQLite::Statement q =
-      statement(copy, "INSERT INTO copy_note (group_id, group_name) VALUES (?, ?)", note.group_id, note.group_name);
-  q.exec();
+  run(copy, "INSERT INTO copy_note (group_id, group_name) VALUES (?, ?)", note.group_id, note.group_name);
   tx.commit();
 }
 

@@ -11,9 +11,7 @@ std::string get_set(Db& db, std::string_view key, std::string_view def) {
 }
 
 void put_set(Db& db, std::string_view key, std::string_view value) {
-  SQLite::Statement q = statement(
-      db, "INSERT INTO settings (k, v) VALUES (?, ?) ON CONFLICT(k) DO UPDATE SET v = excluded.v", key, value);
-  q.exec();
+  run(db, "INSERT INTO settings (k, v) VALUES (?, ?) ON CONFLICT(k) DO UPDATE SET v = excluded.v", key, value);
 }
 
 Settings Settings::read(Db& db) {
