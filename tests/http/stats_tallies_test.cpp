@@ -7,16 +7,17 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/kinds.hpp"
 #include "stats/admin_counts.hpp"
-#include "store/backup_auto.hpp"
 #include "store/clock.hpp"
 #include "store/tallies.hpp"
 #include "tests/support/print_counts.hpp"
+#include "tests/support/test_env.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw {
@@ -38,8 +39,8 @@ class StatsTallies : public ::testing::Test {
   void tick() {
     ++step;
     const std::chrono::year_month_day ymd{day};
-    clock.set(LocalTime{static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-                        static_cast<int>(static_cast<unsigned>(ymd.day())), 8 + step / 60 % 12, step % 60, 0, 0});
+    clock->set(LocalTime{static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                         static_cast<int>(static_cast<unsigned>(ymd.day())), 8 + step / 60 % 12, step % 60, 0, 0});
   }
   static std::string text_of(std::chrono::sys_days d) {
     const std::chrono::year_month_day ymd{d};
@@ -150,8 +151,8 @@ class StatsTallies : public ::testing::Test {
   std::chrono::sys_days day{
       std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{28}}};
   int step = 0;
-  PinnedClock clock{LocalTime{2026, 12, 28, 8, 0, 0, 0}};
-  TestServer srv;
+  std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(LocalTime{2026, 12, 28, 8, 0, 0, 0});
+  TestServer srv{TestEnv{clock}};
   Client admin{srv, "127.0.0.1"};
   Client mate{srv, "127.0.0.2"};
   std::vector<int64_t> live, deleted;
@@ -166,7 +167,7 @@ TEST_F(StatsTallies, KeepTheRowsFiguresThroughManyMixedWrites) {
   }
   // A whole-database restore of a copy taken along the way: the file that
   // replaces the database holds its own rows' tallies.
-  wait_for_background_copy();
+  srv.wait_for_copies();
   Json list = admin.get("/api/admin/backups").json();
   const JsonArray& copies = list.get("backups")->as_array();
   // A copy from the older half of the list, one that holds groups.
