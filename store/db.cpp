@@ -160,6 +160,11 @@ Db open_connection(const std::string& path) {
 }
 }  // namespace
 
+bool has_table(Db& db, std::string_view table) {
+  SQLite::Statement q = statement(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?", table);
+  return q.executeStep();
+}
+
 Db open_db(const std::string& path, std::chrono::milliseconds give_up) {
   Db db = open_connection(path);
   // The time rides in the handler's argument, so no storage has to outlive

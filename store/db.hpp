@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 namespace lw {
 
@@ -26,6 +27,9 @@ Db open_db(const std::string& path, std::chrono::milliseconds give_up = BUSY_GIV
 // commits on its own. Throws on any failure but a tally that cannot be
 // rewritten in a file that cannot be written.
 void init_db(const std::string& path);
+
+// Whether the file holds a table of that name (older files lack the later ones).
+bool has_table(Db& db, std::string_view table);
 
 enum class TxKind {
   Read,   // BEGIN DEFERRED: every read of the request sees one committed state
