@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { URL, LAN_URL, PHONE, DESKTOP, PIN, button, link, newUser, closeBrowser, axeEveryMode, eventually, textOf, waitText, shot, sleep, step } from './lib.mjs';
+import { URL, LAN_URL, PHONE, DESKTOP, PIN, button, link, newUser, closeBrowser, axeEveryMode, api, eventually, textOf, waitText, shot, sleep, step } from './lib.mjs';
 import { decodeModules, formatLevel, readDrawnQr } from './qr-read.mjs';
 
 const XSS = '<img src=x onerror=alert(1)>';
@@ -228,12 +228,16 @@ test('the draw: spinning waits for the server, both browsers land on the same pl
   await button(A.page, '뽑기').waitFor();
   await button(B.page, '뽑기').waitFor();
 
-  // Hold the server's reply back: nothing may move before it arrives.
-  await A.page.route('**/api/g/*/spin', async route => { await sleep(1200); await route.continue(); });
+  // Hold the server's reply back until the checks below are done: nothing may move before it arrives.
+  // (A reply let go on a timer could arrive before the checks on a loaded machine.)
+  let release;
+  const held = new Promise(r => { release = r; });
+  await A.page.route('**/api/g/*/spin', async route => { await held; await route.continue(); });
   await button(A.page, '뽑기').click();
-  await sleep(700);
+  await sleep(700);   // time enough for a page that does not wait for the reply to start the reel
   assert.equal(await A.page.locator('.stage[data-spinning="true"]').count(), 0, 'the reel does not move before the reply');
   assert.equal(await A.page.locator('.actions [aria-busy="true"]').count(), 1, 'the button shows it is busy');
+  release();
   await A.page.locator('.stage[data-spinning="true"]').waitFor({ timeout: 5000 });
   await A.page.unroute('**/api/g/*/spin');
 
@@ -381,6 +385,8 @@ test('administration: PIN login from another PC, settings, and deleting a group'
   await waitText(A.page, 'main h1', '관리');
   await A.page.getByLabel('누구나 그룹을 만들 수 있음').uncheck();
   await button(A.page, '설정 저장').click();
+  // The group settings' toast ("그룹 설정을 저장했습니다") matches this one too; the server says when this save is done.
+  await eventually(async () => (await api(A.page, '/api/admin')).open_create === false, 'group creation turned off');
   await waitText(A.page, '.toast', '설정을 저장했습니다');
   await shot(A.page, 'desktop-admin', { full: false, doc: true });
 
