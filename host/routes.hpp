@@ -26,12 +26,14 @@ enum class Body { None, Json, Raw };
 // and transactions (or needing no database).
 enum class RouteTx { Read, Write, Own };
 
-// The right the dispatcher checks before the handler: none (the handler
-// asks for what it needs, as the administrator's endpoints do), membership
-// of the path's group, membership with the right to change its list, or the
-// right to restore the database. A row that takes a body larger than
-// JSON_BODY_MAX has its gate checked from the request's head too, before
-// any of the body is received or any of the budget is leased.
+// The right a row asks for: none checked for it (the handler asks for what
+// it needs, as the administrator's endpoints do), membership of the path's
+// group, membership with the right to change its list (both checked by the
+// group action frame), or the right to restore the database. A row that
+// takes a body larger than JSON_BODY_MAX has its gate checked from the
+// request's head as well, before any of the body is received or any of the
+// budget is leased; the restore right is asked again by its handler once the
+// body is in.
 enum class Gate { Open, Member, Editor, Restorer };
 
 using DbEndpoint = Reply (*)(Ctx&, Db&);
@@ -42,6 +44,7 @@ using OwnEndpoint = Reply (*)(Ctx&);
 // client's files (file, asset, workbook_template).
 struct Handler {
   enum class Kind { File, Asset, Template, Db, Own, Action, Staged };
+  // Not explicit: a row names its handler function alone.
   Handler(DbEndpoint fn) : kind(Kind::Db), db(fn) {}
   Handler(OwnEndpoint fn) : kind(Kind::Own), own(fn) {}
   Handler(ActionFn fn) : kind(Kind::Action), action(fn) {}
