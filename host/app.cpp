@@ -108,7 +108,7 @@ Reply run_row(Ctx& c, const Route& r) {
     case Handler::Kind::Asset: return static_file(c, r);
     case Handler::Kind::Template: return template_reply(h.target);
     case Handler::Kind::Own: return h.own(c);
-    case Handler::Kind::Db: return in_row_transaction(c, r.tx, [&](Db& db) { return h.db(c, db); });
+    case Handler::Kind::Endpoint: return in_row_transaction(c, r.tx, [&](Db& db) { return h.db(c, db); });
     case Handler::Kind::Action: {
       const int64_t id = path_group_id(c);
       return in_row_transaction(c, r.tx, [&](Db& db) { return group_action(c, db, id, edit, h.action); });

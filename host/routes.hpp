@@ -43,9 +43,9 @@ using OwnEndpoint = Reply (*)(Ctx&);
 // a group action (in the frame, with or without a read stage), or one of the
 // client's files (file, asset, workbook_template).
 struct Handler {
-  enum class Kind { File, Asset, Template, Db, Own, Action, Staged };
+  enum class Kind { File, Asset, Template, Endpoint, Own, Action, Staged };
   // Not explicit: a row names its handler function alone.
-  Handler(DbEndpoint fn) : kind(Kind::Db), db(fn) {}
+  Handler(DbEndpoint fn) : kind(Kind::Endpoint), db(fn) {}
   Handler(OwnEndpoint fn) : kind(Kind::Own), own(fn) {}
   Handler(ActionFn fn) : kind(Kind::Action), action(fn) {}
   Handler(ReadStage fn) : kind(Kind::Staged), staged(fn) {}

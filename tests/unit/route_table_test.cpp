@@ -49,7 +49,7 @@ TEST(RouteTable, EachRowsColumnsFitItsHandler) {
       EXPECT_GT(r.bound, JSON_BODY_MAX);
     }
     // A handler that opens no transaction of the row's gets none.
-    const bool own = r.handler.kind != K::Db && !in_frame(r);
+    const bool own = r.handler.kind != K::Endpoint && !in_frame(r);
     EXPECT_EQ(own, r.tx == RouteTx::Own);
     if (r.handler.kind == K::File || r.handler.kind == K::Asset || r.handler.kind == K::Template) {
       EXPECT_EQ(r.method, Method::Get);
