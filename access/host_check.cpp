@@ -1,14 +1,9 @@
 // Whether a Host header names this server (see host_check.hpp).
 #include "access/host_check.hpp"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <cctype>
 
+#include "base/os.hpp"
 #include "base/text.hpp"
 
 namespace lw {
@@ -79,18 +74,6 @@ bool host_names_server(const HostPort& host, const std::vector<std::string>& nam
   return false;
 }
 
-std::string machine_host_name() {
-#ifdef _WIN32
-  // The DNS host name, as gethostname gives it, without needing Winsock.
-  char name[256] = {};
-  DWORD size = sizeof name;
-  if (!GetComputerNameExA(ComputerNameDnsHostname, name, &size)) return std::string();
-  return std::string(name, size);
-#else
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return std::string();
-  return name;
-#endif
-}
+std::string machine_host_name() { return os::host_name(); }
 
 }  // namespace lw

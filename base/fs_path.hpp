@@ -20,9 +20,7 @@ inline std::string path_utf8(const std::filesystem::path& p) {
 // A path as people read it on this system: with backslashes on Windows,
 // where the program joins its own parts with '/'.
 inline std::string shown_path(std::string p) {
-#ifdef _WIN32
-  std::replace(p.begin(), p.end(), '/', '\\');
-#endif
+  std::replace(p.begin(), p.end(), '/', static_cast<char>(std::filesystem::path::preferred_separator));
   return p;
 }
 

@@ -1,15 +1,6 @@
 // The strong random source, and the seeded generator tests may put in its place.
 #include "base/random.hpp"
 
-#ifdef _WIN32
-#include <windows.h>
-#include <bcrypt.h>
-#else
-#include <sys/random.h>
-
-#include <cerrno>
-#endif
-
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -17,34 +8,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/os.hpp"
 #include "base/text.hpp"
 
 namespace lw {
 
 namespace {
 
-// Fills out with bytes from the system's strong source (the kernel's
-// generator on Linux, CNG's on Windows), one call and no lock: a library
-// generator would build and seed a generator of its own in every request
-// thread, under a process-wide lock.
+// Fills out with bytes from the system's strong source (os.hpp).
 void strong_bytes(std::string& out) {
   if (out.empty()) return;
-#ifdef _WIN32
-  // The system's preferred generator: no library state to seed or configure.
-  if (BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(out.data()), static_cast<ULONG>(out.size()),
-                      BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0)
-    throw std::runtime_error("the strong random source failed");
-#else
-  size_t got = 0;
-  while (got < out.size()) {
-    ssize_t n = getrandom(out.data() + got, out.size() - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error("the strong random source failed");
-    }
-    got += static_cast<size_t>(n);
-  }
-#endif
+  os::random_bytes(out.data(), out.size());
 }
 
 // The generator a test seeded; the program itself never switches to it.

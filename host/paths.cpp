@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/os.hpp"
 #include "host/platform.hpp"
 #include "store/storage_error.hpp"
 
@@ -47,9 +48,7 @@ Paths packaged_paths() {
   } else {
     std::optional<std::string> root = env_utf8("LOCALAPPDATA");
     if (!root) root = env_utf8("HOME");
-#ifdef _WIN32
-    if (!root) root = env_utf8("USERPROFILE");
-#endif
+    if (os::windows && !root) root = env_utf8("USERPROFILE");
     p.data = path_utf8(utf8_path(root ? *root : ".") / "Ladlewheel");
   }
   return p;

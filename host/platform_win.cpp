@@ -1,13 +1,8 @@
 // Windows: where the executable lives, and handing a URL to the shell. The
-// POSIX forms live in platform.cpp. Winsock is started by the server before
-// its first socket.
-#ifdef _WIN32
-
+// POSIX forms live in platform_posix.cpp. Winsock is started by the server
+// before its first socket.
 #include "host/platform.hpp"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <shellapi.h>
 
@@ -126,5 +121,3 @@ void open_url(const std::string& url) {
 }
 
 }  // namespace lw
-
-#endif  // _WIN32

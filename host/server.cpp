@@ -1,10 +1,5 @@
 #include "host/server.hpp"
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #include <atomic>
 #include <csignal>
 #include <condition_variable>
@@ -192,22 +187,20 @@ void Slots::reply(SocketStream& stream, const Conn& c, std::string_view head, st
 // because over loopback sendfile let the kernel take a whole copy for a
 // reader that had stopped (tests/http/spine_test.cpp, Bounds).
 void Slots::reply_file(SocketStream& stream, const Conn& c, std::string_view head, const ReplyFile& file) {
-#ifndef _WIN32
   if (!file.temporary) {
-    const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;  // nothing to send: the client sees the connection close
-    {
+    const auto sent = stream.send_file(head, file.path, file.size, limits_.reply, [&] {
       std::lock_guard<std::mutex> lock(m_);
       policy_.replying(c.id, Clock::now());
+    });
+    // Not opened: nothing to send, the client sees the connection close. A
+    // file shorter than announced ends the sending: the client sees the cut.
+    if (sent == SocketStream::FileSent::NotOpened) return;
+    if (sent != SocketStream::FileSent::Unsupported) {
+      std::lock_guard<std::mutex> lock(m_);
+      policy_.reply_done(c.id);
+      return;
     }
-    // A file shorter than announced ends the sending: the client sees the cut.
-    stream.send_file(head, fd, file.size, limits_.reply);
-    ::close(fd);
-    std::lock_guard<std::mutex> lock(m_);
-    policy_.reply_done(c.id);
-    return;
   }
-#endif
   constexpr size_t PIECE = 64u << 10;
   std::ifstream in(utf8_path(file.path), std::ios::binary);
   if (!in) return;  // nothing to send: the client sees the connection close
@@ -240,11 +233,8 @@ class SocketServer : public Server {
     }
     // Non-blocking, so one wake-up takes every connection already queued.
     set_blocking(listener_, false);
-#ifndef _WIN32
-    // A client that hangs up while a file is sent to it fails the send:
-    // sendfile has no MSG_NOSIGNAL, and the signal would end the server.
-    ::signal(SIGPIPE, SIG_IGN);
-#endif
+    // A client that hangs up while a file is sent to it fails the send.
+    ignore_broken_pipes();
     ServerInfo info;
     info.static_dir = paths.static_dir();
     info.twin_dir = paths.twin_dir();
@@ -292,12 +282,7 @@ class SocketServer : public Server {
     while (!stop_.load()) {
       // A connection starved for a slot is looked at again shortly; else
       // the loop sleeps until a connection or the stop request arrives.
-      // Windows keeps a half-second look as well, in case a wake-up is lost.
-#ifdef _WIN32
-      int wait_ms = starved ? 100 : 500;
-#else
-      int wait_ms = starved ? 100 : -1;
-#endif
+      int wait_ms = starved ? 100 : ACCEPT_IDLE_WAIT_MS;
       Ready ready = wait.wait(wait_ms);
       if (stop_.load()) break;
       if (ready.woken) waker_.clear();

@@ -4,17 +4,14 @@
 // blocking reads bounded by the socket's own timeouts.
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
+#include "host/socket_handle.hpp"
 #include "http/stream.hpp"
 
 namespace lw {
-
-#ifdef _WIN32
-using SocketHandle = std::uintptr_t;  // SOCKET
-#else
-using SocketHandle = int;
-#endif
 
 class SocketStream : public ByteStream {
  public:
@@ -31,14 +28,17 @@ class SocketStream : public ByteStream {
   // body; true when nothing is left. Where the system cannot send without
   // waiting, sends nothing and says false.
   bool send_now(std::string_view& head, std::string_view& body);
-  // The head, then size bytes of the open file fd from its start, sent by
+  // The head, then size bytes of the file at path from its start, sent by
   // the system from the page cache (sendfile) in pieces, each of which (the
   // head the first) must be taken within each_piece of the one before; the
-  // head is held back to leave with the file's first bytes. False once a
-  // piece is late, the client has gone (which never raises SIGPIPE: the
-  // server ignores it) or the file is shorter. Where the system has no such
-  // call (Windows), sends nothing and says false.
-  bool send_file(std::string_view head, int fd, int64_t size, std::chrono::milliseconds each_piece);
+  // head is held back to leave with the file's first bytes. opened runs once
+  // the file is open, before anything is sent. Failed once a piece is late,
+  // the client has gone (which never raises SIGPIPE: the server ignores it)
+  // or the file is shorter. Where the system has no such call (Windows),
+  // sends nothing and says Unsupported.
+  enum class FileSent { Sent, Failed, NotOpened, Unsupported };
+  FileSent send_file(std::string_view head, const std::string& path, int64_t size, std::chrono::milliseconds each_piece,
+                     const std::function<void()>& opened);
   // Every later send must be done by then.
   void send_by(std::chrono::steady_clock::time_point deadline) { send_deadline_ = deadline; }
   // When drain is set, ends our sending side and reads what the client still

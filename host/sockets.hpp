@@ -2,18 +2,14 @@
 // The operating system's socket calls the server needs, behind one
 // interface: sockets_posix.cpp for Linux, sockets_win.cpp for Windows. The
 // server itself holds no platform branch.
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "host/socket_stream.hpp"
+#include "host/socket_handle.hpp"
 
 namespace lw {
-
-#ifdef _WIN32
-inline constexpr SocketHandle NO_SOCKET = ~SocketHandle{0};  // INVALID_SOCKET
-#else
-inline constexpr SocketHandle NO_SOCKET = -1;
-#endif
 
 // Starts the socket library where the system has one to start (Winsock);
 // throws std::runtime_error when it cannot start. Safe to call often.
@@ -26,6 +22,24 @@ void cut_socket(SocketHandle s);
 void set_blocking(SocketHandle s, bool blocking);
 // Fixes how many bytes the system holds for sending (SO_SNDBUF).
 void set_send_buffer(SocketHandle s, int bytes);
+
+// How long one blocked receive (SO_RCVTIMEO) or send (SO_SNDTIMEO) on s may
+// wait before it fails.
+void set_receive_wait(SocketHandle s, std::chrono::milliseconds wait);
+void set_send_wait(SocketHandle s, std::chrono::milliseconds wait);
+// Sends small writes at once (TCP_NODELAY): a reply is written whole anyway.
+void send_without_delay(SocketHandle s);
+
+// One blocking receive of at most n bytes: how many came, 0 at the end of
+// the stream, -1 on failure or when the wait ran out.
+long receive_some(SocketHandle s, char* buf, size_t n);
+// One blocking send of head and then body in one call: how many bytes the
+// system took (counted from head's start); 0 when a signal interrupted it
+// before it sent anything (try again); -1 when the client is gone or the
+// wait ran out. A client gone away never raises SIGPIPE.
+long send_some(SocketHandle s, std::string_view head, std::string_view body);
+// Ends the sending direction of a connection; false when the system refuses.
+bool end_sending(SocketHandle s);
 
 // A fresh IPv4 TCP socket bound to 0.0.0.0:port the way the server binds:
 // with address reuse, so connections of an earlier run still waiting out
@@ -64,6 +78,15 @@ std::string address_text(uint32_t addr);
 
 // Waits up to ms for the socket to be readable (a pause that a wake-up ends early).
 void wait_readable(SocketHandle s, int ms);
+
+// How long the accept loop waits for a connection or the wake-up when no
+// connection waits for a slot: on POSIX without end (-1); Windows keeps a
+// half-second look as well, in case a wake-up is lost.
+extern const int ACCEPT_IDLE_WAIT_MS;
+
+// Makes a client hanging up during a send a failed send, not a signal that
+// ends the process (POSIX's SIGPIPE; nothing to do on Windows).
+void ignore_broken_pipes();
 
 // Wakes the accept loop from another thread or a signal handler: a pipe on
 // POSIX, a loopback datagram socket on Windows (its poll takes only sockets).

@@ -1,15 +1,18 @@
 // Linux and other POSIX systems: the socket calls of sockets.hpp. The
 // Windows forms live in sockets_win.cpp.
-#ifndef _WIN32
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <fstream>
 #include <stdexcept>
@@ -30,6 +33,48 @@ void set_blocking(SocketHandle s, bool blocking) {
 }
 
 void set_send_buffer(SocketHandle s, int bytes) { setsockopt(s, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes); }
+
+namespace {
+void set_wait(SocketHandle s, int option, std::chrono::milliseconds wait) {
+  timeval tv{static_cast<time_t>(wait.count() / 1000), static_cast<suseconds_t>((wait.count() % 1000) * 1000)};
+  setsockopt(s, SOL_SOCKET, option, &tv, sizeof tv);
+}
+}  // namespace
+
+void set_receive_wait(SocketHandle s, std::chrono::milliseconds wait) { set_wait(s, SO_RCVTIMEO, wait); }
+void set_send_wait(SocketHandle s, std::chrono::milliseconds wait) { set_wait(s, SO_SNDTIMEO, wait); }
+
+void send_without_delay(SocketHandle s) {
+  int on = 1;
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+long receive_some(SocketHandle s, char* buf, size_t n) {
+  ssize_t got;
+  do {
+    got = ::recv(s, buf, n, 0);
+  } while (got < 0 && errno == EINTR);
+  return got < 0 ? -1 : static_cast<long>(got);
+}
+
+long send_some(SocketHandle s, std::string_view head, std::string_view body) {
+  iovec parts[2] = {{const_cast<char*>(head.data()), head.size()}, {const_cast<char*>(body.data()), body.size()}};
+  msghdr msg{};
+  msg.msg_iov = head.empty() ? parts + 1 : parts;
+  msg.msg_iovlen = head.empty() ? 1 : 2;
+  // MSG_NOSIGNAL: a client gone away is a failed send, not a signal.
+  ssize_t sent = ::sendmsg(s, &msg, MSG_NOSIGNAL);
+  if (sent < 0 && errno == EINTR) return 0;
+  if (sent <= 0) return -1;
+  return static_cast<long>(sent);
+}
+
+bool end_sending(SocketHandle s) { return ::shutdown(s, SHUT_WR) == 0; }
+
+const int ACCEPT_IDLE_WAIT_MS = -1;
+
+// sendfile has no MSG_NOSIGNAL, and the signal would end the server.
+void ignore_broken_pipes() { ::signal(SIGPIPE, SIG_IGN); }
 
 SocketHandle bind_port(int port) {
   SocketHandle s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -165,5 +210,3 @@ Ready ReadyWait::wait(int ms) {
 }
 
 }  // namespace lw
-
-#endif  // !_WIN32

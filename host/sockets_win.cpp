@@ -1,10 +1,9 @@
 // Windows: the socket calls of sockets.hpp, through Winsock. The POSIX forms
 // live in sockets_posix.cpp.
-#ifdef _WIN32
-
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -35,6 +34,42 @@ void set_blocking(SocketHandle s, bool blocking) {
 void set_send_buffer(SocketHandle s, int bytes) {
   setsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
 }
+
+namespace {
+void set_wait(SocketHandle s, int option, std::chrono::milliseconds wait) {
+  DWORD ms = static_cast<DWORD>(wait.count());
+  setsockopt(s, SOL_SOCKET, option, reinterpret_cast<const char*>(&ms), sizeof ms);
+}
+}  // namespace
+
+void set_receive_wait(SocketHandle s, std::chrono::milliseconds wait) { set_wait(s, SO_RCVTIMEO, wait); }
+void set_send_wait(SocketHandle s, std::chrono::milliseconds wait) { set_wait(s, SO_SNDTIMEO, wait); }
+
+void send_without_delay(SocketHandle s) {
+  int on = 1;
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+}
+
+long receive_some(SocketHandle s, char* buf, size_t n) {
+  int got = ::recv(s, buf, static_cast<int>(std::min<size_t>(n, 1 << 30)), 0);
+  return got < 0 ? -1 : static_cast<long>(got);
+}
+
+long send_some(SocketHandle s, std::string_view head, std::string_view body) {
+  WSABUF parts[2] = {{static_cast<ULONG>(std::min<size_t>(head.size(), 1 << 30)), const_cast<char*>(head.data())},
+                     {static_cast<ULONG>(std::min<size_t>(body.size(), 1 << 30)), const_cast<char*>(body.data())}};
+  DWORD sent = 0;
+  if (WSASend(s, head.empty() ? parts + 1 : parts, head.empty() ? 1 : 2, &sent, 0, nullptr, nullptr) != 0) return -1;
+  if (sent == 0) return -1;
+  return static_cast<long>(sent);
+}
+
+bool end_sending(SocketHandle s) { return ::shutdown(s, SD_SEND) == 0; }
+
+const int ACCEPT_IDLE_WAIT_MS = 500;
+
+// Winsock raises no signal for a client gone away.
+void ignore_broken_pipes() {}
 
 SocketHandle bind_port(int port) {
   start_sockets();
@@ -154,5 +189,3 @@ Ready ReadyWait::wait(int ms) {
 }
 
 }  // namespace lw
-
-#endif  // _WIN32

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/fs_path.hpp"
+#include "base/os.hpp"
 #include "http/reply_writer.hpp"
 #include "http/security_headers.hpp"
 
@@ -40,12 +41,7 @@ std::string http_date(std::time_t t) {
   static const char* const DAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::tm g{};
-#ifdef _WIN32
-  gmtime_s(&g, &t);
-#else
-  gmtime_r(&t, &g);
-#endif
+  const std::tm g = os::utc_time(t);
   char buf[40];
   std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", DAYS[g.tm_wday], g.tm_mday, MONTHS[g.tm_mon],
                 g.tm_year + 1900, g.tm_hour, g.tm_min, g.tm_sec);

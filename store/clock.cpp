@@ -7,6 +7,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "base/os.hpp"
+
 namespace lw {
 
 namespace {
@@ -41,12 +43,7 @@ LocalTime local_now() {
   auto now = system_clock::now();
   auto us = duration_cast<microseconds>(now.time_since_epoch()).count();
   std::time_t secs = static_cast<std::time_t>(us / 1000000);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &secs);
-#else
-  localtime_r(&secs, &tm);
-#endif
+  const std::tm tm = os::local_time(secs);
   LocalTime t;
   t.year = tm.tm_year + 1900;
   t.month = tm.tm_mon + 1;

@@ -38,7 +38,7 @@ export async function renderAdmin(main) {
   let backup = null;
   try {
     [a, s, bk, backup] = await Promise.all([get('/api/admin'), get('/api/admin/stats'), get('/api/admin/backups').catch(e => e),
-      loadModule(import('./backup.js'), '백업 화면을 불러오지 못했습니다. 페이지를 새로 고친 뒤 다시 해 보세요').catch(e => { toast(errText(e), 'err'); return null; })]);
+      loadModule(import('./backup.js'), ['tables'], '백업 화면을 불러오지 못했습니다. 페이지를 새로 고친 뒤 다시 해 보세요').catch(e => { toast(errText(e), 'err'); return null; })]);
   }
   catch (e) {
     fill(main, el('div', { class: 'card' }, el('p', { class: 'form-msg err', text: errText(e) }), el('button', { type: 'button', class: 'btn', text: '다시 시도', onclick: () => render() })));

@@ -1,4 +1,5 @@
 // Talking to the server: one JSON request, its Korean error as an ApiError.
+import { el } from './dom.js';
 import { setOnline } from './net.js';
 import { S } from './state.js';
 
@@ -28,7 +29,22 @@ export async function api(path, opts = {}) {
 export const get = path => api(path);
 export const post = (path, body) => api(path, { method: 'POST', body: body || {} });
 
-/* A module loaded on first use (import()); a failure to fetch it is said in Korean. */
-export function loadModule(loading, message) {
-  return loading.catch(() => { throw new ApiError(message || '화면을 불러오지 못했습니다. 페이지를 새로 고친 뒤 다시 해 보세요', 0); });
+/* A stylesheet of /app/, added once; it settles when its rules apply. One that failed is asked for anew. */
+const sheets = {};
+function loadSheet(name) {
+  if (!sheets[name]) {
+    sheets[name] = new Promise((resolve, reject) => {
+      const link = el('link', { rel: 'stylesheet', href: '/app/' + name + '.css', onload: resolve,
+        onerror: () => { link.remove(); delete sheets[name]; reject(); } });
+      document.head.append(link);
+    });
+  }
+  return sheets[name];
+}
+
+/* A module loaded on first use (import()) with its screen's stylesheets: it settles when all
+   have come, so no screen is drawn unstyled. A failure is said in Korean. */
+export function loadModule(loading, sheetNames, message) {
+  return Promise.all([loading, ...(sheetNames || []).map(loadSheet)]).then(([m]) => m,
+    () => { throw new ApiError(message || '화면을 불러오지 못했습니다. 페이지를 새로 고친 뒤 다시 해 보세요', 0); });
 }

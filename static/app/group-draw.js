@@ -218,7 +218,7 @@ function drawParts(g, spinning, landed) {
 // Loads in the background.
 let attendView = null;
 function loadAttend(g) {
-  loadModule(import('./group-attend.js')).then(m => {
+  loadModule(import('./group-attend.js'), ['group-attend']).then(m => {
     attendView = m;
     if (S.g === g && g.ui && g.ui.attend && g.ui.attend.isConnected) patch(g.ui.attend, JSON.stringify([true, g.state.attend || null]), () => m.attendParts(g));
   }, () => { /* shown at the next visit */ });

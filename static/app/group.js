@@ -5,18 +5,18 @@ import { mountDraw, updateDraw } from './group-draw.js';
 import { fetchState, groupCtx, mountTab, renderHead, TABS } from './group-state.js';
 import { GROUP_TABS } from './nav.js';
 import { schedulePoll } from './poll.js';
-import { S } from './state.js';
+import { GROUP_KEY, remember, S } from './state.js';
 
 // The draw tab comes with the page; the others load later (see fetchTabsLater).
 Object.assign(TABS, {
   draw: { mount: mountDraw, update: updateDraw },
-  list: later(() => import('./group-list.js'), m => ({ mount: m.mountList, update: m.updateList })),
-  history: later(() => import('./group-history.js'), m => ({ mount: m.mountHistory, update: m.updateHistory })),
-  stats: later(() => import('./group-stats.js'), m => ({ mount: m.mountStats, update: () => {} })),
-  info: later(() => import('./group-info.js'), m => ({ mount: m.mountInfo, update: m.updateInfo })),
+  list: later(() => import('./group-list.js'), ['tables', 'group-list'], m => ({ mount: m.mountList, update: m.updateList })),
+  history: later(() => import('./group-history.js'), ['group-history'], m => ({ mount: m.mountHistory, update: m.updateHistory })),
+  stats: later(() => import('./group-stats.js'), ['tables', 'charts', 'group-stats'], m => ({ mount: m.mountStats, update: () => {} })),
+  info: later(() => import('./group-info.js'), ['group-info'], m => ({ mount: m.mountInfo, update: m.updateInfo })),
 });
 
-function later(load, parts) { return { load: () => loadModule(load()).then(parts) }; }
+function later(load, sheetNames, parts) { return { load: () => loadModule(load(), sheetNames).then(parts) }; }
 
 /* Once a group is shown, the list, history and group tabs come in the background: they
    then open at once, and still open while the server cannot be reached. Statistics need
@@ -35,7 +35,7 @@ function fetchTabsLater() {
 
 /* The lunch time's line comes in the background too, and takes its slot under the tabs. */
 function showLunchLater(g, slot) {
-  loadModule(import('./lunch-ring.js')).then(m => {
+  loadModule(import('./lunch-ring.js'), ['lunch-ring']).then(m => {
     if (S.g !== g || !slot.isConnected) return;
     slot.replaceWith(m.lunchLine());
     m.startLunchClock();
@@ -46,6 +46,7 @@ export async function renderGroup(main, r) {
   const g = groupCtx(r.id);
   g.tab = r.tab;
   const info = S.me.groups.find(x => x.id === r.id);
+  if (info) remember(GROUP_KEY, r.id);
   const head = el('div', { class: 'ghead' });
   const offline = el('div', { class: 'offline', role: 'alert', hidden: !S.offline, text: '서버와 연결이 끊겼습니다. 다시 연결하는 중…' });
   const body = el('div');

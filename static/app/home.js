@@ -5,7 +5,7 @@ import { act, copyButton, toast } from './feedback.js';
 import { whoAmI } from './format.js';
 import { msgLine, screenTitle, textField } from './forms.js';
 import { go, loadMe, setTitle } from './nav.js';
-import { S } from './state.js';
+import { GROUP_KEY, remembered, S } from './state.js';
 
 /* The join form; with a code (from an invite link) it is filled in and says so. */
 function joinForm(code) {
@@ -47,11 +47,14 @@ export function renderJoin(main, code) {
 export function renderHome(main) {
   const me = S.me;
   setTitle('');
+  // The group last open here comes first.
+  const last = Number(remembered(GROUP_KEY));
+  const groups = [...me.groups].sort((a, b) => (b.id === last) - (a.id === last));
 
   const mine = el('section', { class: 'card' },
     el('div', { class: 'card-head' }, el('h2', { text: '내 그룹' }), el('span', { class: 'muted', text: me.groups.length ? me.groups.length + '개' : '' })),
-    me.groups.length
-      ? me.groups.map(g => el('a', { class: 'group-link', href: '#/g/' + g.id },
+    groups.length
+      ? groups.map(g => el('a', { class: 'group-link', href: '#/g/' + g.id },
           el('span', { class: 'avatar', 'aria-hidden': 'true', text: [...g.name][0] || '?' }),
           el('span', { class: 'grow' }, el('strong', { text: g.name }), el('br'),
             el('span', { class: 'muted small', text: whoAmI(g.nick, g.role) + ' · 코드 ' + g.code })),

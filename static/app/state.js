@@ -2,6 +2,8 @@
 
 export const KIND_KEY = 'lw.kind';
 export const SOUND_KEY = 'lw.sound';
+// The group last opened here: the bare address brings its member back to it.
+export const GROUP_KEY = 'lw.group';
 // Per group and kind, the category last chosen in this browser.
 export const catKey = (groupId, kind) => 'lw.cat.' + groupId + '.' + kind;
 export const S = { me: null, g: null, pollTimer: 0, pollFails: 0, routeKey: '', offline: false };

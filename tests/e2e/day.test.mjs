@@ -202,26 +202,83 @@ test('결과 공유 says the group once, the day, the place and the join link', 
   await voiceChecked(B);
 }));
 
-test('the draw screen asks for /api/me and the state together, with the category this browser chose last', step(async () => {
-  await drawTab(B, LAN_URL);
-  await B.page.locator('#cat-filter').selectOption('중식');
-  await eventually(() => B.page.evaluate(id => localStorage.getItem('lw.cat.' + id + '.meal') === '중식', g.id), 'the choice to be kept');
+/* The API requests made while `load` runs, each as it starts and as it ends, in order. */
+async function apiRequestsDuring(u, load) {
   const seen = [];
   const onRequest = r => { if (r.url().includes('/api/')) seen.push({ url: r.url(), at: 'start' }); };
   const onFinished = r => { if (r.url().includes('/api/')) seen.push({ url: r.url(), at: 'end' }); };
-  B.page.on('request', onRequest);
-  B.page.on('requestfinished', onFinished);
-  await B.page.reload();
-  await B.page.locator('#draw-result .name').waitFor();
-  await eventually(() => B.page.locator('#cat-filter').inputValue().then(v => v === '중식'), 'the remembered category');
-  B.page.off('request', onRequest);
-  B.page.off('requestfinished', onFinished);
+  u.page.on('request', onRequest);
+  u.page.on('requestfinished', onFinished);
+  try { await load(); } finally {
+    u.page.off('request', onRequest);
+    u.page.off('requestfinished', onFinished);
+  }
+  return seen;
+}
+/* The group's state was asked for, with this category, before /api/me had answered. */
+function assertStateBesideMe(seen, category) {
   const i = (what, at) => seen.findIndex(x => x.at === at && x.url.includes(what));
   assert.ok(i('/api/me', 'start') >= 0 && i('/state', 'start') >= 0, JSON.stringify(seen));
   assert.ok(i('/state', 'start') < i('/api/me', 'end'), 'the state is asked for before /api/me answers: ' + JSON.stringify(seen.map(x => x.at + ' ' + x.url.replace(/^.*\/api/, '')).slice(0, 6)));
   const states = seen.filter(x => x.at === 'start' && x.url.includes('/state')).slice(0, 1);
-  assert.ok(states[0].url.includes('category=' + encodeURIComponent('중식')), states[0].url);
+  assert.ok(states[0].url.includes('category=' + encodeURIComponent(category)), states[0].url);
+}
+const rememberedCategory = (u, want) => eventually(() => u.page.locator('#cat-filter').inputValue().then(v => v === want), 'the remembered category');
+
+test('the draw screen asks for /api/me and the state together, with the category this browser chose last', step(async () => {
+  await drawTab(B, LAN_URL);
+  await B.page.locator('#cat-filter').selectOption('중식');
+  await eventually(() => B.page.evaluate(id => localStorage.getItem('lw.cat.' + id + '.meal') === '중식', g.id), 'the choice to be kept');
+  const seen = await apiRequestsDuring(B, async () => {
+    await B.page.reload();
+    await B.page.locator('#draw-result .name').waitFor();
+    await rememberedCategory(B, '중식');
+  });
+  assertStateBesideMe(seen, '중식');
   await B.page.locator('#cat-filter').selectOption('');
+}));
+
+test('the bare address brings a member back to the group last open in this browser, listed first at home', step(async () => {
+  const h = await makeGroup(A, '오후 간식', [['설빙', 'dessert', '카페']], '민수');
+  await joinGroup(B, h.code, '지은');
+  // A fresh document each time: moving within the page keeps the S.me it started with.
+  const openBare = async () => { await B.page.goto('about:blank'); await B.page.goto(LAN_URL + '/'); };
+  const firstGroup = () => B.page.locator('main .group-link strong').first().textContent();
+  await drawTab(B, LAN_URL);
+  await B.page.locator('#cat-filter').selectOption('중식');
+  await eventually(() => B.page.evaluate(id => localStorage.getItem('lw.cat.' + id + '.meal') === '중식', g.id), 'the choice to be kept');
+  const seen = await apiRequestsDuring(B, async () => {
+    await openBare();
+    await eventually(() => B.page.evaluate(() => location.hash).then(x => x === '#/g/' + g.id), 'back in ‘하루 점심’');
+    await B.page.locator('#draw-result .name').waitFor();
+    await rememberedCategory(B, '중식');
+  });
+  // The group's state, with the category chosen last, is asked for beside /api/me here too.
+  assertStateBesideMe(seen, '중식');
+  await B.page.locator('#cat-filter').selectOption('');
+  await B.page.goto(LAN_URL + '/#/g/' + h.id);
+  await B.page.locator('#draw-result').waitFor();
+  await openBare();
+  await eventually(() => B.page.evaluate(() => location.hash).then(x => x === '#/g/' + h.id), 'back in ‘오후 간식’');
+  await waitText(B.page, '.ghead h1', '오후 간식');
+  // Home is one click away, with the group last open at the top of the list.
+  await B.page.locator('#brand').click();
+  await waitText(B.page, 'main h2', '내 그룹');
+  assert.equal(await firstGroup(), '오후 간식');
+  // Home asked for by its address stays home.
+  await B.page.goto('about:blank');
+  await B.page.goto(LAN_URL + '/#/');
+  await waitText(B.page, 'main h2', '내 그룹');
+  assert.equal(await B.page.evaluate(() => location.hash), '#/');
+  // No longer a member: home as before, and the group is no longer remembered.
+  assert.ok((await api(B.page, '/api/g/' + h.id + '/leave', {})).ok);
+  await openBare();
+  await waitText(B.page, 'main h2', '내 그룹');
+  assert.equal(await B.page.evaluate(() => location.hash), '');
+  assert.equal(await firstGroup(), '하루 점심');
+  assert.equal(await B.page.evaluate(() => localStorage.getItem('lw.group')), null);
+  assert.deepEqual(B.errors, []);
+  await voiceChecked(B);
 }));
 
 test('small screens: the sticky bar leaves the result whole, toasts leave the group title clear, a still draw counts down', step(async () => {

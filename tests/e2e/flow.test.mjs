@@ -303,7 +303,8 @@ test('the draw: spinning waits for the server, both browsers land on the same pl
 }));
 
 test('"안 가본 데 가기" can be drawn, confirmed and then given the real name', step(async () => {
-  await A.open('/');
+  // Home by its address: the bare one would bring A back to the group last open.
+  await A.open('/#/');
   const create = formWith(A.page, '새 그룹 만들기');
   await create.getByLabel('그룹 이름').fill('회식 모임');
   await button(A.page, '그룹 만들기').click();

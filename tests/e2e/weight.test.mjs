@@ -9,10 +9,10 @@ import { URL, PHONE, newUser, closeBrowser, makeGroup, joinGroup, button, eventu
 
 const BOUND = 50 * 1024;
 // Loaded when asked for: never fetched for the first screen.
-const LATER = /\/app\/(admin|backup|manual|manual-text|charts|setup|settings-form|group-stats)\.js$/;
-// Fetched in the background once a group is shown.
-const BACKGROUND = /\/app\/(group-(list|list-add|list-import|list-share|list-parts|history|info|members|attend)|import-text|qr|rules-form|closed-days|lunch-(ring|time))\.js$/;
-const BACKGROUND_FILES = 15;
+const LATER = /\/app\/((admin|backup|manual|manual-text|charts|setup|settings-form|group-stats)\.js|(manual|charts|group-stats)\.css)$/;
+// Fetched in the background once a group is shown, with the stylesheets of those tabs.
+const BACKGROUND = /\/app\/((group-(list|list-add|list-import|list-share|list-parts|history|info|members|attend)|import-text|qr|rules-form|closed-days|lunch-(ring|time))\.js|(tables|group-(list|history|info|attend)|lunch-ring)\.css)$/;
+const BACKGROUND_FILES = 21;
 let figure = '';
 
 after(async () => {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 
+#include "base/os.hpp"
 #include "host/paths.hpp"
 #include "host/platform.hpp"
 #include "store/storage_error.hpp"
@@ -149,11 +150,10 @@ TEST(StorageError, CopyFailuresNameTheFolder) {
       }
       expect_korean(std::regex_replace(got, std::regex("C:[^ ]*backups"), ""));
       if (c.names == FOLDER) {
-#ifdef _WIN32
-        EXPECT_NE(got.find("C:\\Users\\홍길동\\AppData\\Local\\Ladlewheel\\backups"), std::string::npos) << got;
-#else
-        EXPECT_NE(got.find(dir), std::string::npos) << got;
-#endif
+        if (os::windows)
+          EXPECT_NE(got.find("C:\\Users\\홍길동\\AppData\\Local\\Ladlewheel\\backups"), std::string::npos) << got;
+        else
+          EXPECT_NE(got.find(dir), std::string::npos) << got;
       }
     }
   }

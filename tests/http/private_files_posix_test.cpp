@@ -2,7 +2,6 @@
 // database and the copies it makes as it goes.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -42,4 +41,3 @@ TEST(PrivateFiles, TheServersFolderDatabaseAndCopiesAreItsUsersAlone) {
 
 }  // namespace
 }  // namespace lw::test
-#endif

@@ -1,7 +1,5 @@
 // Linux and other POSIX systems: where the executable lives, and handing a URL
 // to the desktop's opener. The Windows forms live in platform_win.cpp.
-#ifndef _WIN32
-
 #include "host/platform.hpp"
 
 #include <fcntl.h>
@@ -116,5 +114,3 @@ void open_url(const std::string& url) {
 }
 
 }  // namespace lw
-
-#endif  // !_WIN32

@@ -1,17 +1,12 @@
-#include "store/file_in_use.hpp"
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
+// Whether another program holds the database file, on Windows: the system
+// refuses to share a file its holder opened without sharing.
 #include <windows.h>
 
 #include "base/fs_path.hpp"
-#endif
+#include "store/file_in_use.hpp"
 
 namespace lw {
 
-#ifdef _WIN32
 // Asks for no more than reading and shares everything: only a program that
 // shares nothing makes this fail with a sharing violation.
 bool held_exclusively_elsewhere(const std::string& path) {
@@ -25,8 +20,5 @@ bool held_exclusively_elsewhere(const std::string& path) {
   }
   return GetLastError() == ERROR_SHARING_VIOLATION;
 }
-#else
-bool held_exclusively_elsewhere(const std::string&) { return false; }
-#endif
 
 }  // namespace lw

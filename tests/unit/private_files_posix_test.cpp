@@ -3,7 +3,6 @@
 // made private.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
 #include <sys/stat.h>
 
 #include <chrono>
@@ -133,4 +132,3 @@ TEST_F(PrivateFiles, TheBrowserOpenerGetsTheUsersUmask) {
 
 }  // namespace
 }  // namespace lw
-#endif

@@ -1,7 +1,6 @@
 // Private data files (see private_files.hpp).
 #include "host/private_files.hpp"
 
-#ifndef _WIN32
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -9,16 +8,8 @@
 #include <system_error>
 
 #include "base/fs_path.hpp"
-#endif
 
 namespace lw {
-
-#ifdef _WIN32
-
-void make_data_private(const std::string&) {}
-unsigned user_umask() { return 0; }
-
-#else
 
 namespace fs = std::filesystem;
 
@@ -62,7 +53,5 @@ void make_data_private(const std::string& data_dir) {
     tighten(it->path(), type);
   }
 }
-
-#endif
 
 }  // namespace lw

@@ -4,7 +4,6 @@
 // check and reads back the same.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
 #include <cstdio>
 #include <string>
 
@@ -89,5 +88,3 @@ TEST(FileFormat, DebiansSqliteCommandAndTheProgramReadEachOthersFiles) {
   EXPECT_EQ(check.status, 0);
   EXPECT_EQ(check.out, "ok\n우리 \"팀\"\n");
 }
-
-#endif

@@ -1,0 +1,234 @@
+# Every source of the build, by folder. lw_folder(DIR files... POSIX files...
+# WINDOWS files...) names the sources of DIR and the platform files the
+# build of each system takes; the build keeps the list in lw_DIR_sources
+# (DIR with "_" for "/"). scripts/check-sources fails when a source is on
+# disk but in no list, or listed but gone.
+
+lw_folder(base
+  hash.cpp
+  ints.cpp
+  json.cpp
+  json_out.cpp
+  json_read.cpp
+  json_write.cpp
+  random.cpp
+  text.cpp
+  weekdays.cpp
+  POSIX
+    os_posix.cpp
+  WINDOWS
+    os_win.cpp)
+
+lw_folder(store
+  backup.cpp
+  backup_auto.cpp
+  backup_check.cpp
+  clock.cpp
+  copy_note.cpp
+  db.cpp
+  disk_reserve.cpp
+  disk_space.cpp
+  group_comeback.cpp
+  restore.cpp
+  settings.cpp
+  storage_error.cpp
+  POSIX
+    file_in_use_posix.cpp
+  WINDOWS
+    file_in_use_win.cpp)
+
+lw_folder(http
+  accept_encoding.cpp
+  asset_name.cpp
+  body_limit.cpp
+  cookie.cpp
+  ctx.cpp
+  path.cpp
+  query.cpp
+  read_request.cpp
+  reply.cpp
+  request.cpp
+  request_reader.cpp
+  route_match.cpp
+  security_headers.cpp)
+
+lw_folder(access
+  admin.cpp
+  backups.cpp
+  growth.cpp
+  host_check.cpp
+  restore_group.cpp
+  rules.cpp
+  same_origin.cpp
+  sessions.cpp
+  setup.cpp
+  throttle.cpp
+  visitor.cpp)
+
+lw_folder(groups
+  attendance.cpp
+  closed_days.cpp
+  frame.cpp
+  group_actions.cpp
+  groups.cpp
+  list_edit.cpp
+  member_actions.cpp
+  member_key.cpp
+  rules.cpp)
+
+lw_folder(lists
+  closed_days_text.cpp
+  decode_text.cpp
+  delimited.cpp
+  export_rows.cpp
+  file_kind.cpp
+  import_columns.cpp
+  import_preview.cpp
+  import_turns.cpp
+  list_code.cpp
+  lists.cpp
+  parse_upload.cpp
+  templates.cpp
+  xlsx_read.cpp
+  xlsx_write.cpp)
+
+lw_folder(draw
+  draw.cpp
+  pool.cpp
+  spin.cpp
+  state.cpp
+  week.cpp)
+
+lw_folder(stats
+  fairness.cpp
+  figures.cpp
+  stats.cpp)
+
+# The two entries and the launcher window are the programs' own; the rest of
+# host/ is in the library with every area.
+lw_folder(host
+  admission.cpp
+  app.cpp
+  instance.cpp
+  instance_check.cpp
+  lan.cpp
+  paths.cpp
+  read_file.cpp
+  routes.cpp
+  server.cpp
+  socket_stream.cpp
+  threads.cpp
+  POSIX
+    instance_posix.cpp
+    lan_system_posix.cpp
+    platform_posix.cpp
+    private_files_posix.cpp
+    read_file_posix.cpp
+    socket_stream_posix.cpp
+    sockets_posix.cpp
+    threads_posix.cpp
+  WINDOWS
+    instance_win.cpp
+    lan_system_win.cpp
+    platform_win.cpp
+    private_files_win.cpp
+    read_file_win.cpp
+    socket_stream_win.cpp
+    sockets_win.cpp
+    threads_win.cpp)
+
+lw_folder(tests/support
+  additions.cpp
+  checks.cpp
+  env_var.cpp
+  recording.cpp
+  rows.cpp
+  temp_db.cpp
+  temp_dir.cpp
+  test_server.cpp
+  POSIX
+    env_var_posix.cpp
+    launchers_posix.cpp
+  WINDOWS
+    env_var_win.cpp
+    launchers_win.cpp)
+
+lw_folder(tests/unit
+  access_growth_test.cpp
+  access_origin_test.cpp
+  access_rules_test.cpp
+  access_throttle_test.cpp
+  add_rests_test.cpp
+  admission_test.cpp
+  backup_test.cpp
+  body_bounds_test.cpp
+  closed_days_text_test.cpp
+  disk_space_test.cpp
+  endpoint_tx_test.cpp
+  hash_test.cpp
+  http_parts_test.cpp
+  instance_test.cpp
+  ints_test.cpp
+  json_out_test.cpp
+  json_test.cpp
+  lists_code_test.cpp
+  lists_file_kind_test.cpp
+  lists_import_bounds_test.cpp
+  lists_import_columns_test.cpp
+  lists_parse_upload_test.cpp
+  lists_templates_test.cpp
+  lists_text_test.cpp
+  lists_xlsx_bombs_test.cpp
+  lists_xlsx_read_test.cpp
+  lists_xlsx_safe_test.cpp
+  os_test.cpp
+  paths_test.cpp
+  pool_test.cpp
+  route_table_test.cpp
+  static_gzip_test.cpp
+  stats_scale_replies_test.cpp
+  stats_test.cpp
+  storage_error_test.cpp
+  store_test.cpp
+  text_test.cpp
+  week_test.cpp
+  POSIX
+    instance_posix_test.cpp
+    private_files_posix_test.cpp
+    store_file_format_posix_test.cpp)
+
+lw_folder(tests/http
+  access_test.cpp
+  backup_stream_test.cpp
+  backup_test.cpp
+  draw_concurrency_test.cpp
+  draw_test.cpp
+  export_test.cpp
+  groups_test.cpp
+  growth_test.cpp
+  import_preview_test.cpp
+  instance_check_test.cpp
+  list_edit_test.cpp
+  list_max_test.cpp
+  lists_test.cpp
+  members_test.cpp
+  office_day_test.cpp
+  pinned_day_test.cpp
+  restore_group_test.cpp
+  route_replies_test.cpp
+  spine_test.cpp
+  state_replies_test.cpp
+  state_scale_replies_test.cpp
+  static_gzip_test.cpp
+  static_sendfile_test.cpp
+  stats_test.cpp
+  POSIX
+    private_files_posix_test.cpp)
+
+lw_folder(tests/attack
+  access_attack_test.cpp
+  attack_test.cpp
+  growth_privacy_attack_test.cpp
+  input_bounds_test.cpp
+  live_server.cpp
+  restore_attack_test.cpp)
