@@ -9,8 +9,10 @@
 
 #include <string>
 
+#include "access/admin_ips.hpp"
 #include "access/host_check.hpp"
-#include "access/rules.hpp"
+#include "access/pin_text.hpp"
+#include "access/session_cookie.hpp"
 #include "access/sessions.hpp"
 #include "access/throttle.hpp"
 #include "base/hash.hpp"

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "access/admin.hpp"
-#include "access/rules.hpp"
+#include "access/session_cookie.hpp"
 #include "access/sessions.hpp"
 #include "base/fs_path.hpp"
 #include "base/random.hpp"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "access/admin.hpp"
-#include "access/rules.hpp"
+#include "access/admin_ips.hpp"
 
 namespace lw {
 

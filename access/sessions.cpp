@@ -2,6 +2,7 @@
 #include "access/sessions.hpp"
 
 #include "base/hash.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 
@@ -9,23 +10,17 @@ std::string session_digest(std::string_view token) { return sha256_hex(token); }
 
 bool session_exists(Db& db, std::string_view token) {
   if (token.empty()) return false;
-  SQLite::Statement q(db, "SELECT 1 FROM sessions WHERE token = ?");
-  q.bind(1, session_digest(token));
+  SQLite::Statement q = statement(db, "SELECT 1 FROM sessions WHERE token = ?", session_digest(token));
   return q.executeStep();
 }
 
 void add_session(Db& db, std::string_view token, const std::string& created) {
-  SQLite::Statement ins(db, "INSERT OR IGNORE INTO sessions (token, created) VALUES (?, ?)");
-  ins.bind(1, session_digest(token));
-  ins.bind(2, created);
-  ins.exec();
+  run(db, "INSERT OR IGNORE INTO sessions (token, created) VALUES (?, ?)", session_digest(token), created);
 }
 
 void end_session(Db& db, std::string_view token) {
   if (token.empty()) return;
-  SQLite::Statement del(db, "DELETE FROM sessions WHERE token = ?");
-  del.bind(1, session_digest(token));
-  del.exec();
+  run(db, "DELETE FROM sessions WHERE token = ?", session_digest(token));
 }
 
 void end_sessions_but(Db& db, std::string_view keep) {
@@ -33,9 +28,7 @@ void end_sessions_but(Db& db, std::string_view keep) {
     db.exec("DELETE FROM sessions");
     return;
   }
-  SQLite::Statement del(db, "DELETE FROM sessions WHERE token <> ?");
-  del.bind(1, session_digest(keep));
-  del.exec();
+  run(db, "DELETE FROM sessions WHERE token <> ?", session_digest(keep));
 }
 
 }  // namespace lw

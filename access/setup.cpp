@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "access/admin.hpp"
-#include "access/rules.hpp"
+#include "access/admin_ips.hpp"
+#include "access/pin_text.hpp"
+#include "access/session_cookie.hpp"
 #include "access/sessions.hpp"
 #include "base/field_limits.hpp"
 #include "base/ints.hpp"
@@ -18,6 +20,7 @@
 #include "store/copy_note.hpp"
 #include "store/disk_space.hpp"
 #include "store/settings.hpp"
+#include "store/statement.hpp"
 #include "store/storage_error.hpp"
 
 namespace lw {
@@ -104,13 +107,13 @@ Reply api_admin_get(Ctx& c, Db& db) {
   if (!is_admin(c, db, s)) throw ApiError{403, "관리자만 볼 수 있습니다"};
 
   JsonArray groups;
-  SQLite::Statement q(db,
-                      "SELECT g.id AS id, g.name AS name, g.code AS code, "
-                      "(SELECT COUNT(*) FROM members m WHERE m.group_id = g.id) AS members, "
-                      "(SELECT COUNT(*) FROM restaurants r WHERE r.group_id = g.id AND r.active <> 0 "
-                      "AND r.name <> ?) AS rests "
-                      "FROM groups g ORDER BY g.id");
-  q.bind(1, std::string(NEW_NAME));
+  SQLite::Statement q = statement(db,
+                                  "SELECT g.id AS id, g.name AS name, g.code AS code, "
+                                  "(SELECT COUNT(*) FROM members m WHERE m.group_id = g.id) AS members, "
+                                  "(SELECT COUNT(*) FROM restaurants r WHERE r.group_id = g.id AND r.active <> 0 "
+                                  "AND r.name <> ?) AS rests "
+                                  "FROM groups g ORDER BY g.id",
+                                  NEW_NAME);
   while (q.executeStep()) {
     groups.emplace_back(JsonObject{{"id", q.getColumn("id").getInt64()},
                                    {"name", q.getColumn("name").getString()},
@@ -162,8 +165,7 @@ Reply api_admin_settings(Ctx& c, Db& db) {
 Reply api_admin_delgroup(Ctx& c, Db& db) {
   if (!is_admin(c, db)) throw ApiError{403, "관리자만 지울 수 있습니다"};
   int64_t id = read_int_member(c.body, "group_id", 0);
-  SQLite::Statement exists(db, "SELECT name FROM groups WHERE id = ?");
-  exists.bind(1, id);
+  SQLite::Statement exists = statement(db, "SELECT name FROM groups WHERE id = ?", id);
   const bool found = exists.executeStep();
   const std::string name = found ? exists.getColumn(0).getString() : std::string();
   exists.reset();
@@ -193,9 +195,7 @@ Reply api_admin_delgroup(Ctx& c, Db& db) {
   }
   // Members, list, spins with their votes, and visits go with the group
   // through the foreign-key cascades.
-  SQLite::Statement del(db, "DELETE FROM groups WHERE id = ?");
-  del.bind(1, id);
-  del.exec();
+  run(db, "DELETE FROM groups WHERE id = ?", id);
   // A deletion without its copy says why there is none.
   if (!copy_error.empty()) return ok_reply({{"copy_error", copy_error}});
   return ok_reply();

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "store/statement.hpp"
+
 namespace lw {
 
 namespace {
@@ -79,25 +81,19 @@ std::string pin_key(std::string_view ip) { return "pin:" + std::string(ip); }
 std::string join_key(std::string_view ip) { return "join:" + std::string(ip); }
 
 std::optional<ThrottleRecord> load_throttle(Db& db, std::string_view key) {
-  SQLite::Statement q(db, "SELECT failures, until, last_failure FROM throttle WHERE k = ?");
-  q.bind(1, std::string(key));
+  SQLite::Statement q = statement(db, "SELECT failures, until, last_failure FROM throttle WHERE k = ?", key);
   if (!q.executeStep()) return std::nullopt;
   return ThrottleRecord{q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), q.getColumn(2).getInt64()};
 }
 
 void save_throttle(Db& db, std::string_view key, const ThrottleRecord& r, int64_t now) {
-  SQLite::Statement had(db, "SELECT 1 FROM throttle WHERE k = ?");
-  had.bind(1, std::string(key));
+  SQLite::Statement had = statement(db, "SELECT 1 FROM throttle WHERE k = ?", key);
   const bool existed = had.executeStep();
-  SQLite::Statement up(db,
-                       "INSERT INTO throttle (k, failures, until, last_failure) VALUES (?, ?, ?, ?) "
-                       "ON CONFLICT(k) DO UPDATE SET failures = excluded.failures, until = excluded.until, "
-                       "last_failure = excluded.last_failure");
-  up.bind(1, std::string(key));
-  up.bind(2, r.failures);
-  up.bind(3, r.until);
-  up.bind(4, r.last_failure);
-  up.exec();
+  run(db,
+      "INSERT INTO throttle (k, failures, until, last_failure) VALUES (?, ?, ?, ?) "
+      "ON CONFLICT(k) DO UPDATE SET failures = excluded.failures, until = excluded.until, "
+      "last_failure = excluded.last_failure",
+      key, r.failures, r.until, r.last_failure);
   // Only a new key grows the table, so only then is it trimmed.
   if (existed) return;
 
@@ -106,26 +102,18 @@ void save_throttle(Db& db, std::string_view key, const ThrottleRecord& r, int64_
   // are found through the index on the age, reading at most
   // THROTTLE_MAX_ROWS index entries.
   int64_t cutoff = now - THROTTLE_FORGET_AFTER + 1;  // a record this old counts as none
-  SQLite::Statement nth(db, "SELECT last_failure FROM throttle ORDER BY last_failure DESC LIMIT 1 OFFSET ?");
-  nth.bind(1, THROTTLE_MAX_ROWS);
+  SQLite::Statement nth =
+      statement(db, "SELECT last_failure FROM throttle ORDER BY last_failure DESC LIMIT 1 OFFSET ?", THROTTLE_MAX_ROWS);
   if (nth.executeStep()) cutoff = std::max(cutoff, nth.getColumn(0).getInt64());
   // The budget's record goes only when it counts as none: a crowd of new
   // addresses must not wipe it.
-  SQLite::Statement del(db,
-                        "DELETE FROM throttle WHERE rowid IN (SELECT rowid FROM throttle WHERE last_failure < ? "
-                        "AND (k <> ? OR last_failure <= ?) ORDER BY last_failure LIMIT ?)");
-  del.bind(1, cutoff);
-  del.bind(2, std::string(PIN_BUDGET_KEY));
-  del.bind(3, now - THROTTLE_FORGET_AFTER);
-  del.bind(4, PURGE_PER_SAVE);
-  del.exec();
+  run(db,
+      "DELETE FROM throttle WHERE rowid IN (SELECT rowid FROM throttle WHERE last_failure < ? "
+      "AND (k <> ? OR last_failure <= ?) ORDER BY last_failure LIMIT ?)",
+      cutoff, PIN_BUDGET_KEY, now - THROTTLE_FORGET_AFTER, PURGE_PER_SAVE);
 }
 
-void clear_throttle(Db& db, std::string_view key) {
-  SQLite::Statement del(db, "DELETE FROM throttle WHERE k = ?");
-  del.bind(1, std::string(key));
-  del.exec();
-}
+void clear_throttle(Db& db, std::string_view key) { run(db, "DELETE FROM throttle WHERE k = ?", key); }
 
 int64_t unix_now() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();

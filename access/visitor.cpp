@@ -5,10 +5,12 @@
 #include <string>
 
 #include "access/admin.hpp"
-#include "access/rules.hpp"
+#include "access/admin_ips.hpp"
 #include "base/json_out.hpp"
 #include "base/kinds.hpp"
 #include "http/api_error.hpp"
+#include "store/settings.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 
@@ -26,8 +28,7 @@ Reply api_me(Ctx& c, Db& db) {
   const Settings s = Settings::read(db);
 
   std::string view = "slot";
-  SQLite::Statement pv(db, "SELECT view FROM prefs WHERE uid = ?");
-  pv.bind(1, c.uid());
+  SQLite::Statement pv = statement(db, "SELECT view FROM prefs WHERE uid = ?", c.uid());
   if (pv.executeStep()) view = pv.getColumn(0).getString();
 
   Reply reply;
@@ -39,11 +40,11 @@ Reply api_me(Ctx& c, Db& db) {
   out.key("is_local").boolean(is_loopback_ip(c.ip()) && !relayed_by_proxy(c));
   out.member("view", view);
   // The visitor's groups, written as they are read.
-  SQLite::Statement q(db,
-                      "SELECT g.id, g.name, g.code, m.role, m.nick "
-                      "FROM members m JOIN groups g ON g.id = m.group_id "
-                      "WHERE m.uid = ? ORDER BY g.id");
-  q.bind(1, c.uid());
+  SQLite::Statement q = statement(db,
+                                  "SELECT g.id, g.name, g.code, m.role, m.nick "
+                                  "FROM members m JOIN groups g ON g.id = m.group_id "
+                                  "WHERE m.uid = ? ORDER BY g.id",
+                                  c.uid());
   out.key("groups").open_array();
   while (q.executeStep()) {
     out.open_object().member("id", q.getColumn(0).getInt64()).member("name", q.getColumn(1).getString());
@@ -64,12 +65,10 @@ Reply api_view(Ctx& c, Db& db) {
   bool ok =
       v && v->is_string() && !v->has_lone_surrogate() && (v->as_string() == "slot" || v->as_string() == "roulette");
   if (!ok) throw ApiError{400, "슬롯머신 또는 룰렛만 선택할 수 있습니다"};
-  SQLite::Statement up(db,
-                       "INSERT INTO prefs (uid, view) VALUES (?, ?) "
-                       "ON CONFLICT(uid) DO UPDATE SET view = excluded.view");
-  up.bind(1, c.uid());
-  up.bind(2, v->as_string());
-  up.exec();
+  run(db,
+      "INSERT INTO prefs (uid, view) VALUES (?, ?) "
+      "ON CONFLICT(uid) DO UPDATE SET view = excluded.view",
+      c.uid(), v->as_string());
   return ok_reply();
 }
 

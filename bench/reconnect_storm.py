@@ -98,20 +98,40 @@ async def client(port, i, groups, stop_at, timeout, out, seed_value):
     return exhausted
 
 
+def finish_by(stop_at, timeout):
+    """When every client must be done: the last loop may start just before
+    the stop and then wait its two requests' full time."""
+    return stop_at + 2 * timeout + 5.0
+
+
 def worker(job):
-    """One process's share of the clients, all in one event loop."""
+    """One process's share of the clients, all in one event loop. Returns
+    the records, the clients that ran out of groups, and how many clients
+    were still busy at finish_by and given up (none in a sound run)."""
     libc = ctypes.CDLL(None)
     libc.prctl(1, signal.SIGKILL)  # end with the parent, whatever ends it
+    # The parent's SIGTERM handler must not reach here: a SystemExit raised
+    # mid-send would leave a half-written report.
+    signal.signal(signal.SIGTERM, signal.SIG_DFL)
+    signal.signal(signal.SIGHUP, signal.SIG_DFL)
     port, clients, start_at, stop_at, timeout = job
     out = []
 
     async def run():
         await asyncio.sleep(max(0.0, start_at - time.time()))
-        return await asyncio.gather(*(client(port, i, groups, stop_at, timeout, out, i)
-                                      for i, groups in clients))
+        tasks = [asyncio.ensure_future(client(port, i, groups, stop_at, timeout, out, i)) for i, groups in clients]
+        done, late = await asyncio.wait(tasks, timeout=max(0.0, finish_by(stop_at, timeout) - time.time()))
+        for t in late:
+            t.cancel()
+        return sum(1 for t in done if t.result()), len(late)
 
-    done = asyncio.run(run())
-    return out, sum(1 for x in done if x)
+    exhausted, late = asyncio.run(run())
+    return out, exhausted, late
+
+
+def worker_process(job, conn):
+    conn.send(worker(job))
+    conn.close()
 
 
 def main():
@@ -129,6 +149,7 @@ def main():
         raise SystemExit("--seconds 1..300, --timeout 1..120")
     procs.install_signal_exit()
     families = math.ceil(args.clients / seed.MEMBERS)
+    t0 = time.monotonic()
     with Subject(args.bin) as subject:
         port = subject.port
         seed.setup(port)
@@ -139,21 +160,52 @@ def main():
         workers = min(args.workers, args.clients)
         print(f"storm against {os.path.abspath(args.bin)} on :{port}; {procs.machine_line()}")
         print(f"{args.clients} clients in {workers} processes, {families} groups at a time of five members, "
-              f"{args.seconds:g} s, requests given up after {args.timeout:g} s", flush=True)
+              f"{args.seconds:g} s, requests given up after {args.timeout:g} s; "
+              f"server started and seeded in {time.monotonic() - t0:.1f} s", flush=True)
         start_at = time.time() + 1.0
         stop_at = start_at + args.seconds
         jobs = [(port, plan[w::workers], start_at, stop_at, args.timeout) for w in range(workers)]
-        pool = multiprocessing.get_context("fork").Pool(workers)
+        # Plain processes with a pipe each, not a pool: a pool whose process
+        # dies (killed, out of memory) waits for its result for ever, and
+        # its own shutdown can wait on a lock a dead process held. Each
+        # result is waited for until every client must be done, plus the
+        # time to hand the records back; a process still there is killed.
+        ctx = multiprocessing.get_context("fork")
+        kids = []
         try:
+            for job in jobs:
+                parent, child = ctx.Pipe(duplex=False)
+                p = ctx.Process(target=worker_process, args=(job, child))
+                p.start()
+                child.close()
+                kids.append((parent, p))
             time.sleep(max(0.0, start_at - time.time() - 0.3))
             mark = subject.mark()
-            results = pool.map(worker, jobs)
+            results = []
+            for parent, p in kids:
+                left = finish_by(stop_at, args.timeout) + 30.0 - time.time()
+                try:
+                    ready = parent.poll(max(1.0, left))
+                    results.append(parent.recv() if ready else None)
+                except (EOFError, OSError):
+                    results.append(None)  # it ended without a report
         finally:
-            pool.terminate()
-            pool.join()
-        records = [r for out, _ in results for r in out]
-        exhausted = sum(n for _, n in results)
+            for _, p in kids:
+                p.join(5)
+                if p.is_alive():
+                    p.kill()
+                    p.join(5)
+        if None in results:
+            raise SystemExit(f"storm: {results.count(None)} of {len(kids)} load processes gave no report "
+                             f"within 30 s of the clients' last moment ({args.seconds:g} s + twice "
+                             f"{args.timeout:g} s): ended or hung")
+        records = [r for out, _, _ in results for r in out]
+        exhausted = sum(n for _, n, _ in results)
+        late = sum(n for _, _, n in results)
         report(records, exhausted, args, subject.report(mark, len(records)))
+        if late:
+            raise SystemExit(f"storm: {late} clients were still waiting for a reply "
+                             f"{finish_by(0, args.timeout):g} s after the stop, past every request's bound")
 
 
 def report(records, exhausted, args, server_line):

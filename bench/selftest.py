@@ -7,9 +7,11 @@ benchmark must follow it).
 """
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -111,9 +113,72 @@ class Reading(unittest.TestCase):
 
 
 def run(argv, env=None, timeout=120):
-    done = subprocess.run(argv, cwd=REPO, capture_output=True, text=True, timeout=timeout,
-                          env=dict(os.environ, BIN=BIN, **(env or {})))
-    return done.returncode, done.stdout + done.stderr
+    """Runs one instrument; (status, its output). One that outlives its bound
+    is a hang, never slowness: every Python process of it prints where it
+    stands (faulthandler, on SIGABRT) before it and the servers it started
+    are killed, and the test fails with that output."""
+    with tempfile.NamedTemporaryFile("r", prefix="lw-selftest-", suffix=".pids") as pids:
+        proc = subprocess.Popen(argv, cwd=REPO, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                start_new_session=True,
+                                env=dict(os.environ, BIN=BIN, PYTHONFAULTHANDLER="1",
+                                         LW_BENCH_PIDFILE=pids.name, **(env or {})))
+        try:
+            out, _ = proc.communicate(timeout=timeout)
+            return proc.returncode, out
+        except subprocess.TimeoutExpired:
+            # One process at a time, so their reports do not interleave; the
+            # leader last, since its load processes end with it.
+            for pid in sorted(group_members(proc.pid), key=lambda p: p == proc.pid):
+                kill_group_member(pid, signal.SIGABRT)
+            try:
+                out, _ = proc.communicate(timeout=15)
+            except subprocess.TimeoutExpired:
+                out = ""
+            raise AssertionError(f"{' '.join(argv)} still ran after {timeout} s; where it stood:\n{out}")
+        finally:
+            kill_group(proc.pid, signal.SIGKILL)
+            for line in pids:  # servers it started, each in a session of its own
+                if line.strip().isdigit():
+                    kill_group(int(line), signal.SIGKILL)
+            proc.wait()
+
+
+def group_members(pgid):
+    found = []
+    for name in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                if int(f.read().rsplit(")", 1)[1].split()[2]) == pgid:
+                    found.append(int(name))
+        except (OSError, ValueError, IndexError):
+            pass
+    return found
+
+
+def kill_group_member(pid, sig, wait=5.0):
+    """Signals one process and waits (bounded) until it has gone."""
+    try:
+        os.kill(pid, sig)
+    except ProcessLookupError:
+        return
+    deadline = time.monotonic() + wait
+    while time.monotonic() < deadline and os.path.exists(f"/proc/{pid}") and not zombie(pid):
+        time.sleep(0.05)
+
+
+def zombie(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return True
+
+
+def kill_group(pid, sig):
+    try:
+        os.killpg(pid, sig)
+    except (ProcessLookupError, PermissionError):
+        pass
 
 
 @unittest.skipUnless(os.access(BIN, os.X_OK), f"{BIN} is not built")
@@ -179,8 +244,9 @@ class TinyRuns(unittest.TestCase):
         rc, text = run([sys.executable, "bench/floor/sendfile_threshold.py", "--sizes", "2 64", "--rounds", "1",
                         "--requests", "100"])
         self.assertEqual(rc, 0, text)
-        self.assertRegex(text, r"\n\| 2 KB \| [\d.]+ \| [\d.]+ \| [\d.]+ \|")
-        self.assertRegex(text, r"\n\| 64 KB \| [\d.]+ \| [\d.]+ \| [\d.]+ \|")
+        # A ratio over a subject that read no CPU tick is a dash (see the scale test).
+        self.assertRegex(text, r"\n\| 2 KB \| [\d.]+ \| [\d.]+ \| (?:[\d.]+|—) \|")
+        self.assertRegex(text, r"\n\| 64 KB \| [\d.]+ \| [\d.]+ \| (?:[\d.]+|—) \|")
 
 
 if __name__ == "__main__":

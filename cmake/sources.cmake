@@ -30,6 +30,7 @@ lw_folder(store
   disk_space.cpp
   group_comeback.cpp
   restore.cpp
+  rows.cpp
   settings.cpp
   storage_error.cpp
   POSIX
@@ -47,6 +48,7 @@ lw_folder(http
   query.cpp
   read_request.cpp
   reply.cpp
+  reply_writer.cpp
   request.cpp
   request_reader.cpp
   route_match.cpp
@@ -54,12 +56,14 @@ lw_folder(http
 
 lw_folder(access
   admin.cpp
+  admin_ips.cpp
   backups.cpp
   growth.cpp
   host_check.cpp
+  pin_text.cpp
   restore_group.cpp
-  rules.cpp
   same_origin.cpp
+  session_cookie.cpp
   sessions.cpp
   setup.cpp
   throttle.cpp
@@ -188,9 +192,11 @@ lw_folder(tests/unit
   static_gzip_test.cpp
   stats_scale_replies_test.cpp
   stats_test.cpp
+  statement_test.cpp
   storage_error_test.cpp
   store_test.cpp
   text_test.cpp
+  threads_test.cpp
   week_test.cpp
   POSIX
     instance_posix_test.cpp

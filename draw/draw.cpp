@@ -1,15 +1,15 @@
 // Reading spins and their votes, shared by the actions and the snapshot.
 #include "draw/draw.hpp"
 
+#include "store/statement.hpp"
+
 namespace lw {
 
 std::optional<SpinRow> todays_spin(Db& db, int64_t group_id, std::string_view kind, std::string_view today) {
-  SQLite::Statement q(db,
-                      "SELECT id, group_id, kind, name, d, ts, status, by_uid, category FROM spins "
-                      "WHERE group_id = ? AND kind = ? AND d = ? ORDER BY id DESC LIMIT 1");
-  q.bind(1, group_id);
-  q.bind(2, std::string(kind));
-  q.bind(3, std::string(today));
+  SQLite::Statement q = statement(db,
+                                  "SELECT id, group_id, kind, name, d, ts, status, by_uid, category FROM spins "
+                                  "WHERE group_id = ? AND kind = ? AND d = ? ORDER BY id DESC LIMIT 1",
+                                  group_id, kind, today);
   if (!q.executeStep()) return std::nullopt;
   SpinRow s;
   s.id = q.getColumn("id").getInt64();
@@ -25,10 +25,10 @@ std::optional<SpinRow> todays_spin(Db& db, int64_t group_id, std::string_view ki
 }
 
 VoteCount vote_count(Db& db, int64_t spin_id) {
-  SQLite::Statement q(db,
-                      "SELECT COALESCE(SUM(vote = 1), 0) AS up, COALESCE(SUM(vote = -1), 0) AS down "
-                      "FROM votes WHERE spin_id = ?");
-  q.bind(1, spin_id);
+  SQLite::Statement q = statement(db,
+                                  "SELECT COALESCE(SUM(vote = 1), 0) AS up, COALESCE(SUM(vote = -1), 0) AS down "
+                                  "FROM votes WHERE spin_id = ?",
+                                  spin_id);
   q.executeStep();
   return {q.getColumn("up").getInt64(), q.getColumn("down").getInt64()};
 }
@@ -41,12 +41,11 @@ Json spin_info(Db& db, const std::optional<SpinRow>& spin, std::string_view uid)
   VoteCount n;
   int64_t mine = 0;
   JsonArray likes, dislikes;
-  SQLite::Statement q(db,
-                      "SELECT v.uid, v.vote, m.nick FROM votes v "
-                      "LEFT JOIN members m ON m.group_id = ? AND m.uid = v.uid "
-                      "WHERE v.spin_id = ? ORDER BY v.rowid");
-  q.bind(1, spin->group_id);
-  q.bind(2, spin->id);
+  SQLite::Statement q = statement(db,
+                                  "SELECT v.uid, v.vote, m.nick FROM votes v "
+                                  "LEFT JOIN members m ON m.group_id = ? AND m.uid = v.uid "
+                                  "WHERE v.spin_id = ? ORDER BY v.rowid",
+                                  spin->group_id, spin->id);
   while (q.executeStep()) {
     int64_t vote = q.getColumn(1).getInt64();
     n.up += vote == 1;

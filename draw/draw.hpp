@@ -1,24 +1,14 @@
 #pragma once
-// The daily draw: spins, votes, confirmation, renaming, and the snapshot.
-#include <array>
+// Reading spins and their votes, shared by the draw actions and the snapshot.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "groups/frame.hpp"
+#include "base/json.hpp"
+#include "store/db.hpp"
 
 namespace lw {
-
-JsonObject act_spin(GroupCtx& g);
-JsonObject act_vote(GroupCtx& g);
-JsonObject act_confirm(GroupCtx& g);
-JsonObject act_rename(GroupCtx& g);
-Reply api_state(Ctx& c, Db& db);  // GET /api/g/<id>/state, params[0] = id
-
-// The suggested categories sent with every snapshot, in this order.
-inline constexpr std::array<std::string_view, 13> PRESET_CATS{"한식",   "중식",       "일식", "양식", "분식",
-                                                              "아시안", "패스트푸드", "치킨", "고기", "해산물",
-                                                              "카페",   "베이커리",   "기타"};
 
 // One spins row.
 struct SpinRow {

@@ -8,6 +8,7 @@
 #include "base/kinds.hpp"
 #include "draw/week.hpp"
 #include "groups/closed_days.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 
@@ -15,13 +16,11 @@ std::vector<std::string> pool(Db& db, const GroupRow& group, std::string_view ki
                               std::string_view today) {
   std::vector<PlaceRow> places;
   {
-    SQLite::Statement q(db, std::string("SELECT id, name, ") + CLOSED_DAYS_COLUMN +
-                                " FROM restaurants r WHERE group_id = ? AND kind = ? "
-                                "AND active = 1 AND (? = '' OR category = ?) ORDER BY id");
-    q.bind(1, group.id);
-    q.bind(2, std::string(kind));
-    q.bind(3, std::string(category));
-    q.bind(4, std::string(category));
+    SQLite::Statement q = statement(db,
+                                    std::string("SELECT id, name, ") + CLOSED_DAYS_COLUMN +
+                                        " FROM restaurants r WHERE group_id = ? AND kind = ? "
+                                        "AND active = 1 AND (? = '' OR category = ?) ORDER BY id",
+                                    group.id, kind, category, category);
     while (q.executeStep()) {
       places.push_back(PlaceRow{q.getColumn(0).getInt64(),
                                 q.getColumn(1).getString(),
@@ -35,24 +34,34 @@ std::vector<std::string> pool(Db& db, const GroupRow& group, std::string_view ki
   // days reach back at most RECENT_DAYS_MAX; only that window of visits is
   // read, and the rules then decide.
   std::vector<VisitRow> visits;
-  if (group.exclude_week != 0 || group.recent_days > 0) {
-    SQLite::Statement q(db,
-                        "SELECT name, d FROM visits WHERE group_id = ? AND kind = ? "
-                        "AND d >= ? AND d < ?");
-    q.bind(1, group.id);
-    q.bind(2, std::string(kind));
-    const DayRange days = pool_visit_days(group, today);
-    q.bind(3, days.from);
-    q.bind(4, days.until);
-    while (q.executeStep()) {
-      VisitRow v;
-      v.kind = kind;
-      v.name = q.getColumn(0).getString();
-      v.d = q.getColumn(1).getString();
-      visits.push_back(std::move(v));
-    }
-  }
+  if (group.exclude_week != 0 || group.recent_days > 0) visits = visits_near(db, group, kind, today);
   return pool_of(group, kind, category, today, places, visits);
+}
+
+namespace {
+
+VisitRow visit_row(SQLite::Statement& q) {
+  VisitRow v;
+  v.id = q.getColumn(0).getInt64();
+  v.kind = q.getColumn(1).getString();
+  v.name = q.getColumn(2).getString();
+  v.d = q.getColumn(3).getString();
+  if (!q.getColumn(4).isNull()) v.spin_id = q.getColumn(4).getInt64();
+  if (!q.getColumn(5).isNull()) v.changed_from = q.getColumn(5).getString();
+  return v;
+}
+
+}  // namespace
+
+std::vector<VisitRow> visits_near(Db& db, const GroupRow& group, std::string_view kind, std::string_view today) {
+  const DayRange days = pool_visit_days(group, today);
+  SQLite::Statement q = statement(db,
+                                  "SELECT id, kind, name, d, spin_id, changed_from FROM visits "
+                                  "WHERE group_id = ? AND kind = ? AND d >= ? AND d < ? ORDER BY id DESC",
+                                  group.id, kind, days.from, days.until);
+  std::vector<VisitRow> out;
+  while (q.executeStep()) out.push_back(visit_row(q));
+  return out;
 }
 
 DayRange pool_visit_days(const GroupRow& group, std::string_view today) {

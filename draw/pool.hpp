@@ -49,6 +49,11 @@ struct DayRange {
 };
 DayRange pool_visit_days(const GroupRow& group, std::string_view today);
 
+// The group's visits of the kind on those days, newest first: every visit
+// the rules above (and today's confirmation) look at, found by the
+// visits_by_group index. Only reads.
+std::vector<VisitRow> visits_near(Db& db, const GroupRow& group, std::string_view kind, std::string_view today);
+
 // The same rule over rows already read: places are the group's active
 // entries in ascending id order (of any kind and category) with their
 // closed days, visits any of the group's visits (those of other kinds and

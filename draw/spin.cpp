@@ -6,6 +6,8 @@
 // simultaneous requests on one group are served one after the other: that is
 // what keeps one open spin per group, kind and day, one visit per spin and
 // one vote per visitor and spin.
+#include "draw/spin.hpp"
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "groups/groups.hpp"
 #include "groups/list_edit.hpp"
 #include "http/api_error.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 namespace {
@@ -32,12 +35,10 @@ std::string kind_member(const Json& body) {
 }
 
 bool confirmed_today(Db& db, int64_t group_id, const std::string& kind, const std::string& today) {
-  SQLite::Statement q(db,
-                      "SELECT 1 FROM visits WHERE group_id = ? AND kind = ? AND d = ? "
-                      "AND spin_id IS NOT NULL LIMIT 1");
-  q.bind(1, group_id);
-  q.bind(2, kind);
-  q.bind(3, today);
+  SQLite::Statement q = statement(db,
+                                  "SELECT 1 FROM visits WHERE group_id = ? AND kind = ? AND d = ? "
+                                  "AND spin_id IS NOT NULL LIMIT 1",
+                                  group_id, kind, today);
   return q.executeStep();
 }
 
@@ -46,9 +47,8 @@ struct SpinRef {
   std::string kind, name, status;
 };
 std::optional<SpinRef> group_spin(Db& db, int64_t group_id, int64_t spin_id) {
-  SQLite::Statement q(db, "SELECT kind, name, status FROM spins WHERE id = ? AND group_id = ?");
-  q.bind(1, spin_id);
-  q.bind(2, group_id);
+  SQLite::Statement q =
+      statement(db, "SELECT kind, name, status FROM spins WHERE id = ? AND group_id = ?", spin_id, group_id);
   if (!q.executeStep()) return std::nullopt;
   return SpinRef{q.getColumn("kind").getString(), q.getColumn("name").getString(), q.getColumn("status").getString()};
 }
@@ -77,21 +77,12 @@ JsonObject act_spin(GroupCtx& g) {
   const std::string& picked = names[rand_below(names.size())];
 
   if (replaces_open) {
-    SQLite::Statement up(g.db, "UPDATE spins SET status = 'rejected' WHERE id = ?");
-    up.bind(1, current->id);
-    up.exec();
+    run(g.db, "UPDATE spins SET status = 'rejected' WHERE id = ?", current->id);
   }
-  SQLite::Statement ins(g.db,
-                        "INSERT INTO spins (group_id, kind, name, d, ts, status, by_uid, category) "
-                        "VALUES (?, ?, ?, ?, ?, 'open', ?, ?)");
-  ins.bind(1, g.group.id);
-  ins.bind(2, kind);
-  ins.bind(3, picked);
-  ins.bind(4, g.today());
-  ins.bind(5, g.now());
-  ins.bind(6, g.c.uid());
-  ins.bind(7, category);
-  ins.exec();
+  run(g.db,
+      "INSERT INTO spins (group_id, kind, name, d, ts, status, by_uid, category) "
+      "VALUES (?, ?, ?, ?, ?, 'open', ?, ?)",
+      g.group.id, kind, picked, g.today(), g.now(), g.c.uid(), category);
   return {};
 }
 
@@ -103,16 +94,10 @@ JsonObject act_vote(GroupCtx& g) {
   std::optional<SpinRef> spin = group_spin(g.db, g.group.id, spin_id);
   if (!spin || spin->status != "open" || (vote != 1 && vote != -1)) throw ApiError{400, "투표할 수 없는 상태입니다"};
 
-  SQLite::Statement seen(g.db, "SELECT 1 FROM votes WHERE spin_id = ? AND uid = ?");
-  seen.bind(1, spin_id);
-  seen.bind(2, g.c.uid());
+  SQLite::Statement seen = statement(g.db, "SELECT 1 FROM votes WHERE spin_id = ? AND uid = ?", spin_id, g.c.uid());
   if (seen.executeStep()) throw ApiError{400, "이미 투표했습니다"};
 
-  SQLite::Statement ins(g.db, "INSERT INTO votes (spin_id, uid, vote) VALUES (?, ?, ?)");
-  ins.bind(1, spin_id);
-  ins.bind(2, g.c.uid());
-  ins.bind(3, vote);
-  ins.exec();
+  run(g.db, "INSERT INTO votes (spin_id, uid, vote) VALUES (?, ?, ?)", spin_id, g.c.uid(), vote);
   return {};
 }
 
@@ -128,17 +113,10 @@ JsonObject act_confirm(GroupCtx& g) {
     throw ApiError{400, "좋아요가 " + std::to_string(g.group.confirm_min_likes) +
                             "개 이상이어야 확정할 수 있습니다 (지금 " + std::to_string(n.up) + "개)"};
 
-  SQLite::Statement up(g.db, "UPDATE spins SET status = 'confirmed' WHERE id = ?");
-  up.bind(1, spin_id);
-  up.exec();
+  run(g.db, "UPDATE spins SET status = 'confirmed' WHERE id = ?", spin_id);
   // The visit is dated today, also for a spin left open from an earlier day.
-  SQLite::Statement ins(g.db, "INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (?, ?, ?, ?, ?)");
-  ins.bind(1, g.group.id);
-  ins.bind(2, spin->kind);
-  ins.bind(3, spin->name);
-  ins.bind(4, g.today());
-  ins.bind(5, spin_id);
-  ins.exec();
+  run(g.db, "INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (?, ?, ?, ?, ?)", g.group.id, spin->kind,
+      spin->name, g.today(), spin_id);
   return {};
 }
 
@@ -146,9 +124,8 @@ JsonObject act_rename(GroupCtx& g) {
   int64_t visit_id = read_int_member(g.body(), "visit_id", 0);
   std::string name = trim(body_text(g.body(), "name"));
 
-  SQLite::Statement q(g.db, "SELECT kind, name, spin_id FROM visits WHERE id = ? AND group_id = ?");
-  q.bind(1, visit_id);
-  q.bind(2, g.group.id);
+  SQLite::Statement q =
+      statement(g.db, "SELECT kind, name, spin_id FROM visits WHERE id = ? AND group_id = ?", visit_id, g.group.id);
   bool renamable = q.executeStep() && q.getColumn("name").getString() == NEW_NAME && !q.getColumn("spin_id").isNull();
   if (!renamable)
     throw ApiError{400, "\"" + std::string(NEW_NAME) + "\"로 확정한 기록만 실제 이름으로 바꿀 수 있습니다"};
@@ -161,11 +138,7 @@ JsonObject act_rename(GroupCtx& g) {
   // filled); renaming needs only membership, not the editor right.
   add_rests(g.db, g.group.id, {ListItem{name, kind, body_text(g.body(), "category"), std::string()}}, kind);
 
-  SQLite::Statement up(g.db, "UPDATE visits SET name = ?, changed_from = ? WHERE id = ?");
-  up.bind(1, name);
-  up.bind(2, std::string(NEW_NAME));
-  up.bind(3, visit_id);
-  up.exec();
+  run(g.db, "UPDATE visits SET name = ?, changed_from = ? WHERE id = ?", name, NEW_NAME, visit_id);
   return {};
 }
 

@@ -7,6 +7,8 @@
 // confirmation) and the newest visits of the history; no statement reads the
 // whole history. Every statement a request prepares costs more than the few
 // rows it returns, so there are few of them.
+#include "draw/state.hpp"
+
 #include <algorithm>
 #include <string>
 #include <tuple>
@@ -22,6 +24,7 @@
 #include "groups/closed_days.hpp"
 #include "groups/groups.hpp"
 #include "groups/member_key.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 namespace {
@@ -42,10 +45,10 @@ struct PlaceCount {
 };
 
 std::vector<PlaceCount> grouped_visit_counts(Db& db, int64_t group_id) {
-  SQLite::Statement q(db,
-                      "SELECT kind, name, COUNT(*) FROM visits WHERE group_id = ? "
-                      "GROUP BY kind, name ORDER BY kind, name");
-  q.bind(1, group_id);
+  SQLite::Statement q = statement(db,
+                                  "SELECT kind, name, COUNT(*) FROM visits WHERE group_id = ? "
+                                  "GROUP BY kind, name ORDER BY kind, name",
+                                  group_id);
   std::vector<PlaceCount> out;
   while (q.executeStep())
     out.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getInt64()});
@@ -71,13 +74,12 @@ std::vector<PlaceRow> read_places(Db& db, int64_t group_id, std::vector<int64_t>
   const std::map<int64_t, WeekdaySet> closed = group_closed_days(db, group_id);
   std::vector<PlaceRow> out;
   {
-    SQLite::Statement q(db,
-                        "SELECT r.id, r.name, r.kind, r.category, r.memo, "
-                        "(SELECT COUNT(*) FROM visits v WHERE v.group_id = r.group_id AND v.kind = r.kind "
-                        "AND v.name = r.name) FROM restaurants r "
-                        "WHERE r.group_id = ? AND r.active = 1 ORDER BY r.id LIMIT ?");
-    q.bind(1, group_id);
-    q.bind(2, LOOKUP_UP_TO + 1);
+    SQLite::Statement q = statement(db,
+                                    "SELECT r.id, r.name, r.kind, r.category, r.memo, "
+                                    "(SELECT COUNT(*) FROM visits v WHERE v.group_id = r.group_id AND v.kind = r.kind "
+                                    "AND v.name = r.name) FROM restaurants r "
+                                    "WHERE r.group_id = ? AND r.active = 1 ORDER BY r.id LIMIT ?",
+                                    group_id, LOOKUP_UP_TO + 1);
     while (q.executeStep()) {
       out.push_back(place_row(q));
       visit_counts.push_back(q.getColumn(5).getInt64());
@@ -86,44 +88,16 @@ std::vector<PlaceRow> read_places(Db& db, int64_t group_id, std::vector<int64_t>
   if (out.size() > static_cast<size_t>(LOOKUP_UP_TO)) {  // a long list: read again, counted by place
     out.clear();
     visit_counts.clear();
-    SQLite::Statement q(db,
-                        "SELECT id, name, kind, category, memo FROM restaurants "
-                        "WHERE group_id = ? AND active = 1 ORDER BY id");
-    q.bind(1, group_id);
+    SQLite::Statement q = statement(db,
+                                    "SELECT id, name, kind, category, memo FROM restaurants "
+                                    "WHERE group_id = ? AND active = 1 ORDER BY id",
+                                    group_id);
     while (q.executeStep()) out.push_back(place_row(q));
     const std::vector<PlaceCount> counts = grouped_visit_counts(db, group_id);
     for (const PlaceRow& p : out) visit_counts.push_back(count_of(counts, p));
   }
   for (PlaceRow& p : out)
     if (auto c = closed.find(p.id); c != closed.end()) p.closed = c->second;
-  return out;
-}
-
-VisitRow visit_row(SQLite::Statement& q) {
-  VisitRow v;
-  v.id = q.getColumn(0).getInt64();
-  v.kind = q.getColumn(1).getString();
-  v.name = q.getColumn(2).getString();
-  v.d = q.getColumn(3).getString();
-  if (!q.getColumn(4).isNull()) v.spin_id = q.getColumn(4).getInt64();
-  if (!q.getColumn(5).isNull()) v.changed_from = q.getColumn(5).getString();
-  return v;
-}
-
-// The visits of the kind on the days the pool's rules look at (today among
-// them), newest first: the pool's and today's confirmation's rows, found by
-// the visits_by_group index.
-std::vector<VisitRow> visits_near(Db& db, const GroupRow& group, const std::string& kind, const std::string& today) {
-  const DayRange days = pool_visit_days(group, today);
-  SQLite::Statement q(db,
-                      "SELECT id, kind, name, d, spin_id, changed_from FROM visits "
-                      "WHERE group_id = ? AND kind = ? AND d >= ? AND d < ? ORDER BY id DESC");
-  q.bind(1, group.id);
-  q.bind(2, kind);
-  q.bind(3, days.from);
-  q.bind(4, days.until);
-  std::vector<VisitRow> out;
-  while (q.executeStep()) out.push_back(visit_row(q));
   return out;
 }
 
@@ -195,11 +169,10 @@ std::string_view text_of(const SQLite::Column& c) {
 }
 
 void history(JsonOut& out, Db& db, int64_t group_id) {
-  SQLite::Statement q(db,
-                      "SELECT id, kind, name, d, changed_from, spin_id FROM visits "
-                      "WHERE group_id = ? ORDER BY id DESC LIMIT ?");
-  q.bind(1, group_id);
-  q.bind(2, HISTORY);
+  SQLite::Statement q = statement(db,
+                                  "SELECT id, kind, name, d, changed_from, spin_id FROM visits "
+                                  "WHERE group_id = ? ORDER BY id DESC LIMIT ?",
+                                  group_id, HISTORY);
   out.open_array();
   while (q.executeStep()) {
     out.open_object().member("id", q.getColumn(0).getInt64());

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "http/api_error.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 
@@ -12,32 +13,24 @@ JsonObject act_attend(GroupCtx& g) {
   const int64_t going = v->as_bool() ? 1 : 0;
 
   // Only today's answers are ever read; earlier days go with the next answer.
-  SQLite::Statement old(g.db, "DELETE FROM attendance WHERE group_id = ? AND d <> ?");
-  old.bind(1, g.group.id);
-  old.bind(2, g.today());
-  old.exec();
+  run(g.db, "DELETE FROM attendance WHERE group_id = ? AND d <> ?", g.group.id, g.today());
 
-  SQLite::Statement q(g.db,
-                      "INSERT INTO attendance (group_id, d, uid, going, seq) "
-                      "VALUES (?1, ?2, ?3, ?4, (SELECT COALESCE(MAX(seq), 0) + 1 FROM attendance "
-                      "WHERE group_id = ?1 AND d = ?2)) "
-                      "ON CONFLICT (group_id, d, uid) DO UPDATE SET going = excluded.going, seq = excluded.seq "
-                      "WHERE going <> excluded.going");
-  q.bind(1, g.group.id);
-  q.bind(2, g.today());
-  q.bind(3, g.member.uid);
-  q.bind(4, going);
-  q.exec();
+  run(g.db,
+      "INSERT INTO attendance (group_id, d, uid, going, seq) "
+      "VALUES (?1, ?2, ?3, ?4, (SELECT COALESCE(MAX(seq), 0) + 1 FROM attendance "
+      "WHERE group_id = ?1 AND d = ?2)) "
+      "ON CONFLICT (group_id, d, uid) DO UPDATE SET going = excluded.going, seq = excluded.seq "
+      "WHERE going <> excluded.going",
+      g.group.id, g.today(), g.member.uid, going);
   return {};
 }
 
 Json attendance_info(Db& db, int64_t group_id, std::string_view today, std::string_view uid) {
-  SQLite::Statement q(db,
-                      "SELECT a.uid, a.going, m.nick FROM attendance a "
-                      "JOIN members m ON m.group_id = a.group_id AND m.uid = a.uid "
-                      "WHERE a.group_id = ? AND a.d = ? ORDER BY a.seq");
-  q.bind(1, group_id);
-  q.bind(2, std::string(today));
+  SQLite::Statement q = statement(db,
+                                  "SELECT a.uid, a.going, m.nick FROM attendance a "
+                                  "JOIN members m ON m.group_id = a.group_id AND m.uid = a.uid "
+                                  "WHERE a.group_id = ? AND a.d = ? ORDER BY a.seq",
+                                  group_id, today);
   JsonArray going, out;
   bool mine = false, answered = false;
   while (q.executeStep()) {

@@ -4,14 +4,15 @@
 
 #include "base/kinds.hpp"
 #include "http/api_error.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 
 std::map<int64_t, WeekdaySet> group_closed_days(Db& db, int64_t group_id) {
-  SQLite::Statement q(db,
-                      "SELECT c.restaurant_id, c.day FROM closed_days c "
-                      "JOIN restaurants r ON r.id = c.restaurant_id WHERE r.group_id = ?");
-  q.bind(1, group_id);
+  SQLite::Statement q = statement(db,
+                                  "SELECT c.restaurant_id, c.day FROM closed_days c "
+                                  "JOIN restaurants r ON r.id = c.restaurant_id WHERE r.group_id = ?",
+                                  group_id);
   std::map<int64_t, WeekdaySet> out;
   while (q.executeStep()) {
     int64_t day = q.getColumn(1).getInt64();
@@ -30,8 +31,7 @@ WeekdaySet closed_days_column(const SQLite::Column& column) {
 }
 
 WeekdaySet closed_days_of(Db& db, int64_t restaurant_id) {
-  SQLite::Statement q(db, "SELECT day FROM closed_days WHERE restaurant_id = ?");
-  q.bind(1, restaurant_id);
+  SQLite::Statement q = statement(db, "SELECT day FROM closed_days WHERE restaurant_id = ?", restaurant_id);
   WeekdaySet s = 0;
   while (q.executeStep()) {
     int64_t day = q.getColumn(0).getInt64();
@@ -41,14 +41,10 @@ WeekdaySet closed_days_of(Db& db, int64_t restaurant_id) {
 }
 
 void set_closed_days(Db& db, int64_t restaurant_id, WeekdaySet days) {
-  SQLite::Statement del(db, "DELETE FROM closed_days WHERE restaurant_id = ?");
-  del.bind(1, restaurant_id);
-  del.exec();
+  run(db, "DELETE FROM closed_days WHERE restaurant_id = ?", restaurant_id);
   SQLite::Statement ins(db, "INSERT INTO closed_days (restaurant_id, day) VALUES (?, ?)");
   for (int d : weekday_list(days)) {
-    ins.reset();
-    ins.bind(1, restaurant_id);
-    ins.bind(2, d);
+    bind_values(ins, restaurant_id, d);
     ins.exec();
   }
 }
@@ -61,9 +57,8 @@ JsonArray closed_json(WeekdaySet days) {
 
 JsonObject act_closed(GroupCtx& g) {
   const Json* id = g.body().get("id");
-  SQLite::Statement q(g.db, "SELECT name FROM restaurants WHERE id = ? AND group_id = ? AND active = 1");
-  q.bind(1, id && id->is_int() ? id->as_int() : int64_t{0});
-  q.bind(2, g.group.id);
+  SQLite::Statement q = statement(g.db, "SELECT name FROM restaurants WHERE id = ? AND group_id = ? AND active = 1",
+                                  id && id->is_int() ? id->as_int() : int64_t{0}, g.group.id);
   if (!q.executeStep() || q.getColumn(0).getString() == NEW_NAME)
     throw ApiError{400, "휴무일을 정할 수 없는 식당입니다"};
   const int64_t entry = id->as_int();

@@ -1,4 +1,6 @@
 // The group's own actions: its settings and leaving it.
+#include "groups/group_actions.hpp"
+
 #include <algorithm>
 
 #include "base/field_limits.hpp"
@@ -6,6 +8,7 @@
 #include "base/text.hpp"
 #include "groups/groups.hpp"
 #include "http/api_error.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 
@@ -32,25 +35,16 @@ JsonObject act_settings(GroupCtx& g) {
   bool renamed = given && given->is_string() && !given->as_string().empty();
   std::string name = trim_cut(renamed ? given->as_string() : g.group.name, GROUP_NAME_MAX);
 
-  SQLite::Statement q(g.db,
-                      "UPDATE groups SET include_new = ?, exclude_week = ?, resp_threshold = ?, "
-                      "member_edit = ?, name = ? WHERE id = ?");
-  q.bind(1, include_new);
-  q.bind(2, exclude_week);
-  q.bind(3, threshold);
-  q.bind(4, member_edit);
-  q.bind(5, name);
-  q.bind(6, g.group.id);
-  q.exec();
+  run(g.db,
+      "UPDATE groups SET include_new = ?, exclude_week = ?, resp_threshold = ?, "
+      "member_edit = ?, name = ? WHERE id = ?",
+      include_new, exclude_week, threshold, member_edit, name, g.group.id);
   return {};
 }
 
 // Anybody may leave, the owner too; the group, its list and its history stay.
 JsonObject act_leave(GroupCtx& g) {
-  SQLite::Statement q(g.db, "DELETE FROM members WHERE group_id = ? AND uid = ?");
-  q.bind(1, g.group.id);
-  q.bind(2, g.member.uid);
-  q.exec();
+  run(g.db, "DELETE FROM members WHERE group_id = ? AND uid = ?", g.group.id, g.member.uid);
   return {};
 }
 

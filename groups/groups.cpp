@@ -13,7 +13,9 @@
 #include "base/text.hpp"
 #include "groups/member_actions.hpp"
 #include "http/api_error.hpp"
+#include "store/rows.hpp"
 #include "store/settings.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 
@@ -21,22 +23,6 @@ namespace {
 
 constexpr std::string_view NEW_MEMO = "아직 안 가본 곳";
 constexpr std::string_view NOT_MEMBER = "이 그룹의 구성원이 아닙니다";
-
-GroupRow read_group(SQLite::Statement& q) {
-  GroupRow g;
-  g.id = q.getColumn("id").getInt64();
-  g.name = q.getColumn("name").getString();
-  g.code = q.getColumn("code").getString();
-  g.include_new = q.getColumn("include_new").getInt64();
-  g.exclude_week = q.getColumn("exclude_week").getInt64();
-  g.resp_threshold = q.getColumn("resp_threshold").getInt64();
-  g.member_edit = q.getColumn("member_edit").getInt64();
-  g.created = q.getColumn("created").getString();
-  g.recent_days = q.getColumn("recent_days").getInt64();
-  g.lunch_at = q.getColumn("lunch_at").getString();
-  g.confirm_min_likes = q.getColumn("confirm_min_likes").getInt64();
-  return g;
-}
 
 // The group with its rules; read_group reads its rows.
 constexpr const char* GROUP_BY_ID =
@@ -65,8 +51,7 @@ std::string new_code(Db& db) {
   for (;;) {
     std::string code;
     for (int i = 0; i < 6; ++i) code += CODE_ALPHABET[rand_below(CODE_ALPHABET.size())];
-    taken.reset();
-    taken.bind(1, code);
+    bind_values(taken, code);
     if (!taken.executeStep()) return code;
   }
 }
@@ -78,34 +63,19 @@ void ensure_new_rows(Db& db, int64_t group_id) {
                         "INSERT INTO restaurants (group_id, name, kind, memo, category, active) "
                         "VALUES (?, ?, ?, ?, '', 1) ON CONFLICT (group_id, kind, name) DO NOTHING");
   for (const Kind& k : KINDS) {
-    ins.reset();
-    ins.bind(1, group_id);
-    ins.bind(2, std::string(NEW_NAME));
-    ins.bind(3, std::string(k.code));
-    ins.bind(4, std::string(NEW_MEMO));
+    bind_values(ins, group_id, NEW_NAME, k.code, NEW_MEMO);
     ins.exec();
   }
 }
 
 Membership member(Ctx& c, Db& db, int64_t group_id) {
   Membership m;
-  SQLite::Statement g(db, GROUP_BY_ID);
-  g.bind(1, group_id);
+  SQLite::Statement g = statement(db, GROUP_BY_ID, group_id);
   if (!g.executeStep()) return m;
   m.group = read_group(g);
 
-  SQLite::Statement q(db, "SELECT * FROM members WHERE group_id = ? AND uid = ?");
-  q.bind(1, group_id);
-  q.bind(2, c.uid());
-  if (q.executeStep()) {
-    MemberRow r;
-    r.group_id = q.getColumn("group_id").getInt64();
-    r.uid = q.getColumn("uid").getString();
-    r.nick = q.getColumn("nick").getString();
-    r.role = q.getColumn("role").getString();
-    r.joined = q.getColumn("joined").getString();
-    m.member = std::move(r);
-  }
+  SQLite::Statement q = statement(db, "SELECT * FROM members WHERE group_id = ? AND uid = ?", group_id, c.uid());
+  if (q.executeStep()) m.member = read_member(q);
   return m;
 }
 
@@ -128,19 +98,17 @@ std::pair<GroupRow, MemberRow> require_member(Ctx& c, Db& db, int64_t group_id) 
 
 GroupRoster require_member_roster(Ctx& c, Db& db, int64_t group_id) {
   GroupRoster r;
-  SQLite::Statement g(db, GROUP_BY_ID);
-  g.bind(1, group_id);
+  SQLite::Statement g = statement(db, GROUP_BY_ID, group_id);
   if (!g.executeStep()) throw ApiError{403, std::string(NOT_MEMBER)};
   r.group = read_group(g);
 
-  SQLite::Statement q(db,
-                      "SELECT group_id, uid, nick, role, joined FROM members WHERE group_id = ? "
-                      "ORDER BY joined, rowid");
-  q.bind(1, group_id);
+  SQLite::Statement q = statement(db,
+                                  "SELECT group_id, uid, nick, role, joined FROM members WHERE group_id = ? "
+                                  "ORDER BY joined, rowid",
+                                  group_id);
   std::optional<size_t> visitor;
   while (q.executeStep()) {
-    MemberRow m{q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString(),
-                q.getColumn(3).getString(), q.getColumn(4).getString()};
+    MemberRow m = read_member(q);
     if (!visitor && m.uid == c.uid()) visitor = r.members.size();
     r.members.push_back(std::move(m));
   }
@@ -173,21 +141,10 @@ Reply api_group_create(Ctx& c, Db& db) {
   }
 
   std::string code = new_code(db);
-  SQLite::Statement g(db, "INSERT INTO groups (name, code, created) VALUES (?, ?, ?)");
-  g.bind(1, name);
-  g.bind(2, code);
-  g.bind(3, c.moment.now);
-  g.exec();
+  run(db, "INSERT INTO groups (name, code, created) VALUES (?, ?, ?)", name, code, c.moment.now);
   int64_t id = db.getLastInsertRowid();
-
-  SQLite::Statement m(db,
-                      "INSERT INTO members (group_id, uid, nick, role, joined) "
-                      "VALUES (?, ?, ?, 'owner', ?)");
-  m.bind(1, id);
-  m.bind(2, c.uid());
-  m.bind(3, nick);
-  m.bind(4, c.moment.now);
-  m.exec();
+  run(db, "INSERT INTO members (group_id, uid, nick, role, joined) VALUES (?, ?, ?, 'owner', ?)", id, c.uid(), nick,
+      c.moment.now);
 
   ensure_new_rows(db, id);
   count_growth(db, allowed, 1);
@@ -211,8 +168,7 @@ Reply api_join(Ctx& c, Db& db) {
   if (int64_t wait = throttle_wait(record, now); wait > 0) return join_wait_reply(wait);
 
   std::string code = to_upper(trim(body_text(c.body, "code")));
-  SQLite::Statement g(db, "SELECT id FROM groups WHERE code = ?");
-  g.bind(1, code);
+  SQLite::Statement g = statement(db, "SELECT id FROM groups WHERE code = ?", code);
   if (code.empty() || !g.executeStep()) {
     // An empty code guesses nothing and is not counted. A wrong one is a
     // kept error: the miss is committed although the reply refuses.
@@ -226,14 +182,9 @@ Reply api_join(Ctx& c, Db& db) {
   // joining it between guesses must not earn free misses that way.
   int64_t id = g.getColumn(0).getInt64();
 
-  SQLite::Statement in(db, "SELECT 1 FROM members WHERE group_id = ? AND uid = ?");
-  in.bind(1, id);
-  in.bind(2, c.uid());
-  const bool already = in.executeStep();
-  in.reset();
+  const bool already = statement(db, "SELECT 1 FROM members WHERE group_id = ? AND uid = ?", id, c.uid()).executeStep();
   if (!already) {
-    SQLite::Statement n(db, "SELECT COUNT(*) FROM members WHERE group_id = ?");
-    n.bind(1, id);
+    SQLite::Statement n = statement(db, "SELECT COUNT(*) FROM members WHERE group_id = ?", id);
     n.executeStep();
     if (n.getColumn(0).getInt64() >= MAX_MEMBERS)
       throw ApiError{400, "이 그룹은 인원이 가득 찼습니다 (최대 " + std::to_string(MAX_MEMBERS) + "명)"};
@@ -249,14 +200,10 @@ Reply api_join(Ctx& c, Db& db) {
   }
 
   // Joining again changes nothing: nick, role and join time stay.
-  SQLite::Statement m(db,
-                      "INSERT INTO members (group_id, uid, nick, role, joined) "
-                      "VALUES (?, ?, ?, 'member', ?) ON CONFLICT (group_id, uid) DO NOTHING");
-  m.bind(1, id);
-  m.bind(2, c.uid());
-  m.bind(3, nick);
-  m.bind(4, c.moment.now);
-  m.exec();
+  run(db,
+      "INSERT INTO members (group_id, uid, nick, role, joined) "
+      "VALUES (?, ?, ?, 'member', ?) ON CONFLICT (group_id, uid) DO NOTHING",
+      id, c.uid(), nick, c.moment.now);
   return ok_reply({{"group_id", id}});
 }
 

@@ -51,7 +51,4 @@ Reply api_group_create(Ctx& c, Db& db);  // POST /api/group
 // it is looked at. A right code is never counted, and no wait is added to it.
 Reply api_join(Ctx& c, Db& db);
 
-JsonObject act_settings(GroupCtx& g);
-JsonObject act_leave(GroupCtx& g);
-
 }  // namespace lw

@@ -12,6 +12,7 @@
 #include "groups/closed_days.hpp"
 #include "groups/groups.hpp"
 #include "http/api_error.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 
@@ -45,17 +46,9 @@ Merged merge(Db& db, int64_t group_id, const std::vector<ListItem>& items, std::
       continue;
     }
 
-    find.reset();
-    find.bind(1, group_id);
-    find.bind(2, kind);
-    find.bind(3, name);
+    bind_values(find, group_id, kind, name);
     if (!find.executeStep()) {
-      insert.reset();
-      insert.bind(1, group_id);
-      insert.bind(2, name);
-      insert.bind(3, kind);
-      insert.bind(4, memo);
-      insert.bind(5, category);
+      bind_values(insert, group_id, name, kind, memo, category);
       if (room && r.added >= *room) throw ListFull{};
       insert.exec();
       r.ids.push_back(db.getLastInsertRowid());
@@ -74,10 +67,7 @@ Merged merge(Db& db, int64_t group_id, const std::vector<ListItem>& items, std::
       std::string new_category = own_category.empty() ? category : own_category;
       std::string new_memo = own_memo.empty() ? memo : own_memo;
       if (new_category != own_category || new_memo != own_memo) {
-        fill.reset();
-        fill.bind(1, new_category);
-        fill.bind(2, new_memo);
-        fill.bind(3, id);
+        bind_values(fill, new_category, new_memo, id);
         fill.exec();
       }
       // Closed days are filled like the blanks: only where it has none.
@@ -86,10 +76,7 @@ Merged merge(Db& db, int64_t group_id, const std::vector<ListItem>& items, std::
     } else {
       // A removed entry comes back as the item describes it.
       if (room && r.added >= *room) throw ListFull{};
-      revive.reset();
-      revive.bind(1, category);
-      revive.bind(2, memo);
-      revive.bind(3, id);
+      bind_values(revive, category, memo, id);
       revive.exec();
       r.ids.push_back(id);
       if (item.closed) set_closed_days(db, id, *item.closed);
@@ -106,9 +93,8 @@ Merged add_rests(Db& db, int64_t group_id, const std::vector<ListItem>& items, s
 }
 
 int64_t listed_count(Db& db, int64_t group_id) {
-  SQLite::Statement q(db, "SELECT COUNT(*) FROM restaurants WHERE group_id = ? AND active = 1 AND name <> ?");
-  q.bind(1, group_id);
-  q.bind(2, std::string(NEW_NAME));
+  SQLite::Statement q = statement(
+      db, "SELECT COUNT(*) FROM restaurants WHERE group_id = ? AND active = 1 AND name <> ?", group_id, NEW_NAME);
   q.executeStep();
   return q.getColumn(0).getInt64();
 }
@@ -168,9 +154,8 @@ JsonObject act_edit(GroupCtx& g) {
   int64_t id = read_int_member(b, "id", 0);
   std::string new_name = trim_cut(body_text(b, "name"), PLACE_NAME_MAX);
 
-  SQLite::Statement q(g.db, "SELECT name, kind FROM restaurants WHERE id = ? AND group_id = ?");
-  q.bind(1, id);
-  q.bind(2, g.group.id);
+  SQLite::Statement q =
+      statement(g.db, "SELECT name, kind FROM restaurants WHERE id = ? AND group_id = ?", id, g.group.id);
   bool found = q.executeStep();
   std::string name = found ? q.getColumn("name").getString() : "";
   std::string kind = found ? q.getColumn("kind").getString() : "";
@@ -179,42 +164,29 @@ JsonObject act_edit(GroupCtx& g) {
     throw ApiError{400, "수정할 수 없는 식당입니다"};
 
   if (new_name != name) {
-    SQLite::Statement clash(g.db,
-                            "SELECT 1 FROM restaurants WHERE group_id = ? AND kind = ? AND name = ? "
-                            "AND active = 1");
-    clash.bind(1, g.group.id);
-    clash.bind(2, kind);
-    clash.bind(3, new_name);
+    SQLite::Statement clash = statement(g.db,
+                                        "SELECT 1 FROM restaurants WHERE group_id = ? AND kind = ? AND name = ? "
+                                        "AND active = 1",
+                                        g.group.id, kind, new_name);
     if (clash.executeStep()) throw ApiError{400, "같은 이름의 식당이 이미 있습니다"};
   }
 
   // A removed entry that holds the new name gives way, so that names stay
   // unique per group and kind.
-  SQLite::Statement gone(g.db,
-                         "DELETE FROM restaurants WHERE group_id = ? AND kind = ? AND name = ? "
-                         "AND active = 0 AND id <> ?");
-  gone.bind(1, g.group.id);
-  gone.bind(2, kind);
-  gone.bind(3, new_name);
-  gone.bind(4, id);
-  gone.exec();
+  run(g.db,
+      "DELETE FROM restaurants WHERE group_id = ? AND kind = ? AND name = ? "
+      "AND active = 0 AND id <> ?",
+      g.group.id, kind, new_name, id);
 
-  SQLite::Statement up(g.db, "UPDATE restaurants SET name = ?, category = ?, memo = ? WHERE id = ?");
-  up.bind(1, new_name);
-  up.bind(2, trim_cut(body_text(b, "category"), CATEGORY_MAX));
-  up.bind(3, trim_cut(body_text(b, "memo"), MEMO_MAX));
-  up.bind(4, id);
-  up.exec();
+  run(g.db, "UPDATE restaurants SET name = ?, category = ?, memo = ? WHERE id = ?", new_name,
+      trim_cut(body_text(b, "category"), CATEGORY_MAX), trim_cut(body_text(b, "memo"), MEMO_MAX), id);
   return {};
 }
 
 // Removing only clears the flag; adding the name again brings the entry back.
 JsonObject act_del(GroupCtx& g) {
-  SQLite::Statement q(g.db, "UPDATE restaurants SET active = 0 WHERE id = ? AND group_id = ? AND name <> ?");
-  q.bind(1, read_int_member(g.body(), "id", 0));
-  q.bind(2, g.group.id);
-  q.bind(3, std::string(NEW_NAME));
-  q.exec();
+  run(g.db, "UPDATE restaurants SET active = 0 WHERE id = ? AND group_id = ? AND name <> ?",
+      read_int_member(g.body(), "id", 0), g.group.id, NEW_NAME);
   return {};
 }
 
@@ -233,10 +205,7 @@ JsonObject act_undo_import(GroupCtx& g) {
                       "UPDATE restaurants SET active = 0 WHERE id = ? AND group_id = ? AND active = 1 AND name <> ?");
   int64_t removed = 0;
   for (int64_t id : wanted) {
-    q.reset();
-    q.bind(1, id);
-    q.bind(2, g.group.id);
-    q.bind(3, std::string(NEW_NAME));
+    bind_values(q, id, g.group.id, NEW_NAME);
     removed += q.exec();
   }
   return {{"removed", removed}};

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "groups/frame.hpp"
-#include "lists/list_item.hpp"
+#include "base/list_item.hpp"
 
 namespace lw {
 

@@ -8,6 +8,7 @@
 #include "groups/groups.hpp"
 #include "groups/member_key.hpp"
 #include "http/api_error.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 
@@ -18,8 +19,7 @@ namespace {
 // since a key is not stored.
 std::string named_member(GroupCtx& g) {
   std::string key = body_text(g.body(), "member");
-  SQLite::Statement q(g.db, "SELECT uid FROM members WHERE group_id = ?");
-  q.bind(1, g.group.id);
+  SQLite::Statement q = statement(g.db, "SELECT uid FROM members WHERE group_id = ?", g.group.id);
   while (q.executeStep()) {
     std::string uid = q.getColumn(0).getString();
     if (!key.empty() && member_key(g.group.id, uid) == key) return uid;
@@ -34,10 +34,8 @@ std::string nick_taken_message(std::string_view nick) {
 }
 
 bool nick_taken(Db& db, int64_t group_id, std::string_view nick, std::string_view except_uid) {
-  SQLite::Statement q(db, "SELECT 1 FROM members WHERE group_id = ? AND nick = ? AND uid <> ?");
-  q.bind(1, group_id);
-  q.bind(2, std::string(nick));
-  q.bind(3, std::string(except_uid));
+  SQLite::Statement q =
+      statement(db, "SELECT 1 FROM members WHERE group_id = ? AND nick = ? AND uid <> ?", group_id, nick, except_uid);
   return q.executeStep();
 }
 
@@ -48,11 +46,7 @@ JsonObject act_nick(GroupCtx& g) {
   if (nick.empty()) throw ApiError{400, "별명을 입력하세요"};
   if (cp_len(nick) > NICK_MAX) throw ApiError{400, "별명은 " + std::to_string(NICK_MAX) + "자까지 쓸 수 있습니다"};
   if (nick_taken(g.db, g.group.id, nick, g.member.uid)) throw ApiError{400, nick_taken_message(nick)};
-  SQLite::Statement q(g.db, "UPDATE members SET nick = ? WHERE group_id = ? AND uid = ?");
-  q.bind(1, nick);
-  q.bind(2, g.group.id);
-  q.bind(3, g.member.uid);
-  q.exec();
+  run(g.db, "UPDATE members SET nick = ? WHERE group_id = ? AND uid = ?", nick, g.group.id, g.member.uid);
   return {};
 }
 
@@ -62,10 +56,7 @@ JsonObject act_remove_member(GroupCtx& g) {
   if (!g.manager) throw ApiError{403, "방장만 구성원을 내보낼 수 있습니다"};
   std::string uid = named_member(g);
   if (uid == g.member.uid) throw ApiError{400, "자신은 내보낼 수 없습니다. 그룹에서 나가려면 ‘그룹 나가기’를 누르세요"};
-  SQLite::Statement q(g.db, "DELETE FROM members WHERE group_id = ? AND uid = ?");
-  q.bind(1, g.group.id);
-  q.bind(2, uid);
-  q.exec();
+  run(g.db, "DELETE FROM members WHERE group_id = ? AND uid = ?", g.group.id, uid);
   return {};
 }
 
@@ -75,15 +66,8 @@ JsonObject act_remove_member(GroupCtx& g) {
 JsonObject act_hand_over(GroupCtx& g) {
   if (!g.manager) throw ApiError{403, "방장만 방장을 넘길 수 있습니다"};
   std::string uid = named_member(g);
-  SQLite::Statement demote(g.db,
-                           "UPDATE members SET role = 'member' WHERE group_id = ? AND role = 'owner' AND uid <> ?");
-  demote.bind(1, g.group.id);
-  demote.bind(2, uid);
-  demote.exec();
-  SQLite::Statement promote(g.db, "UPDATE members SET role = 'owner' WHERE group_id = ? AND uid = ?");
-  promote.bind(1, g.group.id);
-  promote.bind(2, uid);
-  promote.exec();
+  run(g.db, "UPDATE members SET role = 'member' WHERE group_id = ? AND role = 'owner' AND uid <> ?", g.group.id, uid);
+  run(g.db, "UPDATE members SET role = 'owner' WHERE group_id = ? AND uid = ?", g.group.id, uid);
   return {};
 }
 

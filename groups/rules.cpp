@@ -6,6 +6,7 @@
 
 #include "base/ints.hpp"
 #include "http/api_error.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 
@@ -60,16 +61,12 @@ JsonObject act_rules(GroupCtx& g) {
     min_likes = *n;
   }
 
-  SQLite::Statement q(g.db,
-                      "INSERT INTO group_rules (group_id, recent_days, lunch_at, confirm_min_likes) "
-                      "VALUES (?, ?, ?, ?) ON CONFLICT (group_id) DO UPDATE SET "
-                      "recent_days = excluded.recent_days, lunch_at = excluded.lunch_at, "
-                      "confirm_min_likes = excluded.confirm_min_likes");
-  q.bind(1, g.group.id);
-  q.bind(2, recent);
-  q.bind(3, lunch_at);
-  q.bind(4, min_likes);
-  q.exec();
+  run(g.db,
+      "INSERT INTO group_rules (group_id, recent_days, lunch_at, confirm_min_likes) "
+      "VALUES (?, ?, ?, ?) ON CONFLICT (group_id) DO UPDATE SET "
+      "recent_days = excluded.recent_days, lunch_at = excluded.lunch_at, "
+      "confirm_min_likes = excluded.confirm_min_likes",
+      g.group.id, recent, lunch_at, min_likes);
   return {};
 }
 

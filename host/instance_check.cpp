@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "access/admin.hpp"
-#include "access/rules.hpp"
+#include "access/admin_ips.hpp"
 #include "base/hash.hpp"
 #include "base/json.hpp"
 #include "base/random.hpp"

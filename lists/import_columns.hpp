@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lists/list_item.hpp"
+#include "base/list_item.hpp"
 
 namespace lw {
 

@@ -11,7 +11,7 @@
 
 #include "base/json.hpp"
 #include "lists/limits.hpp"
-#include "lists/list_item.hpp"
+#include "base/list_item.hpp"
 
 namespace lw {
 

@@ -16,6 +16,7 @@
 #include "lists/read_error.hpp"
 #include "lists/templates.hpp"
 #include "lists/xlsx_write.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 
@@ -176,8 +177,7 @@ Reply api_export(Ctx& c, Db& db) {
       db,
       "SELECT name, kind, category, memo FROM restaurants "
       "WHERE group_id = ? AND active = 1 AND name <> ? ORDER BY kind COLLATE BINARY, name COLLATE BINARY");
-  q.bind(1, id);
-  q.bind(2, std::string(NEW_NAME));
+  bind_values(q, id, NEW_NAME);
   std::vector<CodeRow> rows;
   while (q.executeStep())
     rows.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString(),
@@ -191,11 +191,12 @@ namespace {
 std::vector<VisitLine> group_visits(Db& db, int64_t group_id) {
   // The category is the list entry's of that name and kind while it is
   // still on the list; (group, kind, name) names at most one entry.
-  SQLite::Statement q(db,
-                      "SELECT v.d, v.kind, v.name, COALESCE(r.category, ''), v.spin_id IS NOT NULL FROM visits v "
-                      "LEFT JOIN restaurants r ON r.group_id = v.group_id AND r.kind = v.kind AND r.name = v.name "
-                      "AND r.active = 1 WHERE v.group_id = ? ORDER BY v.d COLLATE BINARY, v.id");
-  q.bind(1, group_id);
+  SQLite::Statement q =
+      statement(db,
+                "SELECT v.d, v.kind, v.name, COALESCE(r.category, ''), v.spin_id IS NOT NULL FROM visits v "
+                "LEFT JOIN restaurants r ON r.group_id = v.group_id AND r.kind = v.kind AND r.name = v.name "
+                "AND r.active = 1 WHERE v.group_id = ? ORDER BY v.d COLLATE BINARY, v.id",
+                group_id);
   std::vector<VisitLine> out;
   while (q.executeStep())
     out.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString(),
@@ -205,12 +206,12 @@ std::vector<VisitLine> group_visits(Db& db, int64_t group_id) {
 
 std::vector<PlaceLine> group_places(Db& db, int64_t group_id) {
   const std::map<int64_t, WeekdaySet> closed = group_closed_days(db, group_id);
-  SQLite::Statement q(db,
-                      "SELECT name, kind, category, memo, id FROM restaurants WHERE group_id = ? AND active = 1 "
-                      "AND name <> ? ORDER BY kind = 'meal' DESC, kind COLLATE BINARY, category COLLATE BINARY, "
-                      "name COLLATE BINARY");
-  q.bind(1, group_id);
-  q.bind(2, std::string(NEW_NAME));
+  SQLite::Statement q =
+      statement(db,
+                "SELECT name, kind, category, memo, id FROM restaurants WHERE group_id = ? AND active = 1 "
+                "AND name <> ? ORDER BY kind = 'meal' DESC, kind COLLATE BINARY, category COLLATE BINARY, "
+                "name COLLATE BINARY",
+                group_id, NEW_NAME);
   std::vector<PlaceLine> out;
   while (q.executeStep()) {
     auto days = closed.find(q.getColumn(4).getInt64());

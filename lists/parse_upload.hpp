@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "lists/list_item.hpp"
+#include "base/list_item.hpp"
 
 namespace lw {
 

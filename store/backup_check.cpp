@@ -18,6 +18,7 @@
 
 #include "base/fs_path.hpp"
 #include "store/db.hpp"
+#include "store/statement.hpp"
 
 namespace lw {
 
@@ -134,8 +135,7 @@ std::map<std::string, std::pair<std::string, std::string>> indexes_of(Db& db) {
 // Columns of a table, in order; generated or hidden ones make it foreign.
 std::vector<std::string> columns_of(Db& db, std::string_view table) {
   std::vector<std::string> out;
-  SQLite::Statement q(db, "SELECT name, hidden FROM pragma_table_xinfo(?)");
-  q.bind(1, std::string(table));
+  SQLite::Statement q = statement(db, "SELECT name, hidden FROM pragma_table_xinfo(?)", table);
   while (q.executeStep()) {
     if (q.getColumn(1).getInt() != 0) throw FOREIGN;
     out.push_back(q.getColumn(0).getString());
@@ -174,8 +174,7 @@ void check_schema(Db& cand, Db& fresh) {
 }
 
 bool has_table(Db& db, std::string_view table) {
-  SQLite::Statement q(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?");
-  q.bind(1, std::string(table));
+  SQLite::Statement q = statement(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?", table);
   return q.executeStep();
 }
 

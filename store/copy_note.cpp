@@ -1,5 +1,7 @@
 #include "store/copy_note.hpp"
 
+#include "store/statement.hpp"
+
 namespace lw {
 
 void write_copy_note(const std::string& path, const CopyNote& note) {
@@ -7,10 +9,7 @@ void write_copy_note(const std::string& path, const CopyNote& note) {
   SQLite::Transaction tx(copy);
   copy.exec("CREATE TABLE IF NOT EXISTS copy_note (group_id INTEGER NOT NULL, group_name TEXT NOT NULL)");
   copy.exec("DELETE FROM copy_note");
-  SQLite::Statement q(copy, "INSERT INTO copy_note (group_id, group_name) VALUES (?, ?)");
-  q.bind(1, note.group_id);
-  q.bind(2, note.group_name);
-  q.exec();
+  run(copy, "INSERT INTO copy_note (group_id, group_name) VALUES (?, ?)", note.group_id, note.group_name);
   tx.commit();
 }
 

@@ -1,6 +1,7 @@
 #include "store/db.hpp"
 
 #include "store/file_in_use.hpp"
+#include "store/statement.hpp"
 #include "store/storage_error.hpp"
 
 #include <sqlite3.h>
@@ -118,8 +119,7 @@ const char* const INDEXES[] = {
 };
 
 bool has_column(Db& db, const std::string& table, const std::string& column) {
-  SQLite::Statement q(db, "SELECT name FROM pragma_table_info(?)");
-  q.bind(1, table);
+  SQLite::Statement q = statement(db, "SELECT name FROM pragma_table_info(?)", table);
   while (q.executeStep())
     if (q.getColumn(0).getString() == column) return true;
   return false;

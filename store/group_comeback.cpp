@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "store/statement.hpp"
+
 namespace lw {
 
 namespace {
@@ -14,8 +16,7 @@ struct Clashed {};
 // by column; the query's columns are the table's in the order given.
 void copy_rows(Db& copy, Db& live, std::string_view select, std::string_view table, std::string_view columns,
                int columns_count, int64_t group_id) {
-  SQLite::Statement from(copy, std::string(select));
-  from.bind(1, group_id);
+  SQLite::Statement from = statement(copy, std::string(select), group_id);
   std::string marks;
   for (int i = 0; i < columns_count; ++i) marks += i ? ", ?" : "?";
   SQLite::Statement into(
@@ -50,8 +51,7 @@ ComebackResult bring_group_back(Db& live, const std::string& copy_path, int64_t 
   // One read transaction: the rows come from one state of the copy.
   SQLite::Transaction read(copy, SQLite::TransactionBehavior::DEFERRED);
 
-  SQLite::Statement g(copy, "SELECT name, code FROM groups WHERE id = ?");
-  g.bind(1, group_id);
+  SQLite::Statement g = statement(copy, "SELECT name, code FROM groups WHERE id = ?", group_id);
   if (!g.executeStep()) {
     r.outcome = Comeback::NotInCopy;
     return r;
@@ -59,14 +59,12 @@ ComebackResult bring_group_back(Db& live, const std::string& copy_path, int64_t 
   r.name = g.getColumn(0).getString();
   const std::string code = g.getColumn(1).getString();
 
-  SQLite::Statement there(live, "SELECT 1 FROM groups WHERE id = ?");
-  there.bind(1, group_id);
+  SQLite::Statement there = statement(live, "SELECT 1 FROM groups WHERE id = ?", group_id);
   if (there.executeStep()) {
     r.outcome = Comeback::StillThere;
     return r;
   }
-  SQLite::Statement taken(live, "SELECT 1 FROM groups WHERE code = ?");
-  taken.bind(1, code);
+  SQLite::Statement taken = statement(live, "SELECT 1 FROM groups WHERE code = ?", code);
   if (taken.executeStep()) {
     r.outcome = Comeback::CodeTaken;
     return r;

@@ -1,5 +1,7 @@
 #pragma once
-// Rows of the tables that several areas read.
+// Rows of the tables that several areas read, and the one reader of each.
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <cstdint>
 #include <string>
 
@@ -20,5 +22,11 @@ struct MemberRow {
   int64_t group_id = 0;
   std::string uid, nick, role, joined;
 };
+
+// The row q stands on, read by column name: a groups row with the columns
+// recent_days, lunch_at and confirm_min_likes of its rules beside it.
+GroupRow read_group(SQLite::Statement& q);
+// The row q stands on, read by column name: group_id, uid, nick, role, joined.
+MemberRow read_member(SQLite::Statement& q);
 
 }  // namespace lw

@@ -1,19 +1,17 @@
 #include "store/settings.hpp"
 
+#include "store/statement.hpp"
+
 namespace lw {
 
 std::string get_set(Db& db, std::string_view key, std::string_view def) {
-  SQLite::Statement q(db, "SELECT v FROM settings WHERE k = ?");
-  q.bind(1, std::string(key));
+  SQLite::Statement q = statement(db, "SELECT v FROM settings WHERE k = ?", key);
   if (q.executeStep()) return q.getColumn(0).getString();
   return std::string(def);
 }
 
 void put_set(Db& db, std::string_view key, std::string_view value) {
-  SQLite::Statement q(db, "INSERT INTO settings (k, v) VALUES (?, ?) ON CONFLICT(k) DO UPDATE SET v = excluded.v");
-  q.bind(1, std::string(key));
-  q.bind(2, std::string(value));
-  q.exec();
+  run(db, "INSERT INTO settings (k, v) VALUES (?, ?) ON CONFLICT(k) DO UPDATE SET v = excluded.v", key, value);
 }
 
 Settings Settings::read(Db& db) {

@@ -26,4 +26,7 @@ class Settings {
   std::map<std::string, std::string, std::less<>> values_;
 };
 
+// Setting "open_create" (default "1"): anybody may create groups.
+inline bool open_create(const Settings& s) { return s.get("open_create", "1") == "1"; }
+
 }  // namespace lw

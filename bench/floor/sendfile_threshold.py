@@ -67,7 +67,9 @@ def main():
         print("|---|---|---|---|")
         for kb in [int(x) for x in args.sizes.split()]:
             s, r = statistics.median(results[(kb, "sendfile")]), statistics.median(results[(kb, "read")])
-            print(f"| {kb} KB | {s:.4f} | {r:.4f} | {s / r:.2f} |")
+            # A run this short can read no CPU tick for a subject: its ratio
+            # is then a dash, never a division by zero.
+            print(f"| {kb} KB | {s:.4f} | {r:.4f} | {f'{s / r:.2f}' if r else '—'} |")
     finally:
         procs.stop_all()
 

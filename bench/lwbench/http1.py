@@ -82,7 +82,7 @@ async def timed_call(port, data, source="127.0.0.1", timeout=30.0):
             asyncio.open_connection("127.0.0.1", port, local_addr=(source, 0)), timeout)
         out.connect = time.monotonic() - t0
         writer.write(data)
-        await writer.drain()
+        await asyncio.wait_for(writer.drain(), timeout)
         raw = await asyncio.wait_for(reader.read(), timeout)
         out.total = time.monotonic() - t0
         out.status, out.body = split_reply(raw)
@@ -97,8 +97,10 @@ async def timed_call(port, data, source="127.0.0.1", timeout=30.0):
     finally:
         if writer is not None:
             writer.close()
+            # Closing waits for unsent bytes to leave; a peer that stopped
+            # reading must not hold the client past its bound.
             try:
-                await writer.wait_closed()
-            except OSError:
-                pass
+                await asyncio.wait_for(writer.wait_closed(), timeout)
+            except (OSError, asyncio.TimeoutError):
+                writer.transport.abort()
     return out

@@ -1,6 +1,7 @@
 // Shared helpers of the browser tests: the server addresses from run.sh, browsers
 // with a chosen viewport, waiting for conditions, and screenshots.
 import { chromium } from 'playwright-core';
+import { afterEach } from 'node:test';
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
@@ -48,9 +49,44 @@ export async function newUser(base, opts = {}) {
   // Error replies (4xx, 5xx) are part of the tests; Chromium logs each of them.
   page.on('console', m => { if (m.type() === 'error' && !/status of [45]\d\d/.test(m.text())) user.errors.push('console: ' + m.text()); });
   page.on('dialog', d => { user.alerts.push(d.message()); d.dismiss().catch(() => {}); });
+  watchRequests(user);
   user.open = async (p = '/') => { await page.goto(base + p); await page.waitForSelector('main :is(h1, h2)'); };
   return user;
 }
+
+/* Every request of every page still waiting for its reply, and the recent
+   failures, so that a test that timed out says which request hung (the
+   server never answered) or failed (refused, reset) instead of only which
+   wait ran out. */
+const inflight = new Map();
+const failures = [];
+function watchRequests(user) {
+  const { page } = user;
+  page.on('request', r => inflight.set(r, { since: Date.now(), user: user.name, what: r.method() + ' ' + r.url() }));
+  page.on('requestfinished', r => inflight.delete(r));
+  page.on('requestfailed', r => {
+    const seen = inflight.get(r);
+    inflight.delete(r);
+    failures.push({ at: Date.now(), user: user.name, what: r.method() + ' ' + r.url(), why: r.failure()?.errorText || '?',
+                    took: seen ? Date.now() - seen.since : null });
+    if (failures.length > 20) failures.shift();
+  });
+}
+export function unansweredRequests(olderThan = 10000) {
+  const now = Date.now();
+  return [...inflight.values()].filter(x => now - x.since >= olderThan)
+    .map(x => `${x.user}: ${x.what} waiting for ${Math.round((now - x.since) / 1000)} s`);
+}
+afterEach(() => {
+  const stuck = unansweredRequests();
+  if (!stuck.length) return;
+  // node's report puts each line of the output behind its own '# '.
+  console.log('e2e: requests without a reply after this test:\n  ' + stuck.join('\n  '));
+  const recent = failures.filter(f => Date.now() - f.at < 180000);
+  if (recent.length)
+    console.log('e2e: recent failed requests:\n  ' +
+      recent.map(f => `${f.user}: ${f.what}: ${f.why}${f.took == null ? '' : ' after ' + f.took + ' ms'}`).join('\n  '));
+});
 
 export const sleep = ms => new Promise(r => setTimeout(r, ms));
 

@@ -1,4 +1,6 @@
-#include "access/rules.hpp"
+#include "access/admin_ips.hpp"
+#include "access/pin_text.hpp"
+#include "access/session_cookie.hpp"
 
 #include <gtest/gtest.h>
 

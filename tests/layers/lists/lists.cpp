@@ -1,3 +1,3 @@
-// An endpoint may use the other areas.
+// An endpoint may use the areas below it.
 #include "groups/frame.hpp"
 #include "lists/parse_upload.hpp"

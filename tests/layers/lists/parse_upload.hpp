@@ -1,3 +1,3 @@
 // A pure parser reaching into an area: the check must find it.
 #include "groups/list_edit.hpp"
-#include "lists/list_item.hpp"
+#include "base/list_item.hpp"

@@ -1,9 +1,8 @@
-// The plain rules behind administrator access (see rules.hpp).
-#include "access/rules.hpp"
+// The administrator addresses (see admin_ips.hpp).
+#include "access/admin_ips.hpp"
 
+#include "base/json.hpp"
 #include "base/text.hpp"
-#include "http/cookie.hpp"
-#include "store/settings.hpp"
 
 namespace lw {
 
@@ -12,9 +11,6 @@ namespace {
 bool address_char(char32_t ch) {
   return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F') || ch == ':' || ch == '.';
 }
-
-constexpr std::string_view ADM_COOKIE = "lw_adm=";
-constexpr size_t TOKEN_LEN = 32;
 
 }  // namespace
 
@@ -68,21 +64,6 @@ std::vector<std::string> split_admin_ips(std::string_view text, std::string* bad
   }
   if (bad) bad->clear();
   return pieces;
-}
-
-std::string session_token_in(std::string_view cookie) {
-  // The visitor cookie's rule with a fixed length: an earlier "lw_adm=" with
-  // anything but a full token after it is passed over.
-  return find_hex_cookie(cookie, ADM_COOKIE, TOKEN_LEN, TOKEN_LEN).value_or("");
-}
-
-std::string number_text(const Json& number) { return to_json(number); }
-
-std::optional<std::string> pin_text(const Json* value) {
-  if (!value) return std::nullopt;
-  if (value->is_string()) return value->as_string();
-  if (value->is_number()) return number_text(*value);
-  return std::nullopt;
 }
 
 }  // namespace lw

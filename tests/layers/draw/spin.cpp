@@ -1,0 +1,3 @@
+// Areas of one layer do not include each other.
+#include "groups/frame.hpp"
+#include "lists/list_code.hpp"
