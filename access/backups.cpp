@@ -173,7 +173,7 @@ Reply api_admin_restore(Ctx& c) {
   // On a full disk the administrator may still go back: without the copy of
   // the state before, which the reply says.
   std::string no_room;
-  std::string kept = replace_database(c.server.db_path, fresh.path(), dir, local_now(), &no_room);
+  std::string kept = replace_database(c.server.db_path, fresh.path(), dir, c.server.env.clock->now(), &no_room);
   if (kept.empty()) return ok_reply({{"kept", Json()}, {"copy_error", no_room}});
   return ok_reply({{"kept", kept}});
 }

@@ -175,7 +175,7 @@ Reply api_admin_delgroup(Ctx& c, Db& db) {
     // before the deletion. A copy that fails, or that the disk has no room
     // for, does not stop the deletion: the reply and the list of copies say
     // so, so that junk can be removed from a full disk.
-    const LocalTime at = local_now();
+    const LocalTime at = c.server.env.clock->now();
     const std::string dir = backups_dir(c.server.data_dir);
     try {
       const std::string copy = take_copy(c.server.db_path, dir, CopyKind::Delgroup, at);

@@ -121,6 +121,7 @@ lw_folder(host
   routes.cpp
   server.cpp
   socket_stream.cpp
+  system_env.cpp
   threads.cpp
   POSIX
     instance_posix.cpp
@@ -146,9 +147,11 @@ lw_folder(tests/support
   checks.cpp
   env_var.cpp
   recording.cpp
+  reply_bytes.cpp
   rows.cpp
   temp_db.cpp
   temp_dir.cpp
+  test_env.cpp
   test_server.cpp
   POSIX
     env_var_posix.cpp
@@ -195,6 +198,7 @@ lw_folder(tests/unit
   statement_test.cpp
   storage_error_test.cpp
   store_test.cpp
+  system_env_test.cpp
   text_test.cpp
   threads_test.cpp
   week_test.cpp

@@ -15,7 +15,6 @@
 #include "base/field_limits.hpp"
 #include "base/ints.hpp"
 #include "base/kinds.hpp"
-#include "base/random.hpp"
 #include "base/text.hpp"
 #include "draw/draw.hpp"
 #include "draw/pool.hpp"
@@ -73,8 +72,9 @@ JsonObject act_spin(GroupCtx& g) {
     throw ApiError{400, "뽑을 식당이 없습니다. 식당을 먼저 등록하세요"};
   }
   // The name just rejected stays in the pool and may come up again. The
-  // pick comes from the strong source, so no member can foresee it.
-  const std::string& picked = names[rand_below(names.size())];
+  // pick comes from the server's random source, the strong one, so no
+  // member can foresee it.
+  const std::string& picked = names[g.c.server.env.random->below(names.size())];
 
   if (replaces_open) {
     run(g.db, "UPDATE spins SET status = 'rejected' WHERE id = ?", current->id);

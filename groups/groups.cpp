@@ -9,7 +9,6 @@
 #include "access/throttle.hpp"
 #include "base/field_limits.hpp"
 #include "base/kinds.hpp"
-#include "base/random.hpp"
 #include "base/text.hpp"
 #include "groups/member_actions.hpp"
 #include "http/api_error.hpp"
@@ -46,11 +45,11 @@ std::string body_text(const Json& body, std::string_view key) {
 // source: no run of codes an attacker made tells the next one. Uniqueness
 // is checked against every group, and the unique index on the column guards
 // the race of two creations drawing the same code at once.
-std::string new_code(Db& db) {
+std::string new_code(Db& db, RandomSource& random) {
   SQLite::Statement taken(db, "SELECT 1 FROM groups WHERE code = ?");
   for (;;) {
     std::string code;
-    for (int i = 0; i < 6; ++i) code += CODE_ALPHABET[rand_below(CODE_ALPHABET.size())];
+    for (int i = 0; i < 6; ++i) code += CODE_ALPHABET[random.below(CODE_ALPHABET.size())];
     bind_values(taken, code);
     if (!taken.executeStep()) return code;
   }
@@ -140,7 +139,7 @@ Reply api_group_create(Ctx& c, Db& db) {
       throw ApiError{400, groups_full_message()};
   }
 
-  std::string code = new_code(db);
+  std::string code = new_code(db, *c.server.env.random);
   run(db, "INSERT INTO groups (name, code, created) VALUES (?, ?, ?)", name, code, c.moment.now);
   int64_t id = db.getLastInsertRowid();
   run(db, "INSERT INTO members (group_id, uid, nick, role, joined) VALUES (?, ?, ?, 'owner', ?)", id, c.uid(), nick,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/env.hpp"
 #include "groups/frame.hpp"
 
 namespace lw {
@@ -18,7 +19,9 @@ inline constexpr int64_t MAX_MEMBERS = 300;
 // objects give empty text; a number gives its JSON text ("7", "4.5").
 std::string body_text(const Json& body, std::string_view key);
 
-std::string new_code(Db& db);
+// A code no group has, of symbols drawn from random (the server's, the
+// strong source).
+std::string new_code(Db& db, RandomSource& random);
 void ensure_new_rows(Db& db, int64_t group_id);
 
 // The group with that id and the visitor's membership of it.

@@ -177,7 +177,7 @@ Reply do_post(Ctx& c) {
   // The day's first write also starts the day's copy, off this reply.
   if (rep.status < 400) {
     try {
-      copy_if_first_write_today(c.server.db_path, backups_dir(c.server.data_dir), c.moment);
+      copy_if_first_write_today(c.server.env, c.server.db_path, backups_dir(c.server.data_dir), c.moment);
     } catch (const std::exception&) {
       // A copy that cannot start never fails the request; the next write looks again.
     }
@@ -223,7 +223,7 @@ std::optional<Reply> RouteHeadRules::refuse(const Request& visitor) const {
   // its body being received.
   if (cross_site(head.header("Origin"), head.header("Sec-Fetch-Site"), head.header("Host")))
     return error_reply(std::string(CROSS_SITE_MESSAGE), 403);
-  Ctx c(head, server_, current_moment());
+  Ctx c(head, server_, current_moment(*server_.env.clock));
   Target t = split_target(head.target);
   c.path = std::move(t.path);
   c.query = Query(t.query);
@@ -264,7 +264,7 @@ Served dispatch(Incoming& in, const ServerInfo& server) {
     out.drain = true;
     return out;
   }
-  Ctx c(in.req, server, current_moment());
+  Ctx c(in.req, server, current_moment(*server.env.clock));
   c.path = std::move(t.path);
   c.query = Query(t.query);
   c.uid();  // every reply to a browser without the cookie carries the new id

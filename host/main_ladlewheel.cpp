@@ -14,6 +14,7 @@
 #include "host/paths.hpp"
 #include "host/platform.hpp"
 #include "host/server.hpp"
+#include "host/system_env.hpp"
 #include "store/disk_space.hpp"
 #include "store/storage_error.hpp"
 
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
       if (!n) throw std::runtime_error(std::string("포트 번호가 정수가 아닙니다: '") + argv[arg] + "'");
       port = static_cast<int>(std::clamp<int64_t>(*n, -1, 70000));
     }
-    std::unique_ptr<lw::Server> server = lw::make_server(port, paths, {}, {}, fixed);
+    std::unique_ptr<lw::Server> server = lw::make_server(port, paths, lw::system_env(), {}, {}, fixed);
     // The handlers are in place before the line tells anyone the server is up.
     g_server = server.get();
     std::signal(SIGINT, on_interrupt);

@@ -19,6 +19,7 @@
 #include "host/paths.hpp"
 #include "host/platform.hpp"
 #include "host/server.hpp"
+#include "host/system_env.hpp"
 #include "host/window.hpp"
 #include "store/disk_space.hpp"
 #include "store/storage_error.hpp"
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
     if (!lock) lock = hand_over_or_take_over(paths, browser);
     // Before the serving thread starts, which inherits what this sets up.
     lw::on_bring_forward([] { raise_wanted = true; });
-    server = lw::make_server(8090, paths, {}, lock->token());
+    server = lw::make_server(8090, paths, lw::system_env(), {}, lock->token());
   } catch (const std::exception& e) {
     // No window: this message is all the user gets.
     lw::show_start_error(lw::storage_problem_or_what(e));

@@ -14,8 +14,4 @@ bool precompressed_fresh(const std::string& path, const std::string& twin) {
   return !e1 && !e2 && packed >= plain;
 }
 
-bool read_precompressed(const std::string& path, const std::string& twin, std::string& out) {
-  return precompressed_fresh(path, twin) && read_file(twin, out);
-}
-
 }  // namespace lw

@@ -12,13 +12,10 @@ namespace lw {
 // path there would go through the ANSI code page).
 bool read_file(const std::string& path, std::string& out);
 
-// The bytes of twin, the precompressed form of the file at path that the
-// build made (in its own folder, or beside the file in an install), while
-// the twin is not older than the file: a file edited after the build is then
-// served as it now is. False when there is no such twin, it is older, or
-// either cannot be read.
-bool read_precompressed(const std::string& path, const std::string& twin, std::string& out);
-// Whether that twin is there and not older than the file.
+// Whether twin, the precompressed form of the file at path that the build
+// made (in its own folder, or beside the file in an install), is there and
+// not older than the file: a file edited after the build is then served as
+// it now is. False when either is missing.
 bool precompressed_fresh(const std::string& path, const std::string& twin);
 
 // Files from this size on are not read into the reply but sent from disk

@@ -225,7 +225,8 @@ void Slots::reply_file(SocketStream& stream, const Conn& c, std::string_view hea
 
 class SocketServer : public Server {
  public:
-  SocketServer(SocketHandle listener, const Paths& paths, const ServerLimits& limits, const std::string& instance_token)
+  SocketServer(SocketHandle listener, const Paths& paths, Env env, const ServerLimits& limits,
+               const std::string& instance_token)
       : listener_(listener), port_(bound_port(listener)) {
     if (!listen_long(listener_)) {
       close_socket(listener_);
@@ -244,6 +245,7 @@ class SocketServer : public Server {
     info.instance_token = instance_token;
     info.lan_ips = &recent_lan_ips;
     info.busy_give_up = limits.busy_give_up;
+    info.env = std::move(env);
     slots_ = std::make_shared<Slots>(std::move(info), limits);
   }
 
@@ -350,14 +352,16 @@ PortTaken::PortTaken(int port)
                          "을 쓸 수 없습니다: 다른 프로그램이 이미 쓰고 있습니다. 그 프로그램을 끄거나 설정에서 다른 "
                          "포트를 지정한 다음 다시 시작하세요.") {}
 
-std::unique_ptr<Server> make_server(int port, const Paths& paths, const ServerLimits& limits,
+std::unique_ptr<Server> make_server(int port, const Paths& paths, Env env, const ServerLimits& limits,
                                     const std::string& instance_token, bool exact_port) {
+  if (!env.clock || !env.random || !env.copier)
+    throw std::invalid_argument("make_server: the environment lacks a part");
   static std::once_flag tuned;
   std::call_once(tuned, tune_allocator);
   make_data_private(paths.data);
   init_db(paths.db());
   ensure_reserve(paths.data, paths.db());
-  start_startup_copy(paths.db(), backups_dir(paths.data));
+  start_startup_copy(env, paths.db(), backups_dir(paths.data));
   if (exact_port && (port < 1 || port > 65535)) throw std::runtime_error("포트 번호가 1에서 65535 사이가 아닙니다");
   int found = exact_port ? port : find_port(port);
   recent_lan_ips();  // the first request then finds the addresses ready
@@ -366,7 +370,7 @@ std::unique_ptr<Server> make_server(int port, const Paths& paths, const ServerLi
     if (exact_port) throw PortTaken(port);
     throw std::runtime_error("사용 가능한 포트가 없습니다");
   }
-  return std::make_unique<SocketServer>(listener, paths, limits, instance_token);
+  return std::make_unique<SocketServer>(listener, paths, std::move(env), limits, instance_token);
 }
 
 }  // namespace lw

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/env.hpp"
 #include "host/admission.hpp"
 #include "host/paths.hpp"
 #include "http/limits.hpp"
@@ -36,10 +37,13 @@ struct ServerLimits {
 // Windows) and listens with the system's longest listen queue. Throws
 // std::runtime_error on failure, with "사용 가능한 포트가 없습니다" when no port
 // of the window is free.
-// instance_token: the launcher's lock token (host/instance.hpp), empty for
-// every other server. exact_port: bind port itself or throw PortTaken (a
-// service's port is configuration: it never moves on by itself).
-std::unique_ptr<Server> make_server(int port, const Paths& paths, const ServerLimits& limits = {},
+// env: the clock, random source and copier of every request and of the
+// server's own copies (the program's is system_env(), host/system_env.hpp);
+// std::invalid_argument when a part is missing. instance_token: the
+// launcher's lock token (host/instance.hpp), empty for every other server.
+// exact_port: bind port itself or throw PortTaken (a service's port is
+// configuration: it never moves on by itself).
+std::unique_ptr<Server> make_server(int port, const Paths& paths, Env env, const ServerLimits& limits = {},
                                     const std::string& instance_token = {}, bool exact_port = false);
 
 // The one port asked for is another program's; what() says so in Korean,

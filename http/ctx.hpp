@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/env.hpp"
 #include "base/json.hpp"
 #include "base/moment.hpp"
 #include "http/query.hpp"
@@ -24,6 +25,9 @@ struct ServerInfo {
   std::string instance_token;
   // The LAN addresses (recent_lan_ips in the server).
   std::vector<std::string> (*lan_ips)() = nullptr;
+  // The clock, the random source and the copier every request of the server
+  // uses (base/env.hpp).
+  Env env;
 };
 
 class Ctx {

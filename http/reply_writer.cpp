@@ -62,12 +62,6 @@ void status_line(std::string& out, int status) {
 }
 }  // namespace
 
-std::string reply_bytes(const Reply& r, const std::string& new_uid) {
-  std::string out = reply_head(r, new_uid);
-  out += r.body;
-  return out;
-}
-
 std::string reply_head(const Reply& r, const std::string& new_uid) {
   std::string out;
   out.reserve(256);

@@ -16,10 +16,8 @@ const char* reason_phrase(int status);
 // Status line, Server, Date, Content-Type, Content-Length, Cache-Control
 // (no-store unless extra has its own), the visitor cookie when new_uid is
 // not empty, the extra headers in order, the security headers
-// (http/security_headers.hpp), a blank line, the body.
-std::string reply_bytes(const Reply& r, const std::string& new_uid);
-// The same without the body, so a large body can be sent from where it lies
-// (a file body, Reply::file, is sent only this way).
+// (http/security_headers.hpp) and a blank line. The body is sent after it
+// from where it lies (a file body, Reply::file, from its file).
 std::string reply_head(const Reply& r, const std::string& new_uid);
 
 // The HTTP layer's own error reply: a short HTML page with "Connection:

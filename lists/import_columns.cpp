@@ -71,12 +71,6 @@ std::optional<ColumnMap> parse_column_map(std::string_view text) {
   return ColumnMap{v[0], v[1], v[2], v[3], v[4]};
 }
 
-std::string column_map_text(const ColumnMap& m) {
-  if (m.reader) return "auto";
-  return std::to_string(m.name) + "," + std::to_string(m.kind) + "," + std::to_string(m.category) + "," +
-         std::to_string(m.memo) + (m.closed >= 0 ? "," + std::to_string(m.closed) : "");
-}
-
 bool looks_like_header(const std::vector<std::string>& row) {
   if (row.empty()) return false;
   const std::string first = trim(row[0]);

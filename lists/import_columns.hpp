@@ -31,7 +31,6 @@ struct ColumnMap {
 // reader's own rules; none when the text is neither (four or five integers in
 // range: name 0 to MAPPED_COLUMNS - 1, the others -1 too).
 std::optional<ColumnMap> parse_column_map(std::string_view text);
-std::string column_map_text(const ColumnMap& map);
 
 // True when the first row reads as a header: its first cell is one of the
 // reader's header words, or the row names what its columns hold (이름,

@@ -1,9 +1,6 @@
 #include "store/backup_auto.hpp"
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "base/text.hpp"
 #include "base/fs_path.hpp"
@@ -15,8 +12,6 @@
 namespace lw {
 
 namespace {
-
-std::atomic<bool> g_copying{false};
 
 // Minutes since 1970-01-01 of a timestamp text's date and minute; -1 when
 // it has none.
@@ -38,8 +33,8 @@ int64_t group_count(const std::string& db_path) {
   return db.execAndGet("SELECT COUNT(*) FROM groups").getInt64();
 }
 
-void run_copy(const std::string& db_path, const std::string& dir) {
-  const LocalTime at = local_now();
+void run_copy(const WallClock& clock, const std::string& db_path, const std::string& dir) {
+  const LocalTime at = clock.now();
   std::string failure, detail;
   try {
     take_copy(db_path, dir, CopyKind::Daily, at);
@@ -69,25 +64,12 @@ void run_copy(const std::string& db_path, const std::string& dir) {
 
 }  // namespace
 
-bool start_background_copy(const std::string& db_path, const std::string& dir) {
-  if (g_copying.exchange(true)) return false;
-  try {
-    std::thread([db_path, dir] {
-      run_copy(db_path, dir);
-      g_copying = false;
-    }).detach();
-  } catch (const std::exception&) {
-    g_copying = false;  // no thread to be had; a later write tries again
-    return false;
-  }
-  return true;
+bool start_background_copy(const Env& env, const std::string& db_path, const std::string& dir) {
+  // The copy holds the clock it reads, not the server that started it.
+  return env.copier->start([clock = env.clock, db_path, dir] { run_copy(*clock, db_path, dir); });
 }
 
-void wait_for_background_copy() {
-  while (g_copying) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
-
-void start_startup_copy(const std::string& db_path, const std::string& dir) {
+void start_startup_copy(const Env& env, const std::string& db_path, const std::string& dir) {
   remove_partial_copies(dir);
   try {
     // A database without groups holds nothing to lose yet.
@@ -95,11 +77,11 @@ void start_startup_copy(const std::string& db_path, const std::string& dir) {
   } catch (const std::exception&) {
     // The copy then says what is wrong with the file.
   }
-  start_background_copy(db_path, dir);
+  start_background_copy(env, db_path, dir);
 }
 
-void copy_if_first_write_today(const std::string& db_path, const std::string& dir, const Moment& now) {
-  if (g_copying || has_daily_copy(dir, now.today)) return;
+void copy_if_first_write_today(const Env& env, const std::string& db_path, const std::string& dir, const Moment& now) {
+  if (env.copier->busy() || has_daily_copy(dir, now.today)) return;
   try {
     Db db = open_db(db_path);
     if (auto f = copy_failure(db)) {
@@ -109,7 +91,7 @@ void copy_if_first_write_today(const std::string& db_path, const std::string& di
   } catch (const std::exception&) {
     // Unreadable now: the copy reports what is wrong.
   }
-  start_background_copy(db_path, dir);
+  start_background_copy(env, db_path, dir);
 }
 
 void record_copy_failure(Db& db, const std::string& message, const LocalTime& at, const std::string& detail) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "base/env.hpp"
 #include "store/clock.hpp"
 #include "store/db.hpp"
 
@@ -20,19 +21,17 @@ inline constexpr int RETRY_MINUTES = 10;
 
 // At start-up: removes what an interrupted copy left, and starts a daily copy
 // in the background when the database holds any group.
-void start_startup_copy(const std::string& db_path, const std::string& dir);
+void start_startup_copy(const Env& env, const std::string& db_path, const std::string& dir);
 
 // After a request's writes committed: starts a daily copy in the background
 // when dir holds none of today's and no copy failed in the last
 // RETRY_MINUTES. Costs a look at the folder when today's copy is there.
-void copy_if_first_write_today(const std::string& db_path, const std::string& dir, const Moment& now);
+void copy_if_first_write_today(const Env& env, const std::string& db_path, const std::string& dir, const Moment& now);
 
-// Starts a daily copy on a thread of its own unless one is running: at most
-// one background copy runs in the process. False when none was started.
-bool start_background_copy(const std::string& db_path, const std::string& dir);
-
-// Returns once no background copy runs.
-void wait_for_background_copy();
+// Starts a daily copy through env's copier, timed by env's clock, unless a
+// copy runs already: one copier runs at most one copy. False when none was
+// started.
+bool start_background_copy(const Env& env, const std::string& db_path, const std::string& dir);
 
 struct CopyFailure {
   std::string at;  // timestamp text

@@ -1,44 +1,14 @@
 #include "store/clock.hpp"
 
-#include <atomic>
-#include <cassert>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 
 #include "base/os.hpp"
 
 namespace lw {
 
-namespace {
-
-// The pinned time of a PinnedClock. The flag keeps the ordinary path free of
-// the lock.
-std::atomic<bool> g_pinned{false};
-std::mutex g_pin_mu;
-LocalTime g_pin_time;
-
-}  // namespace
-
-PinnedClock::PinnedClock(const LocalTime& t) {
-  set(t);
-  [[maybe_unused]] bool was = g_pinned.exchange(true);
-  assert(!was && "only one PinnedClock at a time");
-}
-
-PinnedClock::~PinnedClock() { g_pinned = false; }
-
-void PinnedClock::set(const LocalTime& t) {
-  std::lock_guard<std::mutex> lock(g_pin_mu);
-  g_pin_time = t;
-}
-
 LocalTime local_now() {
-  if (g_pinned) {
-    std::lock_guard<std::mutex> lock(g_pin_mu);
-    return g_pin_time;
-  }
   using namespace std::chrono;
   auto now = system_clock::now();
   auto us = duration_cast<microseconds>(now.time_since_epoch()).count();
@@ -71,8 +41,8 @@ std::string timestamp_text(const LocalTime& t) {
   return buf;
 }
 
-Moment current_moment() {
-  LocalTime t = local_now();
+Moment current_moment(const WallClock& clock) {
+  LocalTime t = clock.now();
   return Moment{day_text(t), timestamp_text(t)};
 }
 

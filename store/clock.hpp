@@ -1,33 +1,20 @@
 #pragma once
-// The text forms of time kept in the file, from the server PC's local clock.
+// The text forms of time kept in the file, and the server PC's local clock.
 #include <string>
 
+#include "base/env.hpp"
 #include "base/moment.hpp"
 
 namespace lw {
 
-// A local calendar date and time of day.
-struct LocalTime {
-  int year = 1970, month = 1, day = 1;
-  int hour = 0, minute = 0, second = 0;
-  int micro = 0;  // 0..999999
-};
-
-// Now, on the local clock (or the pinned time while a PinnedClock lives).
+// Now, on the PC's local clock. A request reads the time through its
+// server's clock (Env::clock) instead, so that a server can run on any day.
 LocalTime local_now();
 
-// For tests only; nothing a request carries reaches it. While one lives, the
-// whole process reads its time instead of the PC's clock, so a test can put a
-// running server on any day (a week 53, a year end) without waiting. One at a
-// time; the clock runs normally again once it is gone.
-class PinnedClock {
+// The PC's local clock as a server's clock.
+class PcClock final : public WallClock {
  public:
-  explicit PinnedClock(const LocalTime& t);
-  ~PinnedClock();
-  PinnedClock(const PinnedClock&) = delete;
-  PinnedClock& operator=(const PinnedClock&) = delete;
-  // Moves the pinned time.
-  void set(const LocalTime& t);
+  LocalTime now() const override { return local_now(); }
 };
 
 // "YYYY-MM-DD".
@@ -36,6 +23,6 @@ std::string day_text(const LocalTime& t);
 std::string timestamp_text(const LocalTime& t);
 
 // Today and now as texts, read once from the clock.
-Moment current_moment();
+Moment current_moment(const WallClock& clock);
 
 }  // namespace lw

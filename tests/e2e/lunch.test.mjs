@@ -32,9 +32,13 @@ test('the manager sets a lunch time and two likes to confirm', step(async () => 
   const form = A.page.locator('form.rules-form');
   await form.getByLabel('점심시간').fill('11:30');
   await form.getByLabel('확정에 필요한 좋아요 수').fill('2');
+  await form.evaluate(f => { f.dataset.before = 'save'; });
   await button(A.page, '규칙 저장').click();
   await eventually(async () => { const gr = (await state()).group; return gr.lunch_at === '11:30' && gr.confirm_min_likes === 2 && gr.recent_days === 0; },
     'the rules saved');
+  // The saved rules redraw the form; typing into the old one would be lost with it.
+  await eventually(() => A.page.evaluate(() => { const f = document.querySelector('form.rules-form'); return !!f && !f.dataset.before; }),
+    'the form drawn again with the saved rules');
   // Out of bounds, the server's refusal stands under the form and nothing changes.
   await form.getByLabel('최근 며칠 동안 간 곳은 빼기').fill('31');
   await button(A.page, '규칙 저장').click();

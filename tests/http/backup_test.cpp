@@ -13,12 +13,12 @@
 #include "access/admin.hpp"
 #include "base/fs_path.hpp"
 #include "store/backup.hpp"
-#include "store/backup_auto.hpp"
 #include "store/clock.hpp"
 #include "store/settings.hpp"
 #include "tests/support/checks.hpp"
 #include "tests/support/temp_db.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/test_env.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -51,15 +51,15 @@ class Backups : public ::testing::Test {
     return r.json();
   }
 
-  PinnedClock clock{at(1, 9)};
-  TestServer srv;
+  std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(at(1, 9));
+  TestServer srv{TestEnv{clock}};
   Client admin{srv, "127.0.0.1"};
   Client lan{srv, "127.0.0.2"};
 };
 
 TEST_F(Backups, EveryBackupRouteIsTheAdministratorsAlone) {
   make_group(admin);
-  wait_for_background_copy();
+  srv.wait_for_copies();
   const std::string copy = *files().begin();
   struct Case {
     std::string method, target, body, message;
@@ -96,7 +96,7 @@ TEST_F(Backups, TheDownloadIsTheDatabaseAsItStands) {
   EXPECT_EQ(copy.execAndGet("PRAGMA integrity_check").getString(), "ok");
   EXPECT_EQ(scalar(copy, "SELECT COUNT(*) FROM restaurants WHERE name = '김밥천국'"), 1);
   // No scratch file stays behind.
-  wait_for_background_copy();  // the day's copy of the group's creation
+  srv.wait_for_copies();  // the day's copy of the group's creation
   for (const std::string& f : files()) EXPECT_TRUE(parse_copy_name(f)) << f;
 }
 
@@ -152,16 +152,16 @@ TEST_F(Backups, ADownloadDuringAStormHoldsEveryAnsweredWrite) {
 TEST_F(Backups, AMonthOfDaysKeepsFourteenDailyCopiesAndSevenDeletions) {
   std::set<std::string> deletions;
   for (int day = 1; day <= 31; ++day) {
-    clock.set(at(day, 9));
+    clock->set(at(day, 9));
     write(admin);
-    wait_for_background_copy();
-    clock.set(at(day, 9, 5));
+    srv.wait_for_copies();
+    clock->set(at(day, 9, 5));
     std::set<std::string> once = files();
     write(admin);
-    wait_for_background_copy();
+    srv.wait_for_copies();
     EXPECT_EQ(files(), once) << "day " << day;
     if (day % 3 == 0) {
-      clock.set(at(day, 12));
+      clock->set(at(day, 12));
       int64_t gid = make_group(admin);
       ASSERT_EQ(admin.post("/api/admin/delgroup", JsonObject{{"group_id", gid}}).status, 200);
       deletions.insert(copy_file_name({day_text(at(day, 12)), "1200", CopyKind::Delgroup, 1}));
@@ -203,7 +203,7 @@ TEST_F(Backups, ADeletedGroupComesBackWithItsHistory) {
     db.exec("INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (" + std::to_string(gid) +
             ", 'meal', '김밥천국', '2026-11-30', 0)");
   }
-  clock.set(at(1, 13, 15));
+  clock->set(at(1, 13, 15));
   ASSERT_EQ(lan.post("/api/admin/delgroup", JsonObject{{"group_id", gid}}).status, 200);
   EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM groups"), 0);
 
@@ -212,7 +212,7 @@ TEST_F(Backups, ADeletedGroupComesBackWithItsHistory) {
   EXPECT_EQ(newest.get("name")->as_string(), "ladlewheel-2026-12-01T1315-delgroup.db");
   EXPECT_EQ(newest.get("groups")->as_int(), 1);
 
-  clock.set(at(1, 13, 20));
+  clock->set(at(1, 13, 20));
   HttpResponse r = lan.post_text("/api/admin/restore?name=ladlewheel-2026-12-01T1315-delgroup.db", "");
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.body, "{\"ok\": true, \"kept\": \"ladlewheel-2026-12-01T1320-restore.db\"}");
@@ -237,7 +237,7 @@ TEST_F(Backups, ADeletedGroupComesBackWithItsHistory) {
 TEST_F(Backups, FilesThatAreNoDatabaseOfThisSystemChangeNothing) {
   int64_t gid = make_group(admin, "점심팟");
   add_place(gid, "김밥천국");
-  wait_for_background_copy();
+  srv.wait_for_copies();
   std::string good = admin.get("/api/admin/backup").body;
   std::string damaged = good.substr(0, good.size() / 2);
   TempDir t;
@@ -271,21 +271,21 @@ TEST_F(Backups, FilesThatAreNoDatabaseOfThisSystemChangeNothing) {
 TEST_F(Backups, AFailedCopyIsShownAndTriedAgainLater) {
   test::write_bytes(dir(), "not a folder");  // backups/ cannot be made
   make_group(admin);
-  wait_for_background_copy();
+  srv.wait_for_copies();
   Json failure = *backups().get("failure");
   ASSERT_TRUE(failure.is_object());
   EXPECT_EQ(failure.get("at")->as_string(), "2026-12-01T09:00:00");
   EXPECT_NE(failure.get("message")->as_string().find("백업 폴더를 만들지 못했습니다"), std::string::npos);
 
-  clock.set(at(1, 9, 5));
+  clock->set(at(1, 9, 5));
   write(admin);
-  wait_for_background_copy();
+  srv.wait_for_copies();
   EXPECT_EQ(backups().get("failure")->get("at")->as_string(), "2026-12-01T09:00:00");
 
   fs::remove(utf8_path(dir()));
-  clock.set(at(1, 9, 11));
+  clock->set(at(1, 9, 11));
   write(admin);
-  wait_for_background_copy();
+  srv.wait_for_copies();
   EXPECT_TRUE(backups().get("failure")->is_null());
   EXPECT_EQ(files(), (std::set<std::string>{"ladlewheel-2026-12-01T0911.db"}));
 }

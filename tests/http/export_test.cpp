@@ -89,7 +89,7 @@ TEST_F(Exports, CsvIsUtf8WithAMarkAndNoCellRunsAsAFormula) {
   EXPECT_EQ(*r.header("Content-Type"), "text/csv; charset=utf-8");
   EXPECT_EQ(*r.header("Content-Disposition"),
             "attachment; filename*=UTF-8''%EC%A0%90%EC%8B%AC_%ED%8C%9F_%EC%8B%9D%EB%8B%B9%EB%AA%A9%EB%A1%9D_" +
-                std::string(current_moment().today) + ".csv");
+                std::string(current_moment(PcClock{}).today) + ".csv");
   ASSERT_EQ(r.body.substr(0, 3), "\xEF\xBB\xBF");
   Rows rows = read_delimited(r.body.substr(3), ',');
   Rows want = LIST;

@@ -12,6 +12,7 @@
 #include "store/clock.hpp"
 #include "tests/support/checks.hpp"
 #include "tests/support/rows.hpp"
+#include "tests/support/test_env.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -83,8 +84,9 @@ class OfficeDay : public ::testing::Test {
     return q.getColumn(0).getString() + "/" + q.getColumn(1).getString() + "/" + q.getColumn(2).getString();
   }
 
-  PinnedClock clock{LocalTime{2026, 12, 16, 12, 0, 0, 0}};  // a Wednesday
-  TestServer srv;
+  std::shared_ptr<FixedClock> clock =
+      std::make_shared<FixedClock>(LocalTime{2026, 12, 16, 12, 0, 0, 0});  // a Wednesday
+  TestServer srv{TestEnv{clock}};
   Client owner{srv};
   int64_t gid = 0;
 };
@@ -120,7 +122,7 @@ TEST_F(OfficeDay, AttendanceListsTodaysAnswersInTheOrderGiven) {
   // A member who leaves is named no more; the next day starts empty.
   ok(min, "leave", JsonObject{});
   EXPECT_EQ(texts(at(at(state(kim), "attend"), "going")), (std::vector<std::string>{"철수", "영희"}));
-  clock.set(LocalTime{2026, 12, 17, 9, 0, 0, 0});
+  clock->set(LocalTime{2026, 12, 17, 9, 0, 0, 0});
   EXPECT_EQ(to_json(at(state(kim), "attend")), "{\"going\": [], \"mine\": false, \"out\": [], \"answered\": false}");
   ok(lee, "attend", JsonObject{{"going", true}});
   EXPECT_EQ(scalar(srv, "SELECT COUNT(*) FROM attendance"), 1);  // yesterday's answers are gone
@@ -195,7 +197,7 @@ TEST_F(OfficeDay, APlaceClosedTodayAloneLeavesNothingToDraw) {
   ok(owner, "spin", JsonObject{{"kind", "meal"}});
   // The next day, a Thursday, a Wednesday closing is no reason to leave it out.
   ok(owner, "closed", JsonObject{{"id", id}, {"days", JsonArray{3}}});
-  clock.set(LocalTime{2026, 12, 17, 12, 0, 0, 0});
+  clock->set(LocalTime{2026, 12, 17, 12, 0, 0, 0});
   EXPECT_EQ(texts(at(state(owner), "names")), (std::vector<std::string>{"수요휴무"}));
 }
 

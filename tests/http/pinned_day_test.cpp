@@ -1,15 +1,15 @@
 // The draw and the statistics on days chosen by the test: the server runs
-// in-process under a pinned clock, and the shared generator is seeded, so the
-// drawn name is known before the request is sent.
+// in-process on a clock the test sets and a generator it seeds, so the drawn
+// name is known before the request is sent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "base/random.hpp"
 #include "store/clock.hpp"
 #include "tests/support/rows.hpp"
+#include "tests/support/test_env.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -25,7 +25,6 @@ class PinnedDay : public ::testing::Test {
     // Only the places below are drawn: no new-place entry.
     exec("UPDATE groups SET include_new = 0, exclude_week = 1 WHERE id = " + std::to_string(gid));
   }
-  void TearDown() override { use_strong_random(); }
 
   void exec(const std::string& sql) { srv.db().exec(sql); }
   void place(const std::string& name) {
@@ -45,9 +44,9 @@ class PinnedDay : public ::testing::Test {
   std::vector<std::string> expect_draws(const std::vector<std::string>& pool) {
     std::vector<std::string> drawn;
     for (uint64_t seed = 1; seed <= 12; ++seed) {
-      seed_shared_random(seed);
-      const std::string& want = pool.at(rand_below(pool.size()));
-      seed_shared_random(seed);
+      random->seed(seed);
+      const std::string& want = pool.at(random->below(pool.size()));
+      random->seed(seed);
       HttpResponse r = owner.post(path("spin"), JsonObject{{"kind", "meal"}});
       EXPECT_EQ(r.status, 200) << r.body;
       Db db = srv.db();
@@ -60,8 +59,9 @@ class PinnedDay : public ::testing::Test {
     return drawn;
   }
 
-  PinnedClock clock{noon(2026, 12, 31)};
-  TestServer srv;
+  std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(noon(2026, 12, 31));
+  std::shared_ptr<SeededRandom> random = std::make_shared<SeededRandom>(1);
+  TestServer srv{TestEnv{clock, random}};
   Client owner{srv};
   int64_t gid = 0;
 };
@@ -104,14 +104,14 @@ TEST_F(PinnedDay, WeekExclusionFollowsIsoWeeksOverTheYearEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.today.year) + "-" + std::to_string(c.today.month) + "-" +
                  std::to_string(c.today.day));
-    clock.set(c.today);
+    clock->set(c.today);
     expect_draws(c.pool);
   }
 }
 
 TEST_F(PinnedDay, StatisticsPlaceDaysAndWeeksOverTheYearEnd) {
   for (const char* d : {"2026-12-27", "2026-12-28", "2027-01-03", "2027-01-04"}) visit("가", d);
-  clock.set(noon(2027, 1, 1));
+  clock->set(noon(2027, 1, 1));
   HttpResponse r = owner.get(path("stats"));
   ASSERT_EQ(r.status, 200) << r.body;
   Json group_stats = r.json();
@@ -132,6 +132,47 @@ TEST_F(PinnedDay, StatisticsPlaceDaysAndWeeksOverTheYearEnd) {
   ASSERT_EQ(daily.size(), 14u);
   EXPECT_EQ(daily.front().get("d")->as_string(), "2026-12-19");
   EXPECT_EQ(daily.back().get("d")->as_string(), "2027-01-01");
+}
+
+// Each server reads its own clock: two servers of one process, on days a
+// week apart, and one on the PC's clock, draw and answer on their own days.
+TEST(OwnClocks, ServersSideBySideKeepTheirOwnDays) {
+  auto year_end = std::make_shared<FixedClock>(noon(2026, 12, 31));
+  auto next_week = std::make_shared<FixedClock>(noon(2027, 1, 7));
+  TestServer first{TestEnv{year_end}}, second{TestEnv{next_week}}, plain;
+  struct Case {
+    TestServer& srv;
+    std::string day;  // empty: the PC's day
+  } cases[] = {{first, "2026-12-31"}, {second, "2027-01-07"}, {plain, ""}};
+  for (Case& c : cases) {
+    c.srv.mark_setup_done();
+    Client owner(c.srv);
+    const std::string before = day_text(local_now());
+    const int64_t gid = make_group(owner);
+    {
+      Db db = c.srv.db();
+      add_place(db, gid, "김밥천국");
+    }
+    const std::string g = "/api/g/" + std::to_string(gid) + "/";
+    ASSERT_EQ(owner.post(g + "spin", JsonObject{{"kind", "meal"}}).status, 200);
+    HttpResponse r = owner.get(g + "state?kind=meal");
+    const std::string after = day_text(local_now());
+    ASSERT_EQ(r.status, 200) << r.body;
+    const std::string now = r.json().get("now")->as_string();
+    Db db = c.srv.db();
+    SQLite::Statement q(db, "SELECT d FROM spins WHERE group_id = ?");
+    q.bind(1, gid);
+    ASSERT_TRUE(q.executeStep());
+    const std::string spun = q.getColumn(0).getString();
+    if (c.day.empty()) {
+      // The PC's day, unless midnight passed meanwhile.
+      EXPECT_TRUE(spun == before || spun == after) << spun;
+      EXPECT_TRUE(now.substr(0, 10) == before || now.substr(0, 10) == after) << now;
+    } else {
+      EXPECT_EQ(spun, c.day);
+      EXPECT_EQ(now, c.day + "T12:30:00");
+    }
+  }
 }
 
 }  // namespace

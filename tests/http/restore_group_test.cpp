@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "store/backup_auto.hpp"
 #include "store/clock.hpp"
 #include "tests/support/checks.hpp"
+#include "tests/support/test_env.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -62,16 +62,16 @@ class RestoreGroup : public ::testing::Test {
     ASSERT_EQ(admin.post(act(design, "spin"), JsonObject{{"kind", "dessert"}}).status, 200);
     spin = admin.get(act(design, "state") + "?kind=dessert").json().get("spin")->get("id")->as_int();
     ASSERT_EQ(mate.post(act(design, "vote"), JsonObject{{"spin_id", spin}, {"vote", -1}}).status, 200);
-    wait_for_background_copy();
+    srv.wait_for_copies();
 
     before = group_rows(srv.db_path(), design);
-    clock.set(at(1, 13, 15));
+    clock->set(at(1, 13, 15));
     ASSERT_EQ(admin.post("/api/admin/delgroup", JsonObject{{"group_id", design}}).status, 200);
     ASSERT_EQ(scalar(srv, "SELECT COUNT(*) FROM groups WHERE id = ?", {design}), 0);
   }
 
-  PinnedClock clock{at(1, 9)};
-  TestServer srv;
+  std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(at(1, 9));
+  TestServer srv{TestEnv{clock}};
   Client admin{srv, "127.0.0.1"};
   Client mate{srv, "127.0.0.2"};
   int64_t design = 0, dev = 0;
@@ -92,7 +92,7 @@ TEST_F(RestoreGroup, TheCopyListNamesTheDeletedGroup) {
 
 TEST_F(RestoreGroup, OneGroupComesBackAndTheOthersKeepTheirNewerWrites) {
   // The other group goes on after the deletion.
-  clock.set(at(1, 13, 30));
+  clock->set(at(1, 13, 30));
   ASSERT_EQ(admin.post(act(dev, "add"), JsonObject{{"name", "새로 생긴 집"}}).status, 200);
   ASSERT_EQ(admin.post(act(dev, "spin"), JsonObject{}).status, 200);
   const std::string dev_now = group_rows(srv.db_path(), dev);

@@ -3,7 +3,7 @@
 // action, with the refusals of each (a body that is no JSON object, a body
 // larger than the route takes, a visitor without the right), on one
 // installation walked from its first-run setup to a restore. The clock is
-// pinned, the draw's generator seeded and every visitor id fixed; what still
+// fixed, the draw's generator seeded and every visitor id fixed; what still
 // differs between runs is masked: the Date header, the administrator's
 // session token, this machine's addresses, the port and the data folder.
 //
@@ -20,14 +20,13 @@
 #include <vector>
 
 #include "base/hash.hpp"
-#include "base/random.hpp"
 #include "base/text.hpp"
 #include "groups/member_key.hpp"
 #include "http/limits.hpp"
-#include "store/backup_auto.hpp"
 #include "store/clock.hpp"
 #include "tests/support/recording.hpp"
 #include "tests/support/rows.hpp"
+#include "tests/support/test_env.hpp"
 #include "tests/support/test_server.hpp"
 
 namespace lw::test {
@@ -90,7 +89,7 @@ std::string one_line(std::string_view s) {
 }
 
 // A workbook's bytes with the times of its zip entries cleared: they are the
-// moment it was written, which no pinned clock reaches.
+// moment it was written, which the server's fixed clock does not reach.
 std::string without_zip_times(std::string z) {
   for (size_t at = z.find("PK"); at != std::string::npos && at + 16 <= z.size(); at = z.find("PK", at + 2)) {
     if (z.compare(at, 4, "PK\x03\x04") == 0) z.replace(at + 10, 4, 4, '\0');
@@ -106,9 +105,6 @@ bool texty(const std::string* ctype) {
 
 class RouteReplies : public ::testing::Test {
  protected:
-  void SetUp() override { seed_shared_random(35); }
-  void TearDown() override { use_strong_random(); }
-
   // A request as a browser of that visitor sends it, with extra header lines.
   HttpResponse send(const Visitor& v, const std::string& method, const std::string& target, const std::string& body,
                     std::vector<std::string> extra = {}) {
@@ -171,8 +167,9 @@ class RouteReplies : public ::testing::Test {
     return q.getColumn(0).getInt64();
   }
 
-  PinnedClock clock{LocalTime{2026, 12, 16, 11, 45, 7, 250000}};  // a Wednesday
-  TestServer srv;
+  std::shared_ptr<FixedClock> clock =
+      std::make_shared<FixedClock>(LocalTime{2026, 12, 16, 11, 45, 7, 250000});  // a Wednesday
+  TestServer srv{TestEnv{clock, std::make_shared<SeededRandom>(35)}};
   Visitor local{"127.0.0.1", "00000000000000a0", {}};  // an administrator by its address
   Visitor owner{"127.0.0.2", "00000000000000b0", {}};
   Visitor mate{"127.0.0.3", "00000000000000b1", {}};
@@ -407,7 +404,7 @@ TEST_F(RouteReplies, MatchTheRecordedReplies) {
   record("POST /api/admin/delgroup bad", send(local, "POST", "/api/admin/delgroup", "{\"group_id\": \"둘\"}"));
   record("POST /api/admin/delgroup",
          send(local, "POST", "/api/admin/delgroup", "{\"group_id\": " + std::to_string(second) + "}"));
-  wait_for_background_copy();
+  srv.wait_for_copies();
   HttpResponse listed = send(local, "GET", "/api/admin/backups", "");
   record("GET /api/admin/backups", listed);
   std::string before_delete;

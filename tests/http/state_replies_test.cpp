@@ -22,6 +22,7 @@
 
 #include "store/clock.hpp"
 #include "tests/support/additions.hpp"
+#include "tests/support/test_env.hpp"
 #include "tests/support/test_server.hpp"
 #include "tests/support/recording.hpp"
 
@@ -126,8 +127,9 @@ class StateReplies : public ::testing::Test {
     }
   }
 
-  PinnedClock clock{LocalTime{2026, 12, 16, 12, 30, 5, 123456}};  // a Wednesday
-  TestServer srv;
+  std::shared_ptr<FixedClock> clock =
+      std::make_shared<FixedClock>(LocalTime{2026, 12, 16, 12, 30, 5, 123456});  // a Wednesday
+  TestServer srv{TestEnv{clock}};
   Client owner{srv};
   std::vector<Client> members;
   Client stranger{srv, "127.0.0.2"};

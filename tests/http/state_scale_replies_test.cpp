@@ -17,6 +17,7 @@
 #include "base/hash.hpp"
 #include "draw/week.hpp"
 #include "store/clock.hpp"
+#include "tests/support/test_env.hpp"
 #include "tests/support/test_server.hpp"
 #include "tests/support/recording.hpp"
 
@@ -127,8 +128,8 @@ class StateScaleReplies : public ::testing::Test {
     }
   }
 
-  PinnedClock clock{LocalTime{2026, 12, 16, 12, 30, 5, 123456}};
-  TestServer srv;
+  std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(LocalTime{2026, 12, 16, 12, 30, 5, 123456});
+  TestServer srv{TestEnv{clock}};
   std::vector<std::string> lines;
 };
 

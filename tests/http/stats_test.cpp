@@ -28,9 +28,9 @@ TEST(StatsHttp, AdminStatsAreForAdministratorsOnly) {
   EXPECT_EQ(r.body, "{\"ok\": false, \"error\": \"관리자만 볼 수 있습니다\"}");
 
   Client admin(srv, "127.0.0.1");
-  std::string before = current_moment().today;
+  std::string before = current_moment(PcClock{}).today;
   r = admin.get("/api/admin/stats");
-  std::string after = current_moment().today;
+  std::string after = current_moment(PcClock{}).today;
   ASSERT_EQ(r.status, 200) << r.body;
   Json j = r.json();
   EXPECT_EQ(keys(j), (std::vector<std::string>{"ok", "totals", "daily", "weekday", "groups", "top"}));
@@ -66,7 +66,7 @@ TEST(StatsHttp, GroupStatsAreForMembersOnly) {
   }
 
   // One spin with a vote from each member, written straight into the file.
-  std::string today = current_moment().today;
+  std::string today = current_moment(PcClock{}).today;
   {
     Db db = srv.db();
     SQLite::Statement s(db,

@@ -15,7 +15,7 @@
 
 #include "base/text.hpp"
 #include "http/cookie.hpp"
-#include "store/backup_auto.hpp"
+#include "host/system_env.hpp"
 #include "store/settings.hpp"
 
 namespace lw::test {
@@ -163,7 +163,15 @@ int in_random_window(const std::function<bool(int start)>& try_window, int attem
 }
 
 TestServer::TestServer(int start_port, const ServerLimits& limits, const std::string& instance_token,
-                       const std::string& base_dir) {
+                       const std::string& base_dir)
+    : TestServer(TestEnv{}, start_port, limits, instance_token, base_dir) {}
+
+TestServer::TestServer(const TestEnv& test_env, int start_port, const ServerLimits& limits,
+                       const std::string& instance_token, const std::string& base_dir) {
+  Env env = system_env();
+  if (test_env.clock) env.clock = test_env.clock;
+  if (test_env.random) env.random = test_env.random;
+  env.copier = copier_;
   auto base = std::filesystem::temp_directory_path() / "lw-test";
   std::filesystem::create_directories(base);
   std::string tmpl = (base / "data-XXXXXX").string();
@@ -174,12 +182,12 @@ TestServer::TestServer(int start_port, const ServerLimits& limits, const std::st
   if (base_dir == LW_SOURCE_DIR) paths.twins = LW_TWIN_DIR;
   paths.data = data_dir_;
   if (start_port) {
-    server_ = make_server(start_port, paths, limits, instance_token);
+    server_ = make_server(start_port, paths, env, limits, instance_token);
   } else {
     std::string failure;
     auto started = [&](int start) {
       try {
-        server_ = make_server(start, paths, limits, instance_token);
+        server_ = make_server(start, paths, env, limits, instance_token);
         return true;
       } catch (const std::runtime_error& e) {
         failure = e.what();
@@ -201,7 +209,7 @@ void TestServer::stop() {
 
 TestServer::~TestServer() {
   stop();
-  wait_for_background_copy();  // a daily copy may still be writing into the folder
+  copier_->wait();  // a daily copy may still be writing into the folder
   std::error_code ec;
   std::filesystem::remove_all(data_dir_, ec);
 }

@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/env.hpp"
 #include "base/json.hpp"
 #include "host/server.hpp"
 #include "store/db.hpp"
+#include "tests/support/test_env.hpp"
 
 namespace lw::test {
 
@@ -56,6 +58,14 @@ int random_port_window(int width = 20);
 // with, or 0.
 int in_random_window(const std::function<bool(int start)>& try_window, int attempts, int width = 20);
 
+// The parts of a test server's environment a test chooses: a part left empty
+// is the program's (the PC's clock, the strong random source). The copier is
+// always the server's own, one the test can wait for.
+struct TestEnv {
+  std::shared_ptr<const WallClock> clock = nullptr;
+  std::shared_ptr<RandomSource> random = nullptr;
+};
+
 class TestServer {
  public:
   // Starts make_server on a free port in a background thread, serving the
@@ -66,6 +76,10 @@ class TestServer {
   // (host/instance_check.hpp).
   explicit TestServer(int start_port = 0, const ServerLimits& limits = {}, const std::string& instance_token = {},
                       const std::string& base = LW_SOURCE_DIR);
+  // The same on the clock and random source of env (tests/support/test_env.hpp).
+  explicit TestServer(const TestEnv& env, int start_port = 0, const ServerLimits& limits = {},
+                      const std::string& instance_token = {}, const std::string& base = LW_SOURCE_DIR);
+  // Stops the server and waits for the copy it may still be taking.
   ~TestServer();
   int port() const { return port_; }
   const std::string& data_dir() const { return data_dir_; }
@@ -77,8 +91,12 @@ class TestServer {
   // Shuts the server down and waits for its serving thread (the destructor
   // does so when this was not called).
   void stop();
+  // Returns once the copy the server takes by itself (at start-up, on the
+  // day's first write) has ended, or at once when none runs.
+  void wait_for_copies() const { copier_->wait(); }
 
  private:
+  std::shared_ptr<WaitableCopier> copier_ = std::make_shared<WaitableCopier>();
   std::string data_dir_;
   int port_ = 0;
   std::unique_ptr<Server> server_;

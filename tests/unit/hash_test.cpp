@@ -8,6 +8,8 @@
 
 #include "base/hash.hpp"
 #include "base/random.hpp"
+#include "host/system_env.hpp"
+#include "tests/support/test_env.hpp"
 
 namespace lw {
 namespace {
@@ -116,38 +118,39 @@ size_t linear_complexity(const std::vector<bool>& s) {
 
 // What an attacker sees of a code: each symbol of the 32-letter alphabet
 // gives five bits; the highest of them from each draw is taken here.
-std::vector<bool> top_bits_of_codes(size_t count) {
+std::vector<bool> top_bits_of_codes(RandomSource& random, size_t count) {
   std::vector<bool> bits;
-  for (size_t i = 0; i < count; ++i) bits.push_back((rand_below(32) & 16) != 0);
+  for (size_t i = 0; i < count; ++i) bits.push_back((random.below(32) & 16) != 0);
   return bits;
 }
 
 // Codes and draws must not be foreseeable from earlier ones. A generator
 // linear in its state (as the seeded one is, with its 19,968 bits of
 // state) is caught by the complexity of its output: far below half the
-// sample. The strong source's output has no such short description.
+// sample. The program's source, the strong one, has no such short
+// description.
 TEST(Random, DrawsHaveNoShortLinearDescription) {
   constexpr size_t SAMPLE = 44000;
-  seed_shared_random(20240501);
-  size_t linear = linear_complexity(top_bits_of_codes(SAMPLE));
-  use_strong_random();
+  test::SeededRandom seeded(20240501);
+  size_t linear = linear_complexity(top_bits_of_codes(seeded, SAMPLE));
   EXPECT_LE(linear, 19968u) << "the check itself no longer tells a linear generator";
-  size_t strong = linear_complexity(top_bits_of_codes(SAMPLE));
+  size_t strong = linear_complexity(top_bits_of_codes(*system_env().random, SAMPLE));
   EXPECT_GT(strong, SAMPLE / 2 - 200) << linear;
 }
 
 // A seed makes the draws that follow repeat; another seed gives others.
 TEST(Random, SeededDrawsRepeat) {
-  auto draws = [](uint64_t seed) {
-    seed_shared_random(seed);
+  test::SeededRandom random(7);
+  auto draws = [&](uint64_t seed) {
+    random.seed(seed);
     std::vector<uint64_t> out;
-    for (int i = 0; i < 32; ++i) out.push_back(rand_below(1000));
+    for (int i = 0; i < 32; ++i) out.push_back(random.below(1000));
     return out;
   };
   std::vector<uint64_t> first = draws(7);
   EXPECT_EQ(draws(7), first);
   EXPECT_NE(draws(8), first);
-  use_strong_random();
+  EXPECT_THROW(random.below(0), std::invalid_argument);
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include "http/reply_writer.hpp"
 #include "http/route_match.hpp"
 #include "http/security_headers.hpp"
+#include "tests/support/reply_bytes.hpp"
 
 using namespace lw;
+using lw::test::reply_bytes;
 
 TEST(Target, SplitsPathFromQueryFragmentAndParameters) {
   struct Case {

@@ -13,6 +13,13 @@ namespace {
 
 using Row = std::vector<std::string>;
 
+// A choice as the text parse_column_map reads, so a failure shows it whole.
+std::string column_map_text(const ColumnMap& m) {
+  if (m.reader) return "auto";
+  return std::to_string(m.name) + "," + std::to_string(m.kind) + "," + std::to_string(m.category) + "," +
+         std::to_string(m.memo) + (m.closed >= 0 ? "," + std::to_string(m.closed) : "");
+}
+
 TEST(ColumnMap, ReadsFourColumnsInRange) {
   const std::vector<std::pair<std::string, std::optional<ColumnMap>>> cases = {
       {"0,-1,1,2", ColumnMap{0, -1, 1, 2}},

@@ -50,7 +50,11 @@ TEST(Precompressed, TheTwinServesOnlyWhileItIsNotOlderThanTheFile) {
   auto write = [](const std::string& path, const char* text) {
     std::ofstream(utf8_path(path), std::ios::binary) << text;
   };
+  // The twin is read only while it is fresh, as the page's reply reads it.
   std::string out;
+  auto read_precompressed = [](const std::string& path, const std::string& packed, std::string& into) {
+    return precompressed_fresh(path, packed) && read_file(packed, into);
+  };
   write(plain, "<html>");
   EXPECT_FALSE(read_precompressed(plain, twin, out));  // no twin
 

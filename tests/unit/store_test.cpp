@@ -7,6 +7,7 @@
 #include "store/db.hpp"
 #include "store/settings.hpp"
 #include "tests/support/temp_db.hpp"
+#include "tests/support/test_env.hpp"
 
 using namespace lw;
 
@@ -172,21 +173,19 @@ TEST(TimeTexts, DayAndTimestampWithAndWithoutFraction) {
   EXPECT_EQ(timestamp_text(t), "2024-03-05T07:08:09.001234");
   t.micro = 999999;
   EXPECT_EQ(timestamp_text(t), "2024-03-05T07:08:09.999999");
-  Moment m = current_moment();
+  Moment m = current_moment(PcClock{});
   EXPECT_EQ(m.today.size(), 10u);
   EXPECT_EQ(m.now.substr(0, 10), m.today);
 }
 
-// While a clock is pinned, the request times are its time; afterwards the
-// PC's clock counts again.
-TEST(TimeTexts, PinnedClockGivesItsTimeUntilItGoes) {
-  {
-    PinnedClock pin(LocalTime{1999, 12, 31, 23, 59, 59, 500});
-    Moment m = current_moment();
-    EXPECT_EQ(m.today, "1999-12-31");
-    EXPECT_EQ(m.now, "1999-12-31T23:59:59.000500");
-    pin.set(LocalTime{2000, 1, 1, 0, 0, 0, 0});
-    EXPECT_EQ(current_moment().now, "2000-01-01T00:00:00");
-  }
-  EXPECT_NE(current_moment().today.substr(0, 4), "2000");
+// On a fixed clock the request times are its time, moved when it is set;
+// the PC's clock goes on counting beside it.
+TEST(TimeTexts, AFixedClockGivesItsTimeAndLeavesThePcsClock) {
+  test::FixedClock fixed(LocalTime{1999, 12, 31, 23, 59, 59, 500});
+  Moment m = current_moment(fixed);
+  EXPECT_EQ(m.today, "1999-12-31");
+  EXPECT_EQ(m.now, "1999-12-31T23:59:59.000500");
+  fixed.set(LocalTime{2000, 1, 1, 0, 0, 0, 0});
+  EXPECT_EQ(current_moment(fixed).now, "2000-01-01T00:00:00");
+  EXPECT_NE(current_moment(PcClock{}).today.substr(0, 4), "2000");
 }
