@@ -21,6 +21,7 @@
 #include "store/disk_space.hpp"
 #include "store/settings.hpp"
 #include "store/statement.hpp"
+#include "store/tallies.hpp"
 #include "store/storage_error.hpp"
 
 namespace lw {
@@ -194,7 +195,9 @@ Reply api_admin_delgroup(Ctx& c, Db& db) {
     }
   }
   // Members, list, spins with their votes, and visits go with the group
-  // through the foreign-key cascades.
+  // through the foreign-key cascades; what its draws and visits added to the
+  // statistics' counts goes first.
+  untally_group(db, id);
   run(db, "DELETE FROM groups WHERE id = ?", id);
   // A deletion without its copy says why there is none.
   if (!copy_error.empty()) return ok_reply({{"copy_error", copy_error}});

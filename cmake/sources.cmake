@@ -33,6 +33,7 @@ lw_folder(store
   rows.cpp
   settings.cpp
   storage_error.cpp
+  tallies.cpp
   POSIX
     file_in_use_posix.cpp
   WINDOWS
@@ -104,6 +105,7 @@ lw_folder(draw
   week.cpp)
 
 lw_folder(stats
+  admin_counts.cpp
   fairness.cpp
   figures.cpp
   stats.cpp)
@@ -199,6 +201,7 @@ lw_folder(tests/unit
   storage_error_test.cpp
   store_test.cpp
   system_env_test.cpp
+  tallies_test.cpp
   text_test.cpp
   threads_test.cpp
   week_test.cpp
@@ -232,6 +235,7 @@ lw_folder(tests/http
   static_gzip_test.cpp
   static_sendfile_test.cpp
   stats_test.cpp
+  stats_tallies_test.cpp
   POSIX
     private_files_posix_test.cpp)
 

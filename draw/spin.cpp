@@ -22,6 +22,7 @@
 #include "groups/list_edit.hpp"
 #include "http/api_error.hpp"
 #include "store/statement.hpp"
+#include "store/tallies.hpp"
 
 namespace lw {
 namespace {
@@ -83,6 +84,7 @@ JsonObject act_spin(GroupCtx& g) {
       "INSERT INTO spins (group_id, kind, name, d, ts, status, by_uid, category) "
       "VALUES (?, ?, ?, ?, ?, 'open', ?, ?)",
       g.group.id, kind, picked, g.today(), g.now(), g.c.uid(), category);
+  tally_spin(g.db, g.group.id, g.today());
   return {};
 }
 
@@ -117,6 +119,7 @@ JsonObject act_confirm(GroupCtx& g) {
   // The visit is dated today, also for a spin left open from an earlier day.
   run(g.db, "INSERT INTO visits (group_id, kind, name, d, spin_id) VALUES (?, ?, ?, ?, ?)", g.group.id, spin->kind,
       spin->name, g.today(), spin_id);
+  tally_confirm(g.db, g.group.id, spin->name, g.today());
   return {};
 }
 
@@ -139,6 +142,7 @@ JsonObject act_rename(GroupCtx& g) {
   add_rests(g.db, g.group.id, {ListItem{name, kind, body_text(g.body(), "category"), std::string()}}, kind);
 
   run(g.db, "UPDATE visits SET name = ?, changed_from = ? WHERE id = ?", name, NEW_NAME, visit_id);
+  tally_rename(g.db, std::string(NEW_NAME), name);
   return {};
 }
 

@@ -1,8 +1,10 @@
-// Usage figures. Each figure comes from a COUNT/GROUP BY read of an index
-// that holds what it reports (so no table is read row by row), whose result
-// has at most one row per day, group, place or voter; several figures share
-// one such read, and the per-day results are then placed into fixed
-// calendars (14 days, 7 weekdays, 8 weeks) here.
+// Usage figures. The administrator's draws and confirmations come from the
+// running tallies, or from the rows when those are not the rows' own
+// (stats/admin_counts.hpp). Each of a group's figures comes from a
+// COUNT/GROUP BY read of an index that holds what it reports (so no table is
+// read row by row), whose result has at most one row per day, place or voter;
+// several figures share one such read, and the per-day results are then
+// placed into fixed calendars (14 days, 7 weekdays, 8 weeks) here.
 #include "stats/figures.hpp"
 
 #include <algorithm>
@@ -16,7 +18,9 @@
 
 #include "base/kinds.hpp"
 #include "draw/week.hpp"
+#include "stats/admin_counts.hpp"
 #include "stats/fairness.hpp"
+#include "store/tallies.hpp"
 
 namespace lw {
 namespace {
@@ -36,13 +40,6 @@ int64_t count(Db& db, const char* sql, const std::vector<std::string>& texts = {
   for (const auto& t : texts) q.bind(at++, t);
   q.executeStep();
   return q.getColumn(0).getInt64();
-}
-
-// Per-day counts of a query yielding (d, n) rows.
-std::map<std::string, int64_t> per_day(SQLite::Statement& q) {
-  std::map<std::string, int64_t> out;
-  while (q.executeStep()) out[q.getColumn(0).getString()] += q.getColumn(1).getInt64();
-  return out;
 }
 
 template <class Key>
@@ -66,91 +63,37 @@ JsonObject admin_figures(Db& db, std::string_view today_view) {
   const std::string today(today_view);
   const std::string new_name(NEW_NAME);
 
-  // The 14 days, and their spins per day text from the spins_by_day index
-  // (today's spins among them).
   std::vector<std::string> days;
   for (int i = DAILY_DAYS - 1; i >= 0; --i) days.push_back(add_days(today, -i));
-  SQLite::Statement sq(db, "SELECT d, COUNT(*) FROM spins WHERE d >= ? AND d <= ? GROUP BY d");
-  sq.bind(1, days.front());
-  sq.bind(2, days.back());
-  auto spins_by_day = per_day(sq);
-
-  // Every confirmation once, per day text, from the visits_by_day index:
-  // the total, the 14 days and the weekdays all come from these rows.
-  std::map<std::string, int64_t> confirms_by_day;
-  std::vector<int64_t> by_weekday(7, 0);
-  int64_t confirms = 0;
-  {
-    SQLite::Statement q(db, "SELECT d, COUNT(spin_id) FROM visits GROUP BY d");
-    while (q.executeStep()) {
-      const int64_t n = q.getColumn(1).getInt64();
-      if (n == 0) continue;
-      confirms += n;
-      const std::string d = q.getColumn(0).getString();
-      // Only the 14 days are looked up; a damaged day text is on no weekday.
-      if (d >= days.front() && d <= days.back()) confirms_by_day[d] += n;
-      if (std::optional<std::chrono::sys_days> day = parse_day(d))
-        by_weekday[std::chrono::weekday{*day}.iso_encoding() - 1] += n;  // Monday 1
-    }
-  }
-
-  // Every confirmation once more, per group and place, from the
-  // visits_by_place index: each group's confirmations, and per name over
-  // all groups and both kinds.
-  std::map<int64_t, int64_t> confirms_by_group;
-  std::map<std::string, int64_t> confirms_by_name;
-  {
-    SQLite::Statement q(db, "SELECT group_id, name, COUNT(spin_id) FROM visits GROUP BY group_id, kind, name");
-    while (q.executeStep()) {
-      const int64_t n = q.getColumn(2).getInt64();
-      if (n == 0) continue;
-      confirms_by_group[q.getColumn(0).getInt64()] += n;
-      confirms_by_name[q.getColumn(1).getString()] += n;
-    }
-  }
+  // The tallies when they are those of the rows; else every row once.
+  AdminCounts n = tallies_fresh(db) ? counts_from_tallies(db, days.front(), days.back(), ADMIN_TOP)
+                                    : counts_from_rows(db, days.front(), days.back(), ADMIN_TOP);
 
   JsonObject totals{
       {"groups", count(db, "SELECT COUNT(*) FROM groups")},
       {"members", count(db, "SELECT COUNT(DISTINCT uid) FROM members")},
       {"restaurants", count(db, "SELECT COUNT(*) FROM restaurants WHERE active <> 0 AND name <> ?", {new_name})},
-      {"spins", count(db, "SELECT COUNT(*) FROM spins")},  // counted by pages, not rows
-      {"confirms", confirms},
-      {"today_spins", lookup(spins_by_day, today)},
+      {"spins", n.spins},
+      {"confirms", n.confirms},
+      {"today_spins", lookup(n.spins_by_day, today)},
   };
 
   JsonArray daily;
   for (const auto& d : days)
-    daily.push_back(JsonObject{{"d", d}, {"spins", lookup(spins_by_day, d)}, {"confirms", lookup(confirms_by_day, d)}});
-  JsonArray weekday(by_weekday.begin(), by_weekday.end());
+    daily.push_back(
+        JsonObject{{"d", d}, {"spins", lookup(n.spins_by_day, d)}, {"confirms", lookup(n.confirms_by_day, d)}});
+  JsonArray weekday(n.by_weekday.begin(), n.by_weekday.end());
 
-  // Memberships per group from their key, spins and the last day of a spin
-  // per group from spins_by_group; each read once.
-  SQLite::Statement gq(db,
-                       "SELECT g.id, g.name, COALESCE(m.n, 0), COALESCE(s.n, 0) AS spins, s.last_d FROM groups g "
-                       "LEFT JOIN (SELECT group_id, COUNT(*) AS n FROM members GROUP BY group_id) m "
-                       "ON m.group_id = g.id "
-                       "LEFT JOIN (SELECT group_id, COUNT(*) AS n, MAX(d) AS last_d FROM spins "
-                       "GROUP BY group_id) s ON s.group_id = g.id "
-                       "ORDER BY spins DESC, g.name, g.id");
   JsonArray groups;
-  while (gq.executeStep()) {
-    auto last = gq.getColumn(4);
-    groups.push_back(JsonObject{{"name", gq.getColumn(1).getString()},
-                                {"members", gq.getColumn(2).getInt64()},
-                                {"spins", gq.getColumn(3).getInt64()},
-                                {"confirms", lookup(confirms_by_group, gq.getColumn(0).getInt64())},
-                                {"last_d", last.isNull() ? Json() : Json(last.getString())}});
-  }
+  for (GroupCounts& g : n.groups)
+    groups.push_back(JsonObject{{"name", std::move(g.name)},
+                                {"members", g.members},
+                                {"spins", g.spins},
+                                {"confirms", g.confirms},
+                                {"last_d", g.last_d ? Json(std::move(*g.last_d)) : Json()}});
 
-  // The most confirmed names, ties by name in byte order.
-  std::vector<std::pair<std::string, int64_t>> names(confirms_by_name.begin(), confirms_by_name.end());
-  auto by_count = [](const auto& a, const auto& b) {
-    return a.second != b.second ? a.second > b.second : a.first < b.first;
-  };
-  const size_t shown = std::min<size_t>(names.size(), ADMIN_TOP);
-  std::partial_sort(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(shown), names.end(), by_count);
   JsonArray top;
-  for (size_t i = 0; i < shown; ++i) top.push_back(JsonObject{{"name", names[i].first}, {"n", names[i].second}});
+  for (auto& [name, count] : n.top) top.push_back(JsonObject{{"name", std::move(name)}, {"n", count}});
 
   return JsonObject{{"totals", std::move(totals)},
                     {"daily", std::move(daily)},

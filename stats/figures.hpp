@@ -1,8 +1,8 @@
 #pragma once
 // The usage figures behind the two statistics endpoints, as plain functions of
 // a connection and the day they are computed for, so that any date can be
-// tested. They only read, and every figure is one SQL aggregate: nothing
-// loads a whole table into memory.
+// tested. They only read, and every figure is one SQL aggregate or a read of
+// the running tallies: nothing loads a whole table into memory.
 //
 // A confirmation is a visit with a spin reference; visits without one (from
 // older files) count only where visits are counted in general (`unvisited`).

@@ -49,7 +49,8 @@ const std::array<TableColumns, 9> TABLES{{
     {"visits", {"id", "group_id", "kind", "name", "d", "spin_id", "changed_from"}},
     {"prefs", {"uid", "view"}},
 }};
-constexpr std::string_view OPTIONAL_TABLE = "throttle";
+// Tables later versions added: a file without them restores without their rows.
+constexpr std::array<std::string_view, 4> OPTIONAL_TABLES{"throttle", "attendance", "closed_days", "group_rules"};
 
 // What the candidate's connection may do, far above any real file of this
 // program (its longest value is a list memo) and far below what hurts: a
@@ -173,11 +174,6 @@ void check_schema(Db& cand, Db& fresh) {
   }
 }
 
-bool has_table(Db& db, std::string_view table) {
-  SQLite::Statement q = statement(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?", table);
-  return q.executeStep();
-}
-
 // A statement of the engine's own: values go from one file's row to the
 // other's without a copy of their own.
 struct Raw {
@@ -277,7 +273,8 @@ void rebuild_candidate(const std::string& candidate, const std::string& fresh) {
     }
     out->exec("BEGIN");
     for (const TableColumns& t : TABLES) copy_rows(*cand, *out, t.table);
-    if (has_table(*cand, OPTIONAL_TABLE)) copy_rows(*cand, *out, OPTIONAL_TABLE);
+    for (std::string_view t : OPTIONAL_TABLES)
+      if (has_table(*cand, t)) copy_rows(*cand, *out, t);
     copy_sequences(*cand, *out);
     out->exec("COMMIT");
   } catch (const SQLite::Exception& e) {

@@ -3,6 +3,7 @@
 #include "store/file_in_use.hpp"
 #include "store/statement.hpp"
 #include "store/storage_error.hpp"
+#include "store/tallies.hpp"
 
 #include <sqlite3.h>
 
@@ -159,6 +160,11 @@ Db open_connection(const std::string& path) {
 }
 }  // namespace
 
+bool has_table(Db& db, std::string_view table) {
+  SQLite::Statement q = statement(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?", table);
+  return q.executeStep();
+}
+
 Db open_db(const std::string& path, std::chrono::milliseconds give_up) {
   Db db = open_connection(path);
   // The time rides in the handler's argument, so no storage has to outlive
@@ -176,6 +182,7 @@ void init_db(const std::string& path) {
     if (!has_column(db, table, "category"))
       db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN category TEXT NOT NULL DEFAULT ''");
   for (const char* sql : INDEXES) db.exec(sql);
+  create_tally_tables(db);
   // Older files kept the PIN records among the settings; they lasted a day
   // at most and are dropped rather than carried over. Looked for first: a
   // current file on a data folder that cannot be written still opens (the
@@ -190,6 +197,15 @@ void init_db(const std::string& path) {
   const char* const CLEAR_SESSIONS = "FROM sessions WHERE length(token) <> 64 OR token GLOB '*[^0-9a-f]*'";
   if (db.execAndGet(std::string("SELECT count(*) ") + CLEAR_SESSIONS).getInt() > 0)
     db.exec(std::string("DELETE ") + CLEAR_SESSIONS);
+  // Counted again when another program wrote draws or visits without them
+  // (an older build); a file whose counts agree is only read. A file that
+  // cannot be written keeps its old counts, which the statistics then see
+  // are not the rows' and do without.
+  try {
+    settle_tallies(db);
+  } catch (const SQLite::Exception& e) {
+    if ((e.getErrorCode() & 0xff) != SQLITE_READONLY) throw;
+  }
 }
 
 Tx::Tx(Db& db, TxKind kind) : db_(db) {

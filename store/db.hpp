@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 namespace lw {
 
@@ -21,9 +22,14 @@ Db open_db(const std::string& path, std::chrono::milliseconds give_up = BUSY_GIV
 // Creates the tables that are missing (the nine of the data, then the
 // guessing records) and adds the category columns to
 // older files; ends the sessions an older file kept in the clear (rows that
-// are not a token's SHA-256 digest). Each statement commits on its own.
-// Throws on any failure.
+// are not a token's SHA-256 digest); counts the statistics' tallies again
+// when they are not those of the rows (store/tallies.hpp). Each statement
+// commits on its own. Throws on any failure but a tally that cannot be
+// rewritten in a file that cannot be written.
 void init_db(const std::string& path);
+
+// Whether the file holds a table of that name (older files lack the later ones).
+bool has_table(Db& db, std::string_view table);
 
 enum class TxKind {
   Read,   // BEGIN DEFERRED: every read of the request sees one committed state

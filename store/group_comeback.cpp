@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "store/statement.hpp"
+#include "store/tallies.hpp"
 
 namespace lw {
 
@@ -93,6 +94,20 @@ ComebackResult bring_group_back(Db& live, const std::string& copy_path, int64_t 
     copy_rows(copy, live,
               "SELECT id, group_id, kind, name, d, spin_id, changed_from FROM visits WHERE group_id = ? ORDER BY id",
               "visits", "id, group_id, kind, name, d, spin_id, changed_from", 7, group_id);
+    // The rules, closed days and today's answers came later: an older copy has none.
+    if (has_table(copy, "group_rules"))
+      copy_rows(copy, live,
+                "SELECT group_id, recent_days, lunch_at, confirm_min_likes FROM group_rules WHERE group_id = ?",
+                "group_rules", "group_id, recent_days, lunch_at, confirm_min_likes", 4, group_id);
+    if (has_table(copy, "closed_days"))
+      copy_rows(copy, live,
+                "SELECT c.restaurant_id, c.day FROM closed_days c JOIN restaurants r ON r.id = c.restaurant_id "
+                "WHERE r.group_id = ? ORDER BY c.rowid",
+                "closed_days", "restaurant_id, day", 2, group_id);
+    if (has_table(copy, "attendance"))
+      copy_rows(copy, live, "SELECT group_id, d, uid, going, seq FROM attendance WHERE group_id = ? ORDER BY rowid",
+                "attendance", "group_id, d, uid, going, seq", 5, group_id);
+    tally_group(live, group_id);
   } catch (const Clashed&) {
     r.outcome = Comeback::Clash;
   }

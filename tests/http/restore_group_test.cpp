@@ -18,7 +18,7 @@ LocalTime at(int day, int hour, int minute = 0) { return LocalTime{2026, 12, day
 
 std::string act(int64_t gid, const std::string& name) { return "/api/g/" + std::to_string(gid) + "/" + name; }
 
-// Every row of the group in the six tables that hold its data, ids included.
+// Every row of the group in the tables that hold its data, ids included.
 std::string group_rows(const std::string& db_path, int64_t gid) {
   Db db(db_path, SQLite::OPEN_READONLY);
   const std::vector<std::string> queries = {
@@ -29,6 +29,10 @@ std::string group_rows(const std::string& db_path, int64_t gid) {
       "SELECT v.spin_id, v.uid, v.vote FROM votes v JOIN spins s ON s.id = v.spin_id WHERE s.group_id = ? "
       "ORDER BY v.spin_id, v.uid",
       "SELECT id, group_id, kind, name, d, spin_id, changed_from FROM visits WHERE group_id = ? ORDER BY id",
+      "SELECT group_id, recent_days, lunch_at, confirm_min_likes FROM group_rules WHERE group_id = ?",
+      "SELECT c.restaurant_id, c.day FROM closed_days c JOIN restaurants r ON r.id = c.restaurant_id "
+      "WHERE r.group_id = ? ORDER BY c.restaurant_id, c.day",
+      "SELECT group_id, d, uid, going, seq FROM attendance WHERE group_id = ? ORDER BY seq",
   };
   std::string out;
   for (const std::string& sql : queries) {
@@ -62,6 +66,15 @@ class RestoreGroup : public ::testing::Test {
     ASSERT_EQ(admin.post(act(design, "spin"), JsonObject{{"kind", "dessert"}}).status, 200);
     spin = admin.get(act(design, "state") + "?kind=dessert").json().get("spin")->get("id")->as_int();
     ASSERT_EQ(mate.post(act(design, "vote"), JsonObject{{"spin_id", spin}, {"vote", -1}}).status, 200);
+    // Its rules, a closed day and today's answers are the group's too.
+    ASSERT_EQ(
+        admin
+            .post(act(design, "rules"), JsonObject{{"recent_days", 3}, {"lunch_at", "11:40"}, {"confirm_min_likes", 2}})
+            .status,
+        200);
+    const int64_t place = scalar(srv, "SELECT id FROM restaurants WHERE group_id = ? AND name = '김밥천국'", {design});
+    ASSERT_EQ(admin.post(act(design, "closed"), JsonObject{{"id", place}, {"days", JsonArray{2, 6}}}).status, 200);
+    ASSERT_EQ(mate.post(act(design, "attend"), JsonObject{{"going", true}}).status, 200);
     srv.wait_for_copies();
 
     before = group_rows(srv.db_path(), design);

@@ -17,6 +17,7 @@
 #include "draw/week.hpp"
 #include "stats/figures.hpp"
 #include "store/db.hpp"
+#include "store/tallies.hpp"
 #include "tests/support/temp_db.hpp"
 #include "tests/support/recording.hpp"
 
@@ -115,10 +116,7 @@ void fill(Db& db, const std::string& today) {
   db.exec("COMMIT");
 }
 
-TEST(StatsScaleReplies, MatchTheRecordedFigures) {
-  test::TempDb tmp;
-  Db& db = tmp.db();
-  fill(db, "2026-01-02");  // a Friday; its eight weeks reach into 2025
+std::vector<std::string> replies(Db& db) {
   std::vector<std::string> lines;
   for (const char* today : {"2026-01-02", "2026-01-05", "2027-06-01"}) {
     lines.push_back(std::string("admin ") + today + "\t" + to_json(Json(admin_figures(db, today))));
@@ -126,8 +124,22 @@ TEST(StatsScaleReplies, MatchTheRecordedFigures) {
       lines.push_back("group " + std::to_string(gid) + " " + today + "\t" +
                       to_json(Json(group_figures(db, gid, today))));
   }
+  return lines;
+}
 
-  test::matches_recording(lines, FIXTURE, "LW_RECORD_STATS_REPLIES");
+// The rows written here bypass the running tallies, so the figures are first
+// counted from the rows, then (once the tallies are counted as a start-up
+// does) from the tallies: both match the recording.
+TEST(StatsScaleReplies, MatchTheRecordedFigures) {
+  test::TempDb tmp;
+  Db& db = tmp.db();
+  fill(db, "2026-01-02");  // a Friday; its eight weeks reach into 2025
+  ASSERT_FALSE(tallies_fresh(db));
+  test::matches_recording(replies(db), FIXTURE, "LW_RECORD_STATS_REPLIES");
+
+  ASSERT_TRUE(settle_tallies(db));
+  ASSERT_TRUE(tallies_fresh(db));
+  test::matches_recording(replies(db), FIXTURE, "LW_RECORD_STATS_REPLIES");
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ TEST(Schema, NineTablesInOrderWithCategoryLastThenTheGuessingRecords) {
   while (q.executeStep()) tables.push_back(q.getColumn(0).getString());
   EXPECT_EQ(tables,
             (std::vector<std::string>{"settings", "sessions", "groups", "members", "restaurants", "spins", "votes",
-                                      "visits", "prefs", "throttle", "attendance", "closed_days", "group_rules"}));
+                                      "visits", "prefs", "throttle", "attendance", "closed_days", "group_rules",
+                                      "tally_days", "tally_groups", "tally_names", "tally_mark"}));
   EXPECT_EQ(columns(db, "restaurants"),
             (std::vector<std::string>{"id", "group_id", "name", "kind", "memo", "active", "category"}));
   EXPECT_EQ(columns(db, "spins"),
