@@ -110,8 +110,9 @@ test('an own spreadsheet is previewed, steered, imported exactly as shown and ta
     await waitText(A.page, 'form .form-msg.ok', '3곳 추가');
     assert.deepEqual(await listed(), [...before, '돈까스집/meal/일식/10000', '마라탕집/meal/중식/9000', '쌀국수집/meal/아시안/11000'].sort());
     await button(A.page, '방금 가져온 3곳 되돌리기').click();
+    // The upload form may still show the last round's undo, so the list itself says when this one is done.
+    await eventually(async () => JSON.stringify(await listed()) === JSON.stringify(before), 'the import taken back');
     await waitText(A.page, 'form .form-msg.ok', '되돌렸습니다: 방금 가져온 3곳을 목록에서 뺐습니다.');
-    assert.deepEqual(await listed(), before);
   }
 }));
 
