@@ -58,8 +58,8 @@ int64_t read_int(const Json& v) {
     case Json::Type::Bool: return v.as_bool() ? 1 : 0;
     case Json::Type::Double: {
       double d = v.as_double();
-      if (std::isnan(d)) throw std::runtime_error("cannot convert float NaN to integer");
-      if (std::isinf(d)) throw std::runtime_error("cannot convert float infinity to integer");
+      if (std::isnan(d)) throw std::runtime_error("NaN은 정수로 읽을 수 없습니다");
+      if (std::isinf(d)) throw std::runtime_error("무한대는 정수로 읽을 수 없습니다");
       d = std::trunc(d);
       // 2^63 is exact as a double; -2^63 itself still fits.
       if (d >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
@@ -69,13 +69,14 @@ int64_t read_int(const Json& v) {
     case Json::Type::String: {
       const std::string& s = v.as_string();  // throws for an unpaired surrogate
       if (auto i = parse_int_text(s)) return *i;
-      throw std::runtime_error("invalid literal for int(): '" + s + "'");
+      // The text is quoted back cut short: the reply names the value, not the whole body.
+      throw std::runtime_error("정수로 읽을 수 없는 값입니다: '" + cut(s, 40) + (cp_len(s) > 40 ? "…'" : "'"));
     }
-    case Json::Type::Null: throw std::runtime_error("cannot read null as an integer");
-    case Json::Type::Array: throw std::runtime_error("cannot read an array as an integer");
-    case Json::Type::Object: throw std::runtime_error("cannot read an object as an integer");
+    case Json::Type::Null: throw std::runtime_error("null은 정수로 읽을 수 없습니다");
+    case Json::Type::Array: throw std::runtime_error("목록은 정수로 읽을 수 없습니다");
+    case Json::Type::Object: throw std::runtime_error("객체는 정수로 읽을 수 없습니다");
   }
-  throw std::runtime_error("cannot read the value as an integer");
+  throw std::runtime_error("정수로 읽을 수 없는 값입니다");
 }
 
 int64_t read_int_member(const Json& obj, std::string_view key, int64_t absent) {

@@ -52,7 +52,7 @@ double Json::as_double() const {
 const std::string& Json::as_string() const {
   // A string read with an unpaired surrogate escape has no UTF-8 form; using
   // it as text must fail loudly rather than pass broken bytes along.
-  if (has_lone_surrogate()) throw std::runtime_error("text holds an unpaired surrogate");
+  if (has_lone_surrogate()) throw std::runtime_error("짝이 없는 서로게이트 문자가 든 텍스트입니다");
   if (auto* s = std::get_if<std::string>(&v_)) return *s;
   return kNoText;
 }

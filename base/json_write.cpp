@@ -87,7 +87,7 @@ void write_json_string(std::string& out, std::string_view s) {
         // ED A0..BF starts an encoded surrogate: text that came from an
         // unpaired escape (a member name, say) and has no UTF-8 form.
         if (c == 0xED && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0xA0)
-          throw std::runtime_error("text holds an unpaired surrogate");
+          throw std::runtime_error("짝이 없는 서로게이트 문자가 든 텍스트입니다");
         if (c >= 0x20) continue;
         break;
     }

@@ -193,6 +193,7 @@ lw_folder(tests/unit
   os_test.cpp
   paths_test.cpp
   pool_test.cpp
+  route_table_test.cpp
   static_gzip_test.cpp
   stats_scale_replies_test.cpp
   stats_test.cpp

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "access/admin.hpp"
+#include "access/backups.hpp"
 #include "access/same_origin.hpp"
 #include "base/text.hpp"
 #include "groups/groups.hpp"
@@ -13,7 +14,7 @@
 #include "http/asset_name.hpp"
 #include "http/path.hpp"
 #include "http/reply_writer.hpp"
-#include "http/route_match.hpp"
+#include "http/limits.hpp"
 #include "lists/lists.hpp"
 #include "store/backup.hpp"
 #include "store/backup_auto.hpp"
@@ -34,9 +35,10 @@ const std::string NOT_FOUND = "없는 주소입니다";
 // file's own bytes. A large file is not read here: the reply names it, and it
 // is sent from disk. A missing page file is a fault of the install (500); a
 // missing asset is an address that names nothing (404).
-Reply static_file(const Ctx& c, const GetRoute& r) {
-  bool asset = r.kind == GetRoute::Kind::Asset;
-  std::string name = asset ? std::string(r.target) + "/" + c.params.at(0) : std::string(r.target);
+Reply static_file(const Ctx& c, const Route& r) {
+  const Handler& h = r.handler;
+  bool asset = h.kind == Handler::Kind::Asset;
+  std::string name = asset ? std::string(h.target) + "/" + c.params.at(0) : std::string(h.target);
   Reply rep;
   std::string path = c.server.static_dir + "/" + name;
   const std::string* accept = c.req.header("Accept-Encoding");
@@ -49,8 +51,8 @@ Reply static_file(const Ctx& c, const GetRoute& r) {
     throw std::runtime_error("파일을 찾을 수 없습니다: " + name);
   }
   if (large_size >= 0) rep.file = std::make_shared<const ReplyFile>(chosen, large_size, false);
-  rep.ctype = std::string(asset ? asset_type(c.params.at(0)) : r.ctype);
-  if (r.cached) rep.extra.emplace_back("Cache-Control", "public, max-age=86400");
+  rep.ctype = std::string(asset ? asset_type(c.params.at(0)) : h.ctype);
+  if (r.marks & CACHED) rep.extra.emplace_back("Cache-Control", "public, max-age=86400");
   if (packed) {
     rep.extra.emplace_back("Content-Encoding", "gzip");
     rep.extra.emplace_back("Vary", "Accept-Encoding");
@@ -89,22 +91,33 @@ Reply committable(Reply r) {
   return r;
 }
 
-Reply do_get(Ctx& c) {
-  for (const GetRoute& r : get_routes()) {
-    c.params.clear();
-    if (!match_route(r.pattern, c.path, c.params)) continue;
-    return guarded([&]() -> Reply {
-      switch (r.kind) {
-        case GetRoute::Kind::File:
-        case GetRoute::Kind::Asset: return static_file(c, r);
-        case GetRoute::Kind::Template: return template_reply(r.target);
-        case GetRoute::Kind::Own: return r.own(c);
-        case GetRoute::Kind::Api:
-          return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Read,
-                              [&](Db& db) { return r.fn(c, db); });
-      }
-      return error_reply(NOT_FOUND, 404);
-    });
+template <class F>
+Reply in_row_transaction(const Ctx& c, RouteTx tx, F&& fn) {
+  TxKind kind = tx == RouteTx::Write ? TxKind::Write : TxKind::Read;
+  return in_transaction(c.server.db_path, c.server.busy_give_up, kind, [&](Db& db) { return committable(fn(db)); });
+}
+
+// A row's handler in the row's transaction, its failures thrown. A group
+// action with a read stage reads its input first, before the write lock is
+// taken, and hands it to the write stage.
+Reply run_row(Ctx& c, const Route& r) {
+  const Handler& h = r.handler;
+  const bool edit = r.gate == Gate::Editor;
+  switch (h.kind) {
+    case Handler::Kind::File:
+    case Handler::Kind::Asset: return static_file(c, r);
+    case Handler::Kind::Template: return template_reply(h.target);
+    case Handler::Kind::Own: return h.own(c);
+    case Handler::Kind::Endpoint: return in_row_transaction(c, r.tx, [&](Db& db) { return h.db(c, db); });
+    case Handler::Kind::Action: {
+      const int64_t id = path_group_id(c);
+      return in_row_transaction(c, r.tx, [&](Db& db) { return group_action(c, db, id, edit, h.action); });
+    }
+    case Handler::Kind::Staged: {
+      const int64_t id = path_group_id(c);
+      const WriteStage write = read_stage(c, id, edit, h.staged);
+      return in_row_transaction(c, r.tx, [&](Db& db) { return group_action(c, db, id, edit, write); });
+    }
   }
   return error_reply(NOT_FOUND, 404);
 }
@@ -112,91 +125,64 @@ Reply do_get(Ctx& c) {
 // A clean-up that meets a full disk is tried once more with the reserve
 // given up; the reserve is then made again from the room it gave, so the
 // next clean-up finds it too.
-Reply run_cleanup(Ctx& c, const PostRoute& r) {
-  auto once = [&]() -> Reply {
-    if (r.own) return r.own(c);
-    return in_transaction(c.server.db_path, c.server.busy_give_up, TxKind::Write,
-                          [&](Db& db) { return committable(r.fn(c, db)); });
-  };
+Reply run_cleanup(Ctx& c, const Route& r) {
   bool released = false;
   Reply rep = guarded([&]() -> Reply {
     try {
-      return once();
+      return run_row(c, r);
     } catch (const std::exception& e) {
       if (!is_disk_full(e) || !(released = release_reserve(c.server.data_dir))) throw;
     }
-    return once();
+    return run_row(c, r);
   });
   ensure_reserve(c.server.data_dir, c.server.db_path, released);
   return rep;
 }
 
-Reply run_post(Ctx& c, const PostRoute& r) {
-  if (r.cleanup) return run_cleanup(c, r);
-  // A route that runs its own transactions answers through the same error path.
-  if (r.own) return guarded([&] { return r.own(c); });
-  if (r.fn)
-    return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Write, [&](Db& db) { return r.fn(c, db); });
-  // An import reads its input before the write lock is taken.
-  int64_t id = path_group_id(c);
-  std::any input;
-  Reply refused = guarded([&] {
-    input = read_action_input(c, id, c.params.at(1), group_actions());
-    return Reply{};
-  });
-  if (refused.status >= 400) return refused;
-  return run_endpoint(c.server.db_path, c.server.busy_give_up, TxKind::Write,
-                      [&](Db& db) { return group_action(c, db, id, c.params.at(1), group_actions(), input); });
+Reply run_route(Ctx& c, const Route& r) {
+  if (r.marks & CLEANUP) return run_cleanup(c, r);
+  return guarded([&] { return run_row(c, r); });
 }
 
-Reply do_post_routed(Ctx& c) {
-  for (const PostRoute& r : post_routes()) {
-    c.params.clear();
-    if (!match_route(r.pattern, c.path, c.params)) continue;
-    Reply rep = run_post(c, r);
-    // The day's first write also starts the day's copy, off this reply.
-    if (rep.status < 400) {
-      try {
-        copy_if_first_write_today(c.server.env, c.server.db_path, backups_dir(c.server.data_dir), c.moment);
-      } catch (const std::exception&) {
-        // A copy that cannot start never fails the request; the next write looks again.
-      }
-    }
-    return rep;
-  }
-  return error_reply(NOT_FOUND, 404);
-}
-
-// Routes whose body is a file: group uploads and database restores.
-bool raw_body(const std::string& path) {
-  if (ends_with(path, "/upload")) return true;
-  std::vector<std::string> params;
-  for (const PostRoute& r : post_routes())
-    if (match_route(r.pattern, path, params)) return r.raw_body;
-  return false;
-}
-
-// The body rules: raw bytes for files, else UTF-8 JSON (empty = {}).
-Reply do_post(Ctx& c) {
+// The body rules of the row: raw bytes for a file, else UTF-8 JSON (empty =
+// {}). An address no row names has its body read as JSON too: a broken one
+// is answered as such before the address is.
+std::optional<Reply> decode_body(Ctx& c, const Route* r) {
   const std::string& body = c.req.body;
-  if (!raw_body(c.path)) {
-    if (!valid_utf8(body)) return error_reply("서버 오류: 요청 본문이 UTF-8 텍스트가 아닙니다", 500);
-    if (body.empty()) {
-      c.body = Json(JsonObject{});
-    } else {
-      try {
-        c.body = parse_json(body);
-      } catch (const JsonSyntaxError&) {
-        return error_reply("JSON 오류", 400);
-      } catch (const JsonTooLarge&) {
-        return error_reply("요청 본문의 JSON 값이 너무 많습니다 (최대 " + std::to_string(JSON_MAX_VALUES) + "개)", 413);
-      }
-      if (!c.body.is_object()) return error_reply("서버 오류: 요청 본문이 JSON 객체가 아닙니다", 500);
-    }
-  } else {
-    c.body = Json(JsonObject{});
+  c.body = Json(JsonObject{});
+  if (r && r->body == Body::Raw) return std::nullopt;
+  if (!valid_utf8(body)) return error_reply("서버 오류: 요청 본문이 UTF-8 텍스트가 아닙니다", 500);
+  if (body.empty()) return std::nullopt;
+  try {
+    c.body = parse_json(body);
+  } catch (const JsonSyntaxError&) {
+    return error_reply("JSON 오류", 400);
+  } catch (const JsonTooLarge&) {
+    return error_reply("요청 본문의 JSON 값이 너무 많습니다 (최대 " + std::to_string(JSON_MAX_VALUES) + "개)", 413);
   }
-  return do_post_routed(c);
+  if (!c.body.is_object()) return error_reply("서버 오류: 요청 본문이 JSON 객체가 아닙니다", 500);
+  return std::nullopt;
+}
+
+Reply do_get(Ctx& c) {
+  const Route* r = find_route(Method::Get, c.path, c.params);
+  return r ? run_route(c, *r) : error_reply(NOT_FOUND, 404);
+}
+
+Reply do_post(Ctx& c) {
+  const Route* r = find_route(Method::Post, c.path, c.params);
+  if (std::optional<Reply> refused = decode_body(c, r)) return std::move(*refused);
+  if (!r) return error_reply(NOT_FOUND, 404);
+  Reply rep = run_route(c, *r);
+  // The day's first write also starts the day's copy, off this reply.
+  if (rep.status < 400) {
+    try {
+      copy_if_first_write_today(c.server.env, c.server.db_path, backups_dir(c.server.data_dir), c.moment);
+    } catch (const std::exception&) {
+      // A copy that cannot start never fails the request; the next write looks again.
+    }
+  }
+  return rep;
 }
 
 // The refusal of a guarded route sent under a name that is not this
@@ -209,6 +195,16 @@ Reply own_host_refusal(Ctx& c) {
   });
 }
 
+// The gate of a row that takes a large body, from the request's head alone.
+void check_head_gate(Ctx& c, const Route& r) {
+  switch (r.gate) {
+    case Gate::Open: return;
+    case Gate::Restorer: return require_restore_right(c);
+    case Gate::Member:
+    case Gate::Editor: return check_group_gates(c, path_group_id(c), r.gate == Gate::Editor);
+  }
+}
+
 }  // namespace
 
 Reply run_endpoint(const std::string& db_path, std::chrono::milliseconds give_up, TxKind kind,
@@ -216,12 +212,18 @@ Reply run_endpoint(const std::string& db_path, std::chrono::milliseconds give_up
   return guarded([&] { return in_transaction(db_path, give_up, kind, [&](Db& db) { return committable(fn(db)); }); });
 }
 
-std::optional<Reply> refuse_before_body(const Request& head, const ServerInfo& server) {
+RouteHeadRules::RouteHeadRules(const ServerInfo& server, std::string ip) : server_(server), ip_(std::move(ip)) {}
+
+size_t RouteHeadRules::body_bound(const Request& head) const { return body_limit(head.target); }
+
+std::optional<Reply> RouteHeadRules::refuse(const Request& visitor) const {
+  Request head = visitor;
+  head.ip = ip_;
   // Another site's page gets the cross-site refusal from dispatch, without
   // its body being received.
   if (cross_site(head.header("Origin"), head.header("Sec-Fetch-Site"), head.header("Host")))
     return error_reply(std::string(CROSS_SITE_MESSAGE), 403);
-  Ctx c(head, server, current_moment(*server.env.clock));
+  Ctx c(head, server_, current_moment(*server_.env.clock));
   Target t = split_target(head.target);
   c.path = std::move(t.path);
   c.query = Query(t.query);
@@ -233,17 +235,14 @@ std::optional<Reply> refuse_before_body(const Request& head, const ServerInfo& s
     Reply refused = own_host_refusal(c);
     if (refused.status >= 400) return refused;
   }
-  for (const PostRoute& r : post_routes()) {
-    c.params.clear();
-    if (!match_route(r.pattern, c.path, c.params)) continue;
-    if (!r.gate) return std::nullopt;
-    Reply refused = guarded([&] {
-      r.gate(c);
-      return Reply{};
-    });
-    if (refused.status >= 400) return refused;
-    return std::nullopt;
-  }
+  // Only a large body is worth refusing before it arrives.
+  const Route* r = find_route(Method::Post, c.path, c.params);
+  if (!r || r->bound <= JSON_BODY_MAX) return std::nullopt;
+  Reply refused = guarded([&] {
+    check_head_gate(c, *r);
+    return Reply{};
+  });
+  if (refused.status >= 400) return refused;
   return std::nullopt;
 }
 

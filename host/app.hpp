@@ -8,6 +8,7 @@
 #include <string>
 
 #include "http/ctx.hpp"
+#include "http/head_rules.hpp"
 #include "http/read_request.hpp"
 #include "store/db.hpp"
 
@@ -27,11 +28,23 @@ struct Served {
 Reply run_endpoint(const std::string& db_path, std::chrono::milliseconds give_up, TxKind kind,
                    const std::function<Reply(Db&)>& fn);
 
-// For a POST's head, before its body is read: the refusal of a visitor
-// without the right of a route that takes a large body (the administrator
-// for a restore; membership and the edit right for upload, paste and
-// import), or of a request another site's page sent. nullopt lets it on.
-std::optional<Reply> refuse_before_body(const Request& head, const ServerInfo& server);
+// What the request reader asks of the route table (host/routes.hpp) about
+// one connection's POST, from its head alone: the row's bound, and the
+// refusal of a visitor without the gate of a row that takes a large body
+// (the administrator's right for a restore; membership and the edit right
+// for the imports), or of a request another site's page sent, in the order
+// dispatch would give them.
+class RouteHeadRules final : public HeadRules {
+ public:
+  // ip: the client's address, which the head does not carry.
+  RouteHeadRules(const ServerInfo& server, std::string ip);
+  size_t body_bound(const Request& head) const override;
+  std::optional<Reply> refuse(const Request& head) const override;
+
+ private:
+  const ServerInfo& server_;
+  std::string ip_;
+};
 
 // in is a Request or a Refused one (the other kinds need no dispatch).
 Served dispatch(Incoming& in, const ServerInfo& server);

@@ -142,11 +142,7 @@ void Slots::serve(const Conn& c) {
   SocketStream stream(c.sock, IDLE_SECONDS);
   if (limits_.send_buffer > 0) set_send_buffer(c.sock, limits_.send_buffer);
   RequestReader reader(stream, c.since + limits_.head, c.since + limits_.request);
-  Incoming in = read_request(reader, c.addr, [&](const Request& head) {
-    Request visitor = head;
-    visitor.ip = address_text(c.addr);
-    return refuse_before_body(visitor, info_);
-  });
+  Incoming in = read_request(reader, c.addr, RouteHeadRules(info_, address_text(c.addr)));
   {
     std::lock_guard<std::mutex> lock(m_);
     policy_.head_done(c.id);

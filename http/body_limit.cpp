@@ -1,13 +1,9 @@
 #include "http/body_limit.hpp"
 
 #include <mutex>
-#include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "http/limits.hpp"
-#include "http/path.hpp"
-#include "http/route_match.hpp"
 
 namespace lw {
 
@@ -20,17 +16,6 @@ size_t budget_used = 0;
 std::unordered_map<uint32_t, size_t> held_by;
 
 }  // namespace
-
-size_t body_limit(std::string_view target) {
-  std::vector<std::string> params;
-  const std::string path = split_target(target).path;
-  if (path == "/api/admin/restore") return RESTORE_BODY_MAX;
-  if (!match_route("/api/g/<id>/<action>", path, params)) return JSON_BODY_MAX;
-  const std::string& action = params.at(1);
-  if (action == "upload" || action == "paste") return UPLOAD_BODY_MAX;
-  if (action == "import") return CODE_BODY_MAX;
-  return JSON_BODY_MAX;
-}
 
 BodyLease::BodyLease(size_t n, uint32_t peer) {
   if (n == 0) return;

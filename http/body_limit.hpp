@@ -1,14 +1,10 @@
 #pragma once
-// How large a body a request may bring, known from its head alone, and the
-// process-wide budget that the large ones share.
+// The process-wide budget that the large bodies share (http/limits.hpp);
+// each route's own bound is a column of the route table.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 namespace lw {
-
-// The largest body the route of this request target takes (http/limits.hpp).
-size_t body_limit(std::string_view target);
 
 // A share of BODY_BUDGET held for one request's body; given back when it is
 // destroyed. An empty lease holds nothing.

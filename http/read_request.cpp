@@ -27,7 +27,7 @@ std::string size_text(size_t bytes) {
 
 }  // namespace
 
-Incoming read_request(RequestReader& reader, uint32_t peer, const HeadCheck& check) {
+Incoming read_request(RequestReader& reader, uint32_t peer, const HeadRules& rules) {
   Incoming in;
   HeadResult head = reader.read_head();
   if (head.kind == HeadResult::Kind::Close) return in;
@@ -63,20 +63,18 @@ Incoming read_request(RequestReader& reader, uint32_t peer, const HeadCheck& che
     in.drain = true;
     return in;
   }
-  size_t limit = body_limit(req.target);
+  size_t limit = rules.body_bound(req);
   if (static_cast<uint64_t>(length) > limit) {
     in.kind = Incoming::Kind::Refused;
     in.refusal = error_reply("요청 본문이 너무 큽니다 (최대 " + size_text(limit) + ")", 413);
     in.drain = true;
     return in;
   }
-  if (check) {
-    if (std::optional<Reply> refused = check(req)) {
-      in.kind = Incoming::Kind::Refused;
-      in.refusal = std::move(*refused);
-      in.drain = true;
-      return in;
-    }
+  if (std::optional<Reply> refused = rules.refuse(req)) {
+    in.kind = Incoming::Kind::Refused;
+    in.refusal = std::move(*refused);
+    in.drain = true;
+    return in;
   }
   if (static_cast<size_t>(length) > JSON_BODY_MAX) {
     in.body_lease = BodyLease(static_cast<size_t>(length), peer);

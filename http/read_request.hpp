@@ -3,11 +3,10 @@
 // reply that refuses it, out. Knows the methods served, the Content-Length
 // rules and the body bound; knows nothing of routes or endpoints.
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 
 #include "http/body_limit.hpp"
+#include "http/head_rules.hpp"
 #include "http/reply.hpp"
 #include "http/request.hpp"
 #include "http/request_reader.hpp"
@@ -34,17 +33,16 @@ struct Incoming {
 // (absent or empty counts as 0; a body sent without one, e.g. chunked,
 // counts as empty and is left unread). A length that is not an integer
 // closes without a reply; a negative one is refused with 400, one above the
-// route's body_limit with 413, and a large one that BODY_BUDGET has no room
+// route's bound (rules.body_bound) with 413, and a large one that BODY_BUDGET has no room
 // for with 503, all before any of the body is read; peer names the client
 // address whose share of the budget the body takes (BodyLease). Methods
 // other than GET and POST get the 501 page. Setting req.ip is left to the
 // caller.
 //
-// check, when given, looks at a POST's head before any of its body is read
-// or any budget is leased: a reply it returns refuses the request (as
-// Refused, the body left unread), so a visitor without the route's right
-// never holds a share of the budget.
-using HeadCheck = std::function<std::optional<Reply>(const Request&)>;
-Incoming read_request(RequestReader& reader, uint32_t peer, const HeadCheck& check = {});
+// rules.refuse looks at a POST's head after its length is known and before
+// any of its body is read or any budget is leased: a reply it returns
+// refuses the request (as Refused, the body left unread), so a visitor
+// without the route's right never holds a share of the budget.
+Incoming read_request(RequestReader& reader, uint32_t peer, const HeadRules& rules);
 
 }  // namespace lw

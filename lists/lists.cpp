@@ -84,7 +84,7 @@ std::optional<bool> query_flag(const Ctx& c, std::string_view key) {
   return c.query.get(std::string(key)) == "1";
 }
 
-std::any read_upload(Ctx& c) {
+ReadList read_upload(Ctx& c) {
   std::string name = c.query.get("name");
   if (trim(name).empty()) name = "x.csv";
   Steering s = steering(query_flag(c, "preview").value_or(false), c.query.get("columns"), query_flag(c, "skip_first"));
@@ -101,7 +101,7 @@ std::optional<bool> body_flag(const Json& body, std::string_view key) {
   return v->is_set();
 }
 
-std::any read_paste(Ctx& c) {
+ReadList read_paste(Ctx& c) {
   // Reading failures of pasted text are not the user's file: they end as a
   // server error, like any other fault of the request.
   std::string text = pasted_text(c.body, "text");
@@ -120,7 +120,7 @@ std::any read_paste(Ctx& c) {
   return read;
 }
 
-std::any read_import(Ctx& c) {
+ReadList read_import(Ctx& c) {
   const ApiError invalid{400, "목록 공유코드가 올바르지 않습니다"};
   const Json* v = c.body.get("code");
   std::string code;
@@ -142,18 +142,8 @@ std::any read_import(Ctx& c) {
   return read;
 }
 
-// A read stage run in one of the import turns, or turned away when none
-// comes free in time.
-template <std::any (*read)(Ctx&)>
-std::any in_turn(Ctx& c) {
-  ImportTurn turn;
-  if (!turn.taken()) throw ApiError{503, IMPORT_BUSY_MESSAGE};
-  return read(c);
-}
-
 // The write stage of every import: what was read, merged in one go.
-JsonObject merge_read(GroupCtx& g) {
-  const auto& read = std::any_cast<const ReadList&>(*g.input);
+JsonObject merge_read(GroupCtx& g, const ReadList& read) {
   if (read.preview) return *read.preview;
   Merged m = add_places(g, read.items, read.default_kind);
   JsonObject out = merged_members(m);
@@ -165,11 +155,20 @@ JsonObject merge_read(GroupCtx& g) {
   return out;
 }
 
+// A read stage run in one of the import turns, or turned away when none
+// comes free in time; what it read goes to the merge.
+template <ReadList (*read)(Ctx&)>
+WriteStage in_turn(Ctx& c) {
+  ImportTurn turn;
+  if (!turn.taken()) throw ApiError{503, IMPORT_BUSY_MESSAGE};
+  return [list = read(c)](GroupCtx& g) { return merge_read(g, list); };
+}
+
 }  // namespace
 
-const ActionEntry UPLOAD_ACTION{"upload", Gate::Editor, merge_read, in_turn<read_upload>};
-const ActionEntry PASTE_ACTION{"paste", Gate::Editor, merge_read, in_turn<read_paste>};
-const ActionEntry IMPORT_ACTION{"import", Gate::Editor, merge_read, in_turn<read_import>};
+WriteStage read_upload_stage(Ctx& c) { return in_turn<read_upload>(c); }
+WriteStage read_paste_stage(Ctx& c) { return in_turn<read_paste>(c); }
+WriteStage read_import_stage(Ctx& c) { return in_turn<read_import>(c); }
 
 Reply api_export(Ctx& c, Db& db) {
   int64_t id = path_group_id(c);

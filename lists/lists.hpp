@@ -6,11 +6,14 @@
 
 namespace lw {
 
-// The imports, each read before its write transaction (ActionEntry::read):
-// upload takes the raw file bytes in c.req.body, paste and import a JSON body.
-extern const ActionEntry UPLOAD_ACTION;
-extern const ActionEntry PASTE_ACTION;
-extern const ActionEntry IMPORT_ACTION;
+// The read stages of the imports (groups/frame.hpp), each run in an import
+// turn before the write transaction; the write stage each gives back merges
+// what it read into the list. Upload reads the raw file bytes in c.req.body
+// (its name and steering in the query), paste the JSON body's text and
+// import the JSON body's list code.
+WriteStage read_upload_stage(Ctx& c);
+WriteStage read_paste_stage(Ctx& c);
+WriteStage read_import_stage(Ctx& c);
 Reply api_export(Ctx& c, Db& db);            // GET /api/g/<id>/export, params[0] = id
 Reply template_reply(std::string_view ext);  // "xlsx", "csv" or "tsv"
 // GET /api/g/<id>/history.xlsx and .csv: every visit of the group, oldest

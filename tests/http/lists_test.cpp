@@ -226,7 +226,8 @@ TEST_F(Lists, Paste) {
   expect_error_prefix(paste({{"text", JsonArray{Json("라멘")}}}), 500, "서버 오류: ");
   expect_error_prefix(paste({{"text", "라멘"}, {"kind", JsonArray{}}}), 500, "서버 오류: ");
   expect_error_prefix(paste({{"text", "라멘"}, {"kind", JsonObject{}}}), 500, "서버 오류: ");
-  expect_error_prefix(owner.post_text(act(gid) + "paste", "{\"text\": \"라멘\\ud800\"}"), 500, "서버 오류: ");
+  expect_error(owner.post_text(act(gid) + "paste", "{\"text\": \"라멘\\ud800\"}"), 500,
+               "서버 오류: 짝이 없는 서로게이트 문자가 든 텍스트입니다");
   EXPECT_EQ(entries(gid).size(), 5u);
 }
 

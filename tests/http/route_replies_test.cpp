@@ -170,12 +170,12 @@ class RouteReplies : public ::testing::Test {
   std::shared_ptr<FixedClock> clock =
       std::make_shared<FixedClock>(LocalTime{2026, 12, 16, 11, 45, 7, 250000});  // a Wednesday
   TestServer srv{TestEnv{clock, std::make_shared<SeededRandom>(35)}};
-  Visitor local{"127.0.0.1", "00000000000000a0"};  // an administrator by its address
-  Visitor owner{"127.0.0.2", "00000000000000b0"};
-  Visitor mate{"127.0.0.3", "00000000000000b1"};
-  Visitor third{"127.0.0.3", "00000000000000b2"};
-  Visitor stranger{"127.0.0.4", "00000000000000c0"};
-  Visitor remote{"127.0.0.5", "00000000000000d0"};  // an administrator by the PIN
+  Visitor local{"127.0.0.1", "00000000000000a0", {}};  // an administrator by its address
+  Visitor owner{"127.0.0.2", "00000000000000b0", {}};
+  Visitor mate{"127.0.0.3", "00000000000000b1", {}};
+  Visitor third{"127.0.0.3", "00000000000000b2", {}};
+  Visitor stranger{"127.0.0.4", "00000000000000c0", {}};
+  Visitor remote{"127.0.0.5", "00000000000000d0", {}};  // an administrator by the PIN
   std::vector<std::string> lines;
 };
 

@@ -355,6 +355,10 @@ TEST_F(Spine, PostBodyRules) {
   // Body decoding comes before routing; an unknown POST path is 404.
   EXPECT_EQ(c.post_text("/api/nothing", "{").status, 400);
   EXPECT_EQ(c.post_text("/api/nothing", "{}").error(), "없는 주소입니다");
+  // Only a row decides that a body is raw bytes: an address that merely ends
+  // like the file upload names no row, and its body is read as JSON.
+  EXPECT_EQ(c.post_text("/api/g/x/upload", "{").error(), "JSON 오류");
+  EXPECT_EQ(c.post_text("/api/upload", "{}").error(), "없는 주소입니다");
   // An empty body is an empty object.
   EXPECT_EQ(c.post_text("/api/view", "").error(), "슬롯머신 또는 룰렛만 선택할 수 있습니다");
   // A chunked body without Content-Length counts as empty.

@@ -13,6 +13,7 @@
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "groups/list_edit.hpp"
+#include "host/routes.hpp"
 #include "http/body_limit.hpp"
 #include "http/limits.hpp"
 #include "lists/list_code.hpp"

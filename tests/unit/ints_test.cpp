@@ -4,6 +4,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/ints.hpp"
 
@@ -90,11 +92,25 @@ TEST(IntsRead, Values) {
       parse_json(R"("1\ud800")"),
   };
   for (const auto& v : bad) EXPECT_THROW(read_int(v), std::runtime_error);
-  try {
-    read_int(Json("abc"));
-    FAIL();
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "invalid literal for int(): 'abc'");
+  // What follows "서버 오류: " in the reply: Korean, naming the value, a long text cut short.
+  const std::string long_text(50, 'x');
+  const std::vector<std::pair<Json, std::string>> said = {
+      {Json("abc"), "정수로 읽을 수 없는 값입니다: 'abc'"},
+      {Json("둘"), "정수로 읽을 수 없는 값입니다: '둘'"},
+      {Json(long_text), "정수로 읽을 수 없는 값입니다: '" + std::string(40, 'x') + "…'"},
+      {Json(), "null은 정수로 읽을 수 없습니다"},
+      {Json(JsonArray{Json(1)}), "목록은 정수로 읽을 수 없습니다"},
+      {Json(JsonObject{}), "객체는 정수로 읽을 수 없습니다"},
+      {Json(std::numeric_limits<double>::quiet_NaN()), "NaN은 정수로 읽을 수 없습니다"},
+      {Json(std::numeric_limits<double>::infinity()), "무한대는 정수로 읽을 수 없습니다"},
+  };
+  for (const auto& [v, text] : said) {
+    try {
+      read_int(v);
+      ADD_FAILURE() << text;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), text);
+    }
   }
 }
 
