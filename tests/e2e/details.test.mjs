@@ -58,9 +58,15 @@ test('the result shows the place\'s category and memo and the fair chance; so do
   await waitText(B.page, '#draw-result .name', '스시로');
   assert.equal(await textOf(B.page, '#draw-result .detail'), '일식 · 점심 특선 12,000원');
   await B.page.locator('.vote.up').click();
+  // The confetti comes with the reply and lasts a moment: the page notes its arrival,
+  // however long the server takes to answer.
+  await B.page.evaluate(() => {
+    window.__confetti = false;
+    new MutationObserver(() => { if (document.querySelector('.confetti')) window.__confetti = true; }).observe(document.body, { childList: true });
+  });
   await button(B.page, '‘스시로’로 확정하기').click();
-  await B.page.locator('.confetti').waitFor({ state: 'attached', timeout: 3000 });
   await waitText(B.page, '#draw-result .kicker', '확정');
+  await eventually(() => B.page.evaluate(() => window.__confetti), 'the confetti of the confirmation');
   await waitText(B.page, '#draw-result .name', '스시로');
   assert.equal(await textOf(B.page, '#draw-result .detail'), '일식 · 점심 특선 12,000원');
   // The celebration goes away by itself.
