@@ -53,8 +53,11 @@ export function updateInfo(g) {
         ? el('p', { class: 'form-msg err', text: '이 링크는 이 PC에서만 열립니다. 관리 화면에서 동료가 접속할 공개 주소를 정해 주세요.' }) : null);
   });
   patch(u.members, membersKey(st), () => membersCard(g));
-  patch(u.settings, JSON.stringify([st.manage, st.group]), () => st.manage ? settingsCard(g) : []);
-  patch(u.rules, JSON.stringify([st.manage, st.group]), () => st.manage ? rulesCard(g) : []);
+  // Each card is drawn again only when what it shows changes: saving one keeps what is being typed in the other.
+  const grp = st.group;
+  patch(u.settings, JSON.stringify([st.manage, grp.name, grp.include_new, grp.exclude_week, grp.member_edit, grp.resp_threshold, S.me && S.me.new_name]),
+    () => st.manage ? settingsCard(g) : []);
+  patch(u.rules, JSON.stringify([st.manage, grp.recent_days, grp.lunch_at, grp.confirm_min_likes]), () => st.manage ? rulesCard(g) : []);
   patch(u.leave, JSON.stringify([st.role]), () => leaveCard(g));
 }
 

@@ -47,6 +47,25 @@ test('the manager sets a lunch time and two likes to confirm', step(async () => 
   await form.getByLabel('최근 며칠 동안 간 곳은 빼기').fill('0');
 }));
 
+test('what is typed in the group settings outlives saving the rules beside them', step(async () => {
+  await A.page.goto(URL + '/#/g/' + g.id + '/info');
+  const name = A.page.getByLabel('그룹 이름');
+  await name.fill('아직 저장 안 한 이름');
+  const rules = A.page.locator('form.rules-form');
+  await rules.evaluate(f => { f.dataset.before = 'save'; });
+  await rules.getByLabel('점심시간').fill('11:45');
+  await button(A.page, '규칙 저장').click();
+  await eventually(async () => (await state()).group.lunch_at === '11:45', 'the rules saved');
+  await eventually(() => A.page.evaluate(() => { const f = document.querySelector('form.rules-form'); return !!f && !f.dataset.before; }),
+    'the rules form drawn again');
+  assert.equal(await name.inputValue(), '아직 저장 안 한 이름');
+  assert.notEqual((await state()).group.name, '아직 저장 안 한 이름', 'nothing saved the name');
+  // Back as the later steps expect it.
+  await rules.getByLabel('점심시간').fill('11:30');
+  await button(A.page, '규칙 저장').click();
+  await eventually(async () => (await state()).group.lunch_at === '11:30', 'the lunch time back');
+}));
+
 test('a place closed today is marked so and leaves the pool', step(async () => {
   await A.page.goto(URL + '/#/g/' + g.id + '/list');
   await A.page.getByRole('button', { name: CLOSED + ' 수정' }).click();
