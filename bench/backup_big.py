@@ -26,7 +26,6 @@ import os
 import shutil
 import socket
 import sqlite3
-import subprocess
 import sys
 import tempfile
 import time
@@ -41,15 +40,7 @@ BLOB = 1 << 20
 
 
 def start(data):
-    port = procs.pick_port()
-    env = dict(os.environ, LW_DATA=data)
-    proc = subprocess.Popen([SERVER, str(port)], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            start_new_session=True)
-    line = proc.stdout.readline().decode("utf-8", "replace")
-    if "http://localhost:" not in line:
-        proc.kill()
-        raise SystemExit("the server did not start: " + line)
-    return proc, int(line.split("http://localhost:")[1].split()[0])
+    return procs.start_on(SERVER, data)
 
 
 def build(data, size_gb):

@@ -21,7 +21,6 @@ import random
 import shutil
 import sqlite3
 import statistics
-import subprocess
 import sys
 import tempfile
 import threading
@@ -37,22 +36,11 @@ NEW_NAME = "안 가본 데 가기"
 
 
 def start(data, port):
-    env = dict(os.environ, LW_DATA=data)
-    proc = subprocess.Popen([SERVER, str(port)], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            start_new_session=True)
-    line = proc.stdout.readline().decode("utf-8", "replace")
-    if "http://localhost:" not in line:
-        proc.kill()
-        raise SystemExit("the server did not start: " + line)
-    return proc, int(line.split("http://localhost:")[1].split()[0])
+    return procs.start_on(SERVER, data, port)
 
 
 def stop(proc):
-    proc.terminate()
-    try:
-        proc.wait(10)
-    except subprocess.TimeoutExpired:
-        proc.kill()
+    procs.stop(proc, grace=10)
 
 
 def seed(db_path, groups, years, rng):

@@ -56,6 +56,18 @@ def _popen(argv, **kw):
     return proc
 
 
+def start_on(server, data, port=None):
+    """The program at server on the data folder data, on port (else a pick of
+    the test range), once it has printed its address: (proc, the port it took)."""
+    env = dict(os.environ, LW_DATA=data)
+    proc = _popen([server, str(port or pick_port())], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    line = proc.stdout.readline().decode("utf-8", "replace")
+    if "http://localhost:" not in line:
+        stop(proc)
+        raise SystemExit("the server did not start: " + line)
+    return proc, int(line.split("http://localhost:")[1].split()[0])
+
+
 def stop(proc, grace=3.0):
     """Ends one started process (its own session, so helpers it made go too)."""
     if proc.poll() is None:
