@@ -64,11 +64,23 @@ fail() {
 }
 ok() { echo "windows test: ${current:-$step} passed"; }
 
-# Runs a Windows program under wine with a time bound.
+# Runs a Windows program under wine with a time bound. Now and then wine's
+# loader cannot map the page it must have at a fixed address ("failed to map
+# the shared user data") and ends before any of the program has run; only
+# that start is made again, up to three times.
 wine_run() {  # SECONDS PROGRAM ARGS...
-  local t=$1
+  local t=$1 err rc try
   shift
-  timeout -k 5 "$t" "$wine" "$@"
+  err=$(mktemp "${TMPDIR:-/tmp}/lw-wine-err.XXXXXX")
+  for try in 1 2 3; do
+    rc=0
+    timeout -k 5 "$t" "$wine" "$@" 2>"$err" || rc=$?
+    cat "$err" >&2
+    if [ "$rc" -eq 0 ] || [ "$try" -eq 3 ] || ! grep -q "failed to map the shared user data" "$err"; then break; fi
+    echo "windows test: wine's loader failed before the program started; starting it again" >&2
+  done
+  rm -f "$err"
+  return "$rc"
 }
 
 # The process ids of every wine process still running on the prefix given:
